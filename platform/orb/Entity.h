@@ -1,0 +1,112 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/orb/Ptr.h"
+#include "platform/orb/Types.h"
+
+typedef struct json_t json_t;
+
+namespace Orb {
+
+class NotifieeBase;
+using AttributeId = U32;
+
+// Base of every data type: a name, a parent and the list of reactors watching it.
+class Entity : public PtrInterface {
+ public:
+  using Ptr = Orb::Ptr<Entity>;
+  using PtrConst = Orb::Ptr<Entity const>;
+
+  // Depth in the type hierarchy; generated types count from here.
+  static constexpr U8 kOrbLevel = 0;
+
+  explicit Entity(Name name = Name()) : name_(std::move(name)) {}
+  ~Entity() override;
+
+  virtual Name name() const { return name_; }
+
+  Entity* parent() const { return parent_; }
+  void parentIs(Entity* p) { parent_ = p; }
+  AttributeId parentAttrId() const { return parentAttrId_; }
+  void parentAttrIdIs(AttributeId id) { parentAttrId_ = id; }
+  std::string parentAttr() const { return parent_ ? parent_->attributeString(parentAttrId_) : std::string(); }
+
+  // Name of one of this type's attributes; empty for an id it does not have.
+  virtual std::string attributeString(AttributeId) const { return std::string(); }
+  // Registered type name, e.g. "Orb::Dir".
+  virtual char const* orbTypeName() const { return "Orb::Entity"; }
+  // Writes this entity's attributes and owned children into a JSON object.
+  virtual void orbDumpAttributes(json_t* object) const;
+
+  // Reactor registration (loop thread only).
+  void orbNotifieeAdd(NotifieeBase* n) const;
+  void orbNotifieeDel(NotifieeBase* n) const;
+  std::size_t orbNotifieeCount() const;
+
+  // Calls f on every reactor that may be told about an attribute declared at depth `level`.
+  template <class N, class F>
+  void orbNotify(U8 level, F&& f) const;
+
+ private:
+  struct NotifieeList {
+    std::vector<NotifieeBase*> slots;
+    bool hasHoles = false;
+  };
+  class DispatchGuard;
+  bool orbDeliverable(NotifieeBase const* n, U8 level) const;
+
+  Name name_;
+  Entity* parent_ = nullptr;
+  AttributeId parentAttrId_ = 0;
+  mutable std::unique_ptr<NotifieeList> notifiees_;
+};
+
+// Text form of an entity in traces.
+std::ostream& operator<<(std::ostream& os, Entity const& e);
+
+// Class name of a dynamic type, e.g. "VmwareVI::VI".
+std::string demangle(std::type_info const& type);
+
+}  // namespace Orb
+
+#include "platform/orb/Notifiee.h"
+
+namespace Orb {
+
+class Entity::DispatchGuard {
+ public:
+  explicit DispatchGuard(Entity const& e) : e_(e) { e_.orbPin(); }
+  ~DispatchGuard() {
+    // Holes left by reactors that went away during dispatch are closed by the outermost dispatch.
+    if (e_.orbPinnedOnce() && e_.notifiees_->hasHoles) {
+      std::erase(e_.notifiees_->slots, nullptr);
+      e_.notifiees_->hasHoles = false;
+    }
+    e_.orbUnpin();
+  }
+
+ private:
+  Entity const& e_;
+};
+
+inline bool Entity::orbDeliverable(NotifieeBase const* n, U8 level) const {
+  return n && n->orbLevel() >= level && n->hasNotificationActive() && !n->orbMarkedForDeletion();
+}
+
+template <class N, class F>
+void Entity::orbNotify(U8 level, F&& f) const {
+  NotifieeList* list = notifiees_.get();
+  if (!list || list->slots.empty()) return;
+  DispatchGuard guard(*this);
+  // Reactors added while this change is being delivered wait for the next one.
+  std::size_t const n = list->slots.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    NotifieeBase* r = list->slots[i];
+    if (orbDeliverable(r, level)) f(static_cast<N&>(*r));
+  }
+}
+
+}  // namespace Orb
