@@ -3,43 +3,48 @@
 set(GW_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror=return-type)
 set(GW_ORBGEN ${CMAKE_SOURCE_DIR}/tools/orbgen/orbgen.py)
 
-# gw_add_library(NAME SOURCES ... [SCHEMAS ...] [DEPS ...])
-# One library per folder; schemas are generated into the build tree and compiled in.
-function(gw_add_library name)
-  cmake_parse_arguments(GW "" "" "SOURCES;SCHEMAS;DEPS" ${ARGN})
+# gw_orbgen(OUT_VAR SCHEMA...): generates C++ for entity schemas into the build tree.
+function(gw_orbgen out_var)
   set(generated)
-  foreach(schema ${GW_SCHEMAS})
+  foreach(schema ${ARGN})
     get_filename_component(base ${schema} NAME_WE)
     set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/gen)
-    set(hdr ${out_dir}/${base}.h)
-    set(src ${out_dir}/${base}.cpp)
     add_custom_command(
-      OUTPUT ${hdr} ${src}
+      OUTPUT ${out_dir}/${base}.h ${out_dir}/${base}.cpp
       COMMAND ${Python3_EXECUTABLE} ${GW_ORBGEN} ${CMAKE_CURRENT_SOURCE_DIR}/${schema} ${out_dir}
       DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${schema} ${GW_ORBGEN}
       COMMENT "orbgen ${schema}")
-    list(APPEND generated ${src} ${hdr})
+    list(APPEND generated ${out_dir}/${base}.cpp ${out_dir}/${base}.h)
   endforeach()
+  set(${out_var} ${generated} PARENT_SCOPE)
+endfunction()
+
+# gw_add_library(NAME SOURCES ... [SCHEMAS ...] [DEPS ...])
+function(gw_add_library name)
+  cmake_parse_arguments(GW "" "" "SOURCES;SCHEMAS;DEPS" ${ARGN})
+  gw_orbgen(generated ${GW_SCHEMAS})
   add_library(${name} ${GW_SOURCES} ${generated})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/gen)
   target_compile_options(${name} PRIVATE ${GW_WARNINGS})
   target_link_libraries(${name} PUBLIC ${GW_DEPS})
 endfunction()
 
-# gw_add_test(NAME SOURCES ... [DEPS ...]): one GoogleTest binary registered with CTest.
+# gw_add_test(NAME SOURCES ... [SCHEMAS ...] [DEPS ...]): one GoogleTest binary registered with CTest.
 function(gw_add_test name)
-  cmake_parse_arguments(GW "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${GW_SOURCES})
+  cmake_parse_arguments(GW "" "" "SOURCES;SCHEMAS;DEPS" ${ARGN})
+  gw_orbgen(generated ${GW_SCHEMAS})
+  add_executable(${name} ${GW_SOURCES} ${generated})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/gen)
   target_compile_options(${name} PRIVATE ${GW_WARNINGS})
   target_link_libraries(${name} PRIVATE ${GW_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# gw_add_folder(NAME [SCHEMAS ...] [DEPS ...] [TEST_DEPS ...])
+# gw_add_folder(NAME [SCHEMAS ...] [TEST_SCHEMAS ...] [DEPS ...] [TEST_DEPS ...])
 # The usual folder: its *.cpp (less *Test.cpp) form library NAME, its *Test.cpp one test binary NAME_tests.
 function(gw_add_folder name)
-  cmake_parse_arguments(GW "" "" "SCHEMAS;DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(GW "" "" "SCHEMAS;TEST_SCHEMAS;DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   if(tests)
@@ -47,6 +52,6 @@ function(gw_add_folder name)
   endif()
   gw_add_library(${name} SOURCES ${sources} SCHEMAS ${GW_SCHEMAS} DEPS ${GW_DEPS})
   if(tests)
-    gw_add_test(${name}_tests SOURCES ${tests} DEPS ${name} ${GW_TEST_DEPS})
+    gw_add_test(${name}_tests SOURCES ${tests} SCHEMAS ${GW_TEST_SCHEMAS} DEPS ${name} ${GW_TEST_DEPS})
   endif()
 endfunction()

@@ -12,6 +12,12 @@ Entity::~Entity() = default;
 
 void Entity::orbDumpAttributes(json_t*) const {}
 
+void Entity::isNondestructingIs(bool on) {
+  if (on == isNondestructing_) return;
+  isNondestructing_ = on;
+  orbNotify<NotifieeBase>(kOrbLevel, [](NotifieeBase& n) { n.onIsNondestructing(); });
+}
+
 void Entity::orbNotifieeAdd(NotifieeBase* n) const {
   if (!notifiees_) notifiees_ = std::make_unique<NotifieeList>();
   notifiees_->slots.push_back(n);

@@ -20,8 +20,9 @@ class Entity : public PtrInterface {
   using Ptr = Orb::Ptr<Entity>;
   using PtrConst = Orb::Ptr<Entity const>;
 
-  // Depth in the type hierarchy; generated types count from here.
+  // Depth in the type hierarchy and attribute ids; generated types count on from here.
   static constexpr U8 kOrbLevel = 0;
+  static constexpr AttributeId kOrbAttributeEnd = 1;
 
   explicit Entity(Name name = Name()) : name_(std::move(name)) {}
   ~Entity() override;
@@ -33,6 +34,9 @@ class Entity : public PtrInterface {
   AttributeId parentAttrId() const { return parentAttrId_; }
   void parentAttrIdIs(AttributeId id) { parentAttrId_ = id; }
   std::string parentAttr() const { return parent_ ? parent_->attributeString(parentAttrId_) : std::string(); }
+
+  bool isNondestructing() const { return isNondestructing_; }
+  void isNondestructingIs(bool on);
 
   // Name of one of this type's attributes; empty for an id it does not have.
   virtual std::string attributeString(AttributeId) const { return std::string(); }
@@ -61,6 +65,7 @@ class Entity : public PtrInterface {
   Name name_;
   Entity* parent_ = nullptr;
   AttributeId parentAttrId_ = 0;
+  bool isNondestructing_ = false;
   mutable std::unique_ptr<NotifieeList> notifiees_;
 };
 

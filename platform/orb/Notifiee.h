@@ -24,6 +24,8 @@ class NotifieeBase : public PtrInterface {
 
   U8 orbLevel() const { return level_; }
 
+  virtual void onIsNondestructing() {}
+
   // Delivers the queued whole-collection replays; the activity loop calls it.
   static void orbRunReplays();
   static bool orbReplaysPending();

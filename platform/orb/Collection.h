@@ -1,0 +1,230 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/orb/Ptr.h"
+#include "platform/orb/Types.h"
+
+namespace Orb {
+
+// Keyed storage of the entity framework. Walks survive any change made while they run: an entry erased
+// under a live iterator stays in place as a hole until the last iterator goes, so an iterator resumes
+// after its key; entries added during a walk are met later in the same walk or not at all.
+//
+// HashMap iterates in the map's own order (insertion order, holes aside); RbTreeMap ascending by key.
+template <class K, class V>
+class HashMap {
+ public:
+  using Cursor = std::size_t;
+
+  V const* find(K const& k) const {
+    auto it = index_.find(k);
+    return it == index_.end() ? nullptr : &slots_[it->second].value;
+  }
+  V* find(K const& k) { return const_cast<V*>(std::as_const(*this).find(k)); }
+
+  // Inserts when absent; returns the stored value and whether it was inserted.
+  std::pair<V*, bool> insert(K const& k, V v) {
+    auto [it, inserted] = index_.try_emplace(k, slots_.size());
+    if (!inserted) return {&slots_[it->second].value, false};
+    slots_.push_back(Slot{k, std::move(v), true});
+    return {&slots_.back().value, true};
+  }
+
+  std::optional<V> erase(K const& k) {
+    auto it = index_.find(k);
+    if (it == index_.end()) return std::nullopt;
+    std::size_t const i = it->second;
+    index_.erase(it);
+    std::optional<V> old(std::move(slots_[i].value));
+    if (walkers_) {
+      slots_[i].live = false;
+      slots_[i].value = V();
+      holes_ = true;
+    } else {
+      if (i + 1 != slots_.size()) {
+        slots_[i] = std::move(slots_.back());
+        index_[slots_[i].key] = i;
+      }
+      slots_.pop_back();
+    }
+    return old;
+  }
+
+  std::size_t size() const { return index_.size(); }
+  bool empty() const { return index_.empty(); }
+
+  Cursor first() const { return skipHoles(0); }
+  bool valid(Cursor c) const { return c < slots_.size(); }
+  Cursor next(Cursor c) const { return skipHoles(c + 1); }
+  K const& key(Cursor c) const { return slots_[c].key; }
+  V const& value(Cursor c) const { return slots_[c].value; }
+  bool live(Cursor c) const { return slots_[c].live; }
+
+  void walkerIs(bool on) const {
+    if (on) {
+      ++walkers_;
+    } else if (--walkers_ == 0 && holes_) {
+      compact();
+    }
+  }
+
+ private:
+  struct Slot {
+    K key;
+    V value;
+    bool live;
+  };
+
+  Cursor skipHoles(Cursor c) const {
+    while (c < slots_.size() && !slots_[c].live) ++c;
+    return c;
+  }
+  void compact() const {
+    auto& self = const_cast<HashMap&>(*this);
+    std::erase_if(self.slots_, [](Slot const& s) { return !s.live; });
+    for (std::size_t i = 0; i < slots_.size(); ++i) self.index_[slots_[i].key] = i;
+    self.holes_ = false;
+  }
+
+  std::vector<Slot> slots_;
+  std::unordered_map<K, std::size_t> index_;
+  mutable U32 walkers_ = 0;
+  bool holes_ = false;
+};
+
+template <class K, class V>
+class RbTreeMap {
+  struct Slot {
+    V value;
+    bool live;
+  };
+  using Map = std::map<K, Slot>;
+
+ public:
+  using Cursor = typename Map::const_iterator;
+
+  V const* find(K const& k) const {
+    auto it = map_.find(k);
+    return it == map_.end() || !it->second.live ? nullptr : &it->second.value;
+  }
+  V* find(K const& k) { return const_cast<V*>(std::as_const(*this).find(k)); }
+
+  std::pair<V*, bool> insert(K const& k, V v) {
+    auto [it, inserted] = map_.try_emplace(k, Slot{std::move(v), true});
+    if (!inserted) {
+      if (it->second.live) return {&it->second.value, false};
+      it->second = Slot{std::move(v), true};
+    }
+    ++size_;
+    return {&it->second.value, true};
+  }
+
+  std::optional<V> erase(K const& k) {
+    auto it = map_.find(k);
+    if (it == map_.end() || !it->second.live) return std::nullopt;
+    std::optional<V> old(std::move(it->second.value));
+    --size_;
+    if (walkers_) {
+      it->second = Slot{V(), false};
+      holes_ = true;
+    } else {
+      map_.erase(it);
+    }
+    return old;
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  Cursor first() const { return skipHoles(map_.begin()); }
+  bool valid(Cursor c) const { return c != map_.end(); }
+  Cursor next(Cursor c) const { return skipHoles(++c); }
+  K const& key(Cursor c) const { return c->first; }
+  V const& value(Cursor c) const { return c->second.value; }
+  bool live(Cursor c) const { return c->second.live; }
+
+  void walkerIs(bool on) const {
+    if (on) {
+      ++walkers_;
+    } else if (--walkers_ == 0 && holes_) {
+      auto& self = const_cast<RbTreeMap&>(*this);
+      std::erase_if(self.map_, [](auto const& e) { return !e.second.live; });
+      self.holes_ = false;
+    }
+  }
+
+ private:
+  Cursor skipHoles(Cursor c) const {
+    while (c != map_.end() && !c->second.live) ++c;
+    return c;
+  }
+
+  Map map_;
+  std::size_t size_ = 0;
+  mutable U32 walkers_ = 0;
+  bool holes_ = false;
+};
+
+// Walks one map of an owner. It holds the owner (so the map outlives it) and a copy of the current value
+// (so a counted entry outlives its removal until the walk moves on).
+template <class Map, class Owner>
+class MapIterator {
+ public:
+  using Key = std::remove_cvref_t<decltype(std::declval<Map const&>().key(std::declval<typename Map::Cursor>()))>;
+  using Value = std::remove_cvref_t<decltype(std::declval<Map const&>().value(std::declval<typename Map::Cursor>()))>;
+
+  MapIterator() = default;
+  MapIterator(Ptr<Owner> owner, Map const& map) : owner_(std::move(owner)), map_(&map) {
+    map_->walkerIs(true);
+    at(map_->first());
+  }
+  MapIterator(MapIterator const& o) : owner_(o.owner_), map_(o.map_), cursor_(o.cursor_), current_(o.current_) {
+    if (map_) map_->walkerIs(true);
+  }
+  MapIterator& operator=(MapIterator o) {
+    std::swap(owner_, o.owner_);
+    std::swap(map_, o.map_);
+    std::swap(cursor_, o.cursor_);
+    std::swap(current_, o.current_);
+    return *this;
+  }
+  ~MapIterator() {
+    current_.reset();
+    if (map_) map_->walkerIs(false);
+  }
+
+  explicit operator bool() const { return current_.has_value(); }
+  MapIterator& operator++() {
+    at(map_->next(cursor_));
+    return *this;
+  }
+  Key const& key() const { return map_->key(cursor_); }
+  Value const& value() const { return *current_; }
+  // For maps of counted entities.
+  auto ptr() const { return *current_; }
+  auto operator->() const { return current_->ptr(); }
+  auto& operator*() const { return *current_->ptr(); }
+  Ptr<Owner> const& owner() const { return owner_; }
+
+ private:
+  void at(typename Map::Cursor c) {
+    cursor_ = c;
+    if (map_->valid(c))
+      current_ = map_->value(c);
+    else
+      current_.reset();
+  }
+
+  Ptr<Owner> owner_;
+  Map const* map_ = nullptr;
+  typename Map::Cursor cursor_{};
+  std::optional<Value> current_;
+};
+
+}  // namespace Orb

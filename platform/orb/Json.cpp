@@ -1,0 +1,22 @@
+#include "platform/orb/Json.h"
+
+#include <cstdlib>
+
+namespace Orb {
+
+json_t* dumpJson(Entity const& e) {
+  json_t* object = json_object();
+  e.orbDumpAttributes(object);
+  return object;
+}
+
+std::string dumpJsonText(Entity const& e) {
+  json_t* object = dumpJson(e);
+  char* text = json_dumps(object, JSON_INDENT(2) | JSON_SORT_KEYS);
+  std::string result = text ? text : "";
+  std::free(text);
+  json_decref(object);
+  return result;
+}
+
+}  // namespace Orb
