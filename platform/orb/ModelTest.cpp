@@ -188,3 +188,16 @@ TEST(ModelTypes, DumpShowsAttributesChildrenAndMasksSecrets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModelTypes, OwningCollectionTakesAReadyMadeEntryOnlyWhenTheKeyIsFree) {
+  Ptr<Sample::BigHost> h(new Sample::BigHost("h"));
+  Ptr<Sample::Port> special(new Sample::Port("ignored-name"));
+  EXPECT_EQ(h->slotIs("s", special), special);
+  EXPECT_EQ(special->parent(), h.ptr());
+  EXPECT_EQ(h->slotIs("s", Ptr<Sample::Port>(new Sample::Port("x"))), special);
+  EXPECT_THROW(h->slotIs("t", Ptr<Sample::Port>()), Orb::RangeException);
+}
+
+}  // namespace
