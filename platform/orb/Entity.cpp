@@ -12,6 +12,8 @@ Entity::~Entity() = default;
 
 void Entity::orbDumpAttributes(json_t*) const {}
 
+void Entity::orbLoadAttributes(json_t const*) {}
+
 void Entity::isNondestructingIs(bool on) {
   if (on == isNondestructing_) return;
   isNondestructing_ = on;

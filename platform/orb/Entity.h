@@ -42,8 +42,10 @@ class Entity : public PtrInterface {
   virtual std::string attributeString(AttributeId) const { return std::string(); }
   // Registered type name, e.g. "Orb::Dir".
   virtual char const* orbTypeName() const { return "Orb::Entity"; }
-  // Writes this entity's attributes and owned children into a JSON object.
+  // Writes this entity's attributes and owned children into a JSON object...
   virtual void orbDumpAttributes(json_t* object) const;
+  // ...and restores them from one (secrets and references are not restored).
+  virtual void orbLoadAttributes(json_t const* object);
 
   // Reactor registration (loop thread only).
   void orbNotifieeAdd(NotifieeBase* n) const;
@@ -68,6 +70,10 @@ class Entity : public PtrInterface {
   bool isNondestructing_ = false;
   mutable std::unique_ptr<NotifieeList> notifiees_;
 };
+
+// Bumped by every real change of any entity: lets a saver tell whether anything changed at all.
+inline U64 gMutationEpoch = 0;
+inline U64 mutationEpoch() { return gMutationEpoch; }
 
 // Text form of an entity in traces.
 std::ostream& operator<<(std::ostream& os, Entity const& e);
@@ -103,6 +109,7 @@ inline bool Entity::orbDeliverable(NotifieeBase const* n, U8 level) const {
 
 template <class N, class F>
 void Entity::orbNotify(U8 level, F&& f) const {
+  ++gMutationEpoch;
   NotifieeList* list = notifiees_.get();
   if (!list || list->slots.empty()) return;
   DispatchGuard guard(*this);

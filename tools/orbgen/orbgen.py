@@ -254,6 +254,7 @@ class Gen:
         w("};")
         w(f"char const* stringValue({en.name} v);")
         w(f"std::ostream& operator<<(std::ostream& os, {en.name} v);")
+        w(f"bool valueFromString(std::string const& text, {en.name}& v);")
         w("")
 
     def class_decl(self, e):
@@ -282,6 +283,7 @@ class Gen:
         w(f'  char const* orbTypeName() const override {{ return "{q}"; }}')
         w("  std::string attributeString(Orb::AttributeId id) const override;")
         w("  void orbDumpAttributes(json_t* object) const override;")
+        w("  void orbLoadAttributes(json_t const* object) override;")
         w("")
         self.notifiee_decl(e)
         w("")
@@ -475,6 +477,11 @@ class Gen:
         w('  return "";')
         w("}")
         w(f"std::ostream& operator<<(std::ostream& os, {en.name} v) {{ return os << stringValue(v); }}")
+        w(f"bool valueFromString(std::string const& text, {en.name}& v) {{")
+        for n, _ in en.values:
+            w(f'  if (text == "{n}") return v = {en.name}::{n}, true;')
+        w("  return false;")
+        w("}")
         w("")
 
     def class_defs(self, e):
@@ -595,7 +602,13 @@ class Gen:
             elif m.kind == "ref":
                 w(f"  json_object_set_new(object, {key}, Orb::orbJson({m.name}_));")
             elif m.kind == "child":
-                w(f"  json_object_set_new(object, {key}, {m.name}_ ? Orb::dumpJson(*{m.name}_) : json_null());")
+                w(f"  if ({m.name}_) {{")
+                w(f"    json_t* child = Orb::dumpJson(*{m.name}_);")
+                w(f'    json_object_set_new(child, "_name", json_string({m.name}_->name().charPtr()));')
+                w(f"    json_object_set_new(object, {key}, child);")
+                w("  } else {")
+                w(f"    json_object_set_new(object, {key}, json_null());")
+                w("  }")
             else:
                 val = {"collection": "Orb::dumpJson(*it.ptr())", "values": "Orb::orbJson(it.value())",
                        "refs": "Orb::orbJson(it.value())"}[m.kind]
@@ -606,12 +619,48 @@ class Gen:
                 w(f"    json_object_set_new(object, {key}, map);")
                 w("  }")
         w("}")
+        self.load_def(e)
         if not ctor:
             q = self.qual(e)
             w(f'static Orb::TypeRegistration const orbRegister{n}("{q}", [](Orb::Name const& name) {{')
             w(f"  return Orb::Ptr<Orb::Entity>(new {n}(name));")
             w("});")
         w("")
+
+
+def load_def(self, e):
+    w = self.cpp.append
+    w(f"void {e.name}::orbLoadAttributes(json_t const* object) {{")
+    w(f"  {e.base}::orbLoadAttributes(object);")
+    for m in e.members:
+        key = f'"{m.name}"'
+        if m.kind == "attr" and not m.secret:
+            w(f"  if (json_t const* v = json_object_get(object, {key})) {m.name}Is(Orb::orbFromJson<{m.type}>(v));")
+        elif m.kind == "child":
+            w(f"  if (json_t const* v = json_object_get(object, {key}); json_is_object(v)) {{")
+            w('    json_t const* childName = json_object_get(v, "_name");')
+            w(f"    {m.name}Is(Orb::Name(json_is_string(childName) ? json_string_value(childName) : \"\"))"
+              "->orbLoadAttributes(v);")
+            w("  }")
+        elif m.kind in ("collection", "values"):
+            w(f"  if (json_t const* map = json_object_get(object, {key}); json_is_object(map)) {{")
+            w("    char const* text;")
+            w("    json_t* v;")
+            w("    json_object_foreach(const_cast<json_t*>(map), text, v) {")
+            w(f"      {m.key} k{{}};")
+            w(f"      if (!Orb::valueFromText(std::string(text), k)) continue;")
+            if m.kind == "values":
+                w(f"      {m.name}Is(k, Orb::orbFromJson<{m.type}>(v));")
+            else:
+                cps = self.ctor_params(m.type)
+                args = "".join(f", Orb::orbFromJson<{x.type}>(json_object_get(v, \"{x.name}\"))" for x in cps)
+                w(f"      {m.name}Is(k{args})->orbLoadAttributes(v);")
+            w("    }")
+            w("  }")
+    w("}")
+
+
+Gen.load_def = load_def
 
 
 def main():

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SampleModel.h"
+#include "platform/orb/Dir.h"
+#include "platform/orb/Json.h"
+
+namespace {
+
+using Orb::Dir;
+using Orb::Ptr;
+
+struct DirWatcher : Dir::NotifieeConst {
+  using NotifieeConst::NotifieeConst;
+  std::vector<std::string> seen;
+  void onEntityPtr(Orb::Name const& n) override { seen.push_back(n.stringValue()); }
+};
+
+TEST(Dir, EntriesByTypeNameAreTypedAndNotified) {
+  Ptr<Dir> dir(new Dir("d"));
+  Ptr<DirWatcher> w(new DirWatcher(dir));
+  auto host = dir->entityIs<Sample::Host>("h", "Sample::Host");
+  ASSERT_TRUE(host);
+  EXPECT_EQ(dir->entityIs("h", "Sample::Host"), host);  // an entry of that type stays
+  EXPECT_EQ(dir->entityPtr<Sample::Host>("h"), host);
+  EXPECT_FALSE(dir->entityPtr<Sample::Port>("h"));  // another type reads as absent
+  auto port = dir->entityIs("h", "Sample::Port");   // creating over it leaves the asked type
+  EXPECT_TRUE(dir->entityPtr<Sample::Port>("h"));
+  EXPECT_EQ(host->parent(), nullptr);
+  EXPECT_FALSE(dir->entityIs("x", "No::Such"));
+  EXPECT_FALSE(dir->entityDel("absent"));
+  EXPECT_EQ(dir->entityDel("h"), port);
+  EXPECT_EQ(w->seen, (std::vector<std::string>{"h", "h", "h"}));
+}
+
+TEST(Dir, DumpAndLoadRoundTripNestedEntries) {
+  Ptr<Dir> dir(new Dir("root"));
+  auto sub = dir->entityIs<Dir>("sub", "Orb::Dir");
+  auto host = sub->entityIs<Sample::Host>("h1", "Sample::Host");
+  host->labelIs("rack 4");
+  host->passwordIs("secret");
+  host->powerIs(Sample::Power::on);
+  host->countIs(1ull << 40);
+  host->statusIs("vCenter")->speedIs(2);
+  host->nicIs("vmnic0", "00:50:56:01:02:03")->mtuIs(1500);
+  host->portIs(7)->upIs(true);
+  host->tagIs("blue", true);
+  dir->entityPtrIs("listed", nullptr);
+
+  json_t* saved = Orb::dumpJson(*dir);
+  Ptr<Dir> restored(new Dir("root"));
+  restored->orbLoadAttributes(saved);
+  json_decref(saved);
+
+  auto h = restored->entityPtr<Dir>("sub")->entityPtr<Sample::Host>("h1");
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->label(), "rack 4");
+  EXPECT_EQ(h->password(), "");  // secrets are not written, so not restored
+  EXPECT_EQ(h->power(), Sample::Power::on);
+  EXPECT_EQ(h->count(), 1ull << 40);
+  EXPECT_EQ(h->status()->name(), "vCenter");
+  EXPECT_EQ(h->status()->speed(), 2u);
+  EXPECT_EQ(h->nic("vmnic0")->mac(), "00:50:56:01:02:03");
+  EXPECT_EQ(h->nic("vmnic0")->mtu(), 1500u);
+  EXPECT_TRUE(h->port(7)->up());
+  EXPECT_TRUE(h->tag("blue"));
+  EXPECT_TRUE(restored->listed("listed"));
+  host->passwordIs("");
+  EXPECT_EQ(Orb::dumpJsonText(*restored), Orb::dumpJsonText(*dir));
+}
+
+TEST(Dir, EveryRealChangeBumpsTheMutationEpoch) {
+  Ptr<Sample::Host> h(new Sample::Host("h"));
+  auto before = Orb::mutationEpoch();
+  h->labelIs("x");
+  auto after = Orb::mutationEpoch();
+  h->labelIs("x");
+  EXPECT_GT(after, before);
+  EXPECT_EQ(Orb::mutationEpoch(), after);
+}
+
+}  // namespace
