@@ -28,7 +28,8 @@ void BM_MutatorWithOneReactor(benchmark::State& state) {
 }
 BENCHMARK(BM_MutatorWithOneReactor);
 
-// ...against the same number of direct virtual calls.
+// ...against the same number of direct virtual calls: a bare call through a pointer, and the hand-written
+// observer a programmer would write instead (a setter that calls its listeners).
 struct Sink {
   virtual ~Sink() = default;
   virtual void onA() = 0;
@@ -44,6 +45,26 @@ void BM_DirectVirtualCall(benchmark::State& state) {
   benchmark::DoNotOptimize(static_cast<SinkImpl*>(sink.get())->seen);
 }
 BENCHMARK(BM_DirectVirtualCall);
+
+struct PlainItem {
+  Orb::U32 a = 0;
+  std::vector<Sink*> listeners;
+  void aIs(Orb::U32 v) {
+    if (a == v) return;
+    a = v;
+    for (Sink* s : listeners) s->onA();
+  }
+};
+void BM_HandWrittenSetter(benchmark::State& state) {
+  SinkImpl sink;
+  auto item = std::make_unique<PlainItem>();
+  item->listeners.push_back(&sink);
+  PlainItem* volatile target = item.get();
+  Orb::U32 v = 0;
+  for (auto _ : state) target->aIs(++v);
+  benchmark::DoNotOptimize(sink.seen);
+}
+BENCHMARK(BM_HandWrittenSetter);
 
 std::vector<std::string> const& keys() {
   static std::vector<std::string> k = [] {

@@ -16,86 +16,115 @@ namespace Orb {
 // under a live iterator stays in place as a hole until the last iterator goes, so an iterator resumes
 // after its key; entries added during a walk are met later in the same walk or not at all.
 //
-// HashMap iterates in the map's own order (insertion order, holes aside); RbTreeMap ascending by key.
+// HashMap iterates in the map's own order (insertion order); RbTreeMap ascending by key.
 template <class K, class V>
 class HashMap {
+  struct Node {
+    V value{};
+    Node* prev = nullptr;
+    Node* next = nullptr;
+    K const* key = nullptr;
+    bool live = true;
+  };
+  using Map = std::unordered_map<K, Node>;
+
  public:
-  using Cursor = std::size_t;
+  using Cursor = Node const*;
 
   V const* find(K const& k) const {
-    auto it = index_.find(k);
-    return it == index_.end() ? nullptr : &slots_[it->second].value;
+    auto it = map_.find(k);
+    return it == map_.end() || !it->second.live ? nullptr : &it->second.value;
   }
   V* find(K const& k) { return const_cast<V*>(std::as_const(*this).find(k)); }
 
-  // Inserts when absent; returns the stored value and whether it was inserted.
+  // Inserts make() when the key is free; returns the stored value and whether it was inserted.
+  template <class Make>
+  std::pair<V*, bool> insertWith(K const& k, Make&& make) {
+    auto [it, inserted] = map_.try_emplace(k);
+    Node& n = it->second;
+    if (!inserted && n.live) return {&n.value, false};
+    if (inserted) {
+      try {
+        n.value = make();
+      } catch (...) {
+        map_.erase(it);
+        throw;
+      }
+      n.key = &it->first;
+      n.prev = tail_;
+      (tail_ ? tail_->next : head_) = &n;
+      tail_ = &n;
+    } else {
+      n.value = make();  // a hole left by a walk is filled again in place
+      n.live = true;
+    }
+    ++size_;
+    return {&n.value, true};
+  }
   std::pair<V*, bool> insert(K const& k, V v) {
-    auto [it, inserted] = index_.try_emplace(k, slots_.size());
-    if (!inserted) return {&slots_[it->second].value, false};
-    slots_.push_back(Slot{k, std::move(v), true});
-    return {&slots_.back().value, true};
+    return insertWith(k, [&] { return std::move(v); });
   }
 
   std::optional<V> erase(K const& k) {
-    auto it = index_.find(k);
-    if (it == index_.end()) return std::nullopt;
-    std::size_t const i = it->second;
-    index_.erase(it);
-    std::optional<V> old(std::move(slots_[i].value));
+    auto it = map_.find(k);
+    if (it == map_.end() || !it->second.live) return std::nullopt;
+    Node& n = it->second;
+    std::optional<V> old(std::move(n.value));
+    --size_;
     if (walkers_) {
-      slots_[i].live = false;
-      slots_[i].value = V();
-      holes_ = true;
+      n.value = V();
+      n.live = false;
+      holes_.push_back(k);
     } else {
-      if (i + 1 != slots_.size()) {
-        slots_[i] = std::move(slots_.back());
-        index_[slots_[i].key] = i;
-      }
-      slots_.pop_back();
+      unlink(n);
+      map_.erase(it);
     }
     return old;
   }
 
-  std::size_t size() const { return index_.size(); }
-  bool empty() const { return index_.empty(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
 
-  Cursor first() const { return skipHoles(0); }
-  bool valid(Cursor c) const { return c < slots_.size(); }
-  Cursor next(Cursor c) const { return skipHoles(c + 1); }
-  K const& key(Cursor c) const { return slots_[c].key; }
-  V const& value(Cursor c) const { return slots_[c].value; }
-  bool live(Cursor c) const { return slots_[c].live; }
+  Cursor first() const { return skipHoles(head_); }
+  bool valid(Cursor c) const { return c != nullptr; }
+  Cursor next(Cursor c) const { return skipHoles(c->next); }
+  K const& key(Cursor c) const { return *c->key; }
+  V const& value(Cursor c) const { return c->value; }
+  bool live(Cursor c) const { return c->live; }
 
   void walkerIs(bool on) const {
     if (on) {
       ++walkers_;
-    } else if (--walkers_ == 0 && holes_) {
-      compact();
+    } else if (--walkers_ == 0 && !holes_.empty()) {
+      const_cast<HashMap&>(*this).closeHoles();
     }
   }
 
  private:
-  struct Slot {
-    K key;
-    V value;
-    bool live;
-  };
-
-  Cursor skipHoles(Cursor c) const {
-    while (c < slots_.size() && !slots_[c].live) ++c;
-    return c;
+  static Cursor skipHoles(Node const* n) {
+    while (n && !n->live) n = n->next;
+    return n;
   }
-  void compact() const {
-    auto& self = const_cast<HashMap&>(*this);
-    std::erase_if(self.slots_, [](Slot const& s) { return !s.live; });
-    for (std::size_t i = 0; i < slots_.size(); ++i) self.index_[slots_[i].key] = i;
-    self.holes_ = false;
+  void unlink(Node& n) {
+    (n.prev ? n.prev->next : head_) = n.next;
+    (n.next ? n.next->prev : tail_) = n.prev;
+  }
+  void closeHoles() {
+    for (K const& k : holes_) {
+      auto it = map_.find(k);
+      if (it == map_.end() || it->second.live) continue;
+      unlink(it->second);
+      map_.erase(it);
+    }
+    holes_.clear();
   }
 
-  std::vector<Slot> slots_;
-  std::unordered_map<K, std::size_t> index_;
+  Map map_;
+  Node* head_ = nullptr;
+  Node* tail_ = nullptr;
+  std::size_t size_ = 0;
+  std::vector<K> holes_;
   mutable U32 walkers_ = 0;
-  bool holes_ = false;
 };
 
 template <class K, class V>
@@ -115,14 +144,21 @@ class RbTreeMap {
   }
   V* find(K const& k) { return const_cast<V*>(std::as_const(*this).find(k)); }
 
-  std::pair<V*, bool> insert(K const& k, V v) {
-    auto [it, inserted] = map_.try_emplace(k, Slot{std::move(v), true});
-    if (!inserted) {
-      if (it->second.live) return {&it->second.value, false};
-      it->second = Slot{std::move(v), true};
+  template <class Make>
+  std::pair<V*, bool> insertWith(K const& k, Make&& make) {
+    auto [it, inserted] = map_.try_emplace(k, Slot{V(), false});
+    if (it->second.live) return {&it->second.value, false};
+    try {
+      it->second = Slot{make(), true};
+    } catch (...) {
+      if (inserted) map_.erase(it);
+      throw;
     }
     ++size_;
     return {&it->second.value, true};
+  }
+  std::pair<V*, bool> insert(K const& k, V v) {
+    return insertWith(k, [&] { return std::move(v); });
   }
 
   std::optional<V> erase(K const& k) {
