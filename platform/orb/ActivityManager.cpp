@@ -1,0 +1,108 @@
+#include "platform/orb/ActivityManager.h"
+
+#include <time.h>
+
+#include <algorithm>
+
+#include "platform/orb/Exit.h"
+#include "platform/orb/Notifiee.h"
+
+namespace Orb {
+
+namespace {
+
+// A loop that re-arms work for the current time on every pass would never be idle.
+constexpr unsigned kMaxIdlePasses = 100000;
+
+double realNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+ActivityManager::ActivityManager() : config_(Ptr<Clock const>(new Clock("clock"))) {}
+
+double ActivityManager::now() const { return virtualTime() ? virtualNow_.load(std::memory_order_acquire) : realNow(); }
+
+void ActivityManager::post(std::function<void()> task) {
+  if (task && posts_.push(std::move(task))) poller_.wake();
+}
+
+void ActivityManager::fdWatchIs(int fd, std::function<void()> onReadable) {
+  poller_.watchIs(fd, std::move(onReadable));
+}
+
+void ActivityManager::fdWatchDel(int fd) { poller_.watchDel(fd); }
+
+void ActivityManager::run() {
+  while (!stopRequested_.exchange(false)) runOnce(-1.0);
+}
+
+void ActivityManager::stop() {
+  stopRequested_ = true;
+  poller_.wake();
+}
+
+bool ActivityManager::workPending() const {
+  return NotifieeBase::orbReplaysPending() || !posts_.empty() || timers_.due(now());
+}
+
+double ActivityManager::waitFor(double timeout) const {
+  if (workPending() || stopRequested_) return 0.0;
+  if (virtualTime()) return timeout;
+  double const next = timers_.nextTime();
+  if (next == Clock::kNever) return timeout;
+  double const untilNext = std::max(0.0, next - now());
+  return timeout < 0 ? untilNext : std::min(timeout, untilNext);
+}
+
+bool ActivityManager::runOnce(double timeout) {
+  poller_.wait(waitFor(timeout));
+  bool const replays = NotifieeBase::orbReplaysPending();
+  NotifieeBase::orbRunReplays();
+  std::size_t ran = poller_.dispatch();
+  ran += posts_.runQueued();
+  ran += timers_.fireDue(now());
+  return replays || ran != 0;
+}
+
+void ActivityManager::runUntilIdle() {
+  for (unsigned passes = 0; runOnce(0.0);)
+    GW_ASSERT(++passes < kMaxIdlePasses, "The activity loop does not become idle.");
+}
+
+void ActivityManager::virtualTimeIs(bool on, double start) {
+  virtualNow_.store(start, std::memory_order_release);
+  virtual_.store(on, std::memory_order_release);
+}
+
+void ActivityManager::advanceTo(double t) {
+  GW_ASSERT(virtualTime(), "Time can only be advanced in virtual time.");
+  runUntilIdle();
+  // After a pass that left nothing to do, every armed time lies ahead.
+  for (double next; (next = timers_.nextTime()) <= t;) {
+    virtualNow_.store(std::max(next, virtualNow_.load()), std::memory_order_release);
+    runUntilIdle();
+  }
+  virtualNow_.store(std::max(t, virtualNow_.load()), std::memory_order_release);
+  runUntilIdle();
+}
+
+void ActivityManager::advanceBy(double dt) { advanceTo(now() + dt); }
+
+void ActivityManager::resetForTest(bool virtualTime, double start) {
+  posts_.clear();
+  poller_.clear();
+  timers_.clear();
+  stopRequested_ = false;
+  virtualTimeIs(virtualTime, start);
+}
+
+ActivityManager* activityManager() {
+  static ActivityManager* const loop = new ActivityManager;
+  return loop;
+}
+
+}  // namespace Orb
