@@ -1,0 +1,31 @@
+#include "agent/StringHelpers.h"
+
+#include <cmath>
+
+namespace GuestWatch {
+
+bool startsWith(std::string const& text, std::string const& prefix) {
+  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool endsWith(std::string const& text, std::string const& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string formatDisplay(std::string const& text) { return text.empty() ? "--" : text; }
+
+int numberOfDigits(double value) {
+  if (std::isnan(value) || std::isinf(value)) return 3;
+  double const magnitude = std::trunc(std::fabs(value));
+  // Powers of ten are exact doubles up to 1e22, which covers every 64-bit counter; beyond that the
+  // logarithm is as exact as the value itself.
+  constexpr double kExactLimit = 1e22;
+  if (magnitude >= kExactLimit) return static_cast<int>(std::floor(std::log10(magnitude))) + 1;
+  int digits = 1;
+  for (double power = 10.0; power <= magnitude; power *= 10.0) ++digits;
+  return digits;
+}
+
+std::string toString(int value) { return std::to_string(value); }
+
+}  // namespace GuestWatch

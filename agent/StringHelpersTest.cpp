@@ -1,0 +1,67 @@
+#include "agent/StringHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace GuestWatch {
+namespace {
+
+TEST(StringHelpers, PrefixAndSuffixTests) {
+  struct Case {
+    char const* text;
+    char const* part;
+    bool starts;
+    bool ends;
+  } const cases[] = {
+      {"", "", true, true},
+      {"show", "", true, true},
+      {"", "show", false, false},
+      {"show", "show guestwatch", false, false},
+      {"show guestwatch all", "show guestwatch", true, false},
+      {"show guestwatch all", "all", false, true},
+      {"Show guestwatch", "show", false, false},
+      {"abc", "abc", true, true},
+      {"show guestwatch ALL", "all", false, false},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(startsWith(c.text, c.part), c.starts) << c.text << " / " << c.part;
+    EXPECT_EQ(endsWith(c.text, c.part), c.ends) << c.text << " / " << c.part;
+  }
+}
+
+TEST(StringHelpers, FormatDisplayMarksOnlyEmptyCells) {
+  EXPECT_EQ(formatDisplay(""), "--");
+  EXPECT_EQ(formatDisplay(" "), " ");
+  EXPECT_EQ(formatDisplay("vm-1"), "vm-1");
+}
+
+TEST(StringHelpers, NumberOfDigits) {
+  double const u64max = static_cast<double>(std::numeric_limits<std::uint64_t>::max());
+  struct Case {
+    double value;
+    int digits;
+  } const cases[] = {
+      {0.0, 1},       {-0.0, 1},     {0.5, 1},          {-0.99, 1},       {1.0, 1},
+      {9.99, 1},      {10.0, 2},     {99.9, 2},         {100.0, 3},       {-100.0, 3},
+      {999.0, 3},     {1000.0, 4},   {-123.7, 3},       {2147483647.0, 10}, {2147483648.0, 10},
+      {-2147483649.0, 10},           {4294967296.0, 10}, {1e15, 16},      {999999999999999.0, 15},
+      {1e19, 20},     {u64max, 20},  {9007199254740993.0, 16},            {1e22, 23},
+      {1.5e300, 301}, {std::numeric_limits<double>::max(), 309},
+      {std::nan(""), 3}, {std::numeric_limits<double>::infinity(), 3},
+      {-std::numeric_limits<double>::infinity(), 3},
+  };
+  for (auto const& c : cases) EXPECT_EQ(numberOfDigits(c.value), c.digits) << c.value;
+}
+
+TEST(StringHelpers, ToStringAsAStreamWritesIt) {
+  EXPECT_EQ(toString(0), "0");
+  EXPECT_EQ(toString(-42), "-42");
+  EXPECT_EQ(toString(std::numeric_limits<int>::min()), "-2147483648");
+  EXPECT_EQ(toString(std::numeric_limits<int>::max()), "2147483647");
+}
+
+}  // namespace
+}  // namespace GuestWatch
