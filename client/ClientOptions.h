@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Client {
+
+// Exit statuses of guestwatch.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitErrorAnswer = 1;  // the daemon refused the command
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitUnreachable = 3;  // no daemon, or the connection broke
+inline constexpr int kExitTimeout = 4;
+
+inline constexpr double kDefaultTimeoutSeconds = 10.0;
+
+struct ClientOptions {
+  std::string socketPath;
+  double timeoutSeconds = kDefaultTimeoutSeconds;
+  std::string command;  // the words, joined by single blanks
+  bool help = false;
+};
+
+// Options come before the words; "--" ends them. Empty with `error` set on a usage error.
+std::optional<ClientOptions> parseClientOptions(std::vector<std::string> const& args, std::string& error);
+
+extern char const* const kClientUsage;
+
+}  // namespace Client

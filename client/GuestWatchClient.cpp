@@ -1,0 +1,109 @@
+#include "client/GuestWatchClient.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <sstream>
+
+#include "client/ClientOptions.h"
+#include "platform/cmdreq/Sockets.h"
+#include "platform/cmdreq/UnixSocket.h"
+
+namespace Client {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+class Connection {
+ public:
+  explicit Connection(int fd) : fd_(fd) {}
+  ~Connection() { close(fd_); }
+  Connection(Connection const&) = delete;
+  Connection& operator=(Connection const&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+enum class Outcome { answered, timedOut, broken };
+
+// Reads until the daemon closes the connection or the deadline passes.
+Outcome readAnswer(int fd, SteadyClock::time_point deadline, std::string& answer) {
+  for (;;) {
+    auto const left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    int const ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return Outcome::broken;
+    if (ready == 0) return Outcome::timedOut;
+    char buffer[4096];
+    ssize_t const n = recv(fd, buffer, sizeof(buffer), 0);
+    if (n == 0) return Outcome::answered;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Outcome::broken;
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+int failed(std::ostream& err, int status, std::string const& path, std::string const& what, int errnum) {
+  err << "guestwatch: " << what << " the GuestWatch daemon at " << path;
+  if (errnum) err << " (" << std::strerror(errnum) << ")";
+  err << "\n";
+  return status;
+}
+
+}  // namespace
+
+int runGuestWatch(std::vector<std::string> const& args, std::ostream& out, std::ostream& err) {
+  std::string error;
+  auto const options = parseClientOptions(args, error);
+  if (!options) {
+    err << "guestwatch: " << error << "\n" << kClientUsage;
+    return kExitUsage;
+  }
+  if (options->help) {
+    out << kClientUsage;
+    return kExitOk;
+  }
+  std::string const& path = options->socketPath;
+  auto const deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                                 std::chrono::duration<double>(options->timeoutSeconds));
+  int const fd = Agent::connectUnix(path);
+  if (fd < 0) {
+    int const e = errno;
+    return failed(err, kExitUnreachable, path, "cannot reach", e);
+  }
+  Connection const connection(fd);
+  if (!Agent::writeAll(static_cast<unsigned>(fd), options->command + "\n")) {
+    int const e = errno;
+    return failed(err, kExitUnreachable, path, "lost the connection to", e);
+  }
+  std::string answer;
+  switch (readAnswer(fd, deadline, answer)) {
+    case Outcome::timedOut: {
+      std::ostringstream what;
+      what << "no answer within " << options->timeoutSeconds << " seconds from";
+      return failed(err, kExitTimeout, path, what.str(), 0);
+    }
+    case Outcome::broken: {
+      int const e = errno;
+      return failed(err, kExitUnreachable, path, "lost the connection to", e);
+    }
+    case Outcome::answered:
+      break;
+  }
+  // The daemon's own refusals start with "% ".
+  bool const refused = answer.starts_with("% ");
+  std::ostream& to = refused ? err : out;
+  to << answer;
+  if (!answer.empty() && !answer.ends_with('\n')) to << '\n';
+  return refused ? kExitErrorAnswer : kExitOk;
+}
+
+}  // namespace Client

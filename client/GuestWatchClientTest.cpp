@@ -1,0 +1,155 @@
+#include "client/GuestWatchClient.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+
+#include <future>
+#include <sstream>
+
+#include "client/ClientOptions.h"
+#include "platform/cmdreq/AgentCommandRequestDirSm.h"
+#include "platform/cmdreq/CliTestSupport.h"
+#include "platform/cmdreq/CommandServer.h"
+#include "platform/cmdreq/CommandSocketPath.h"
+#include "platform/cmdreq/UnixSocket.h"
+#include "platform/orb/ActivityManager.h"
+
+namespace Client {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome run(std::vector<std::string> const& args) {
+  std::ostringstream out, err;
+  int const status = runGuestWatch(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(ClientOptionsTest, OptionsComeBeforeTheWords) {
+  setenv(Agent::kCommandSocketEnvironment, "/run/gw.sock", 1);
+  std::string error;
+  auto const plain = parseClientOptions({"show", "guestwatch", "vm", "web 1"}, error);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->socketPath, "/run/gw.sock");
+  EXPECT_EQ(plain->timeoutSeconds, kDefaultTimeoutSeconds);
+  EXPECT_EQ(plain->command, "show guestwatch vm web 1");
+
+  auto const full = parseClientOptions({"--timeout", "2.5", "--socket", "/x.sock", "--", "--odd", "word"}, error);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->socketPath, "/x.sock");
+  EXPECT_EQ(full->timeoutSeconds, 2.5);
+  EXPECT_EQ(full->command, "--odd word");
+
+  unsetenv(Agent::kCommandSocketEnvironment);
+  EXPECT_EQ(parseClientOptions({"dump", "/agent"}, error)->socketPath, Agent::kDefaultCommandSocketPath);
+}
+
+TEST(ClientOptionsTest, UsageErrorsExitWithStatusTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    char const* message;
+  } const cases[] = {
+      {{}, "no command given"},
+      {{"--socket"}, "--socket needs a value"},
+      {{"--timeout", "soon", "show"}, "bad --timeout value soon"},
+      {{"--timeout", "-1", "show"}, "bad --timeout value -1"},
+      {{"--verbose", "show"}, "unknown option --verbose"},
+      {{"show", "a\nb"}, "a command word cannot hold a newline"},
+  };
+  for (auto const& c : cases) {
+    auto const r = run(c.args);
+    EXPECT_EQ(r.status, kExitUsage) << c.message;
+    EXPECT_TRUE(r.err.starts_with(std::string("guestwatch: ") + c.message + "\nusage: ")) << r.err;
+  }
+  auto const help = run({"--help"});
+  EXPECT_EQ(help.status, kExitOk);
+  EXPECT_TRUE(help.out.starts_with("usage: guestwatch")) << help.out;
+}
+
+class GuestWatchClientTest : public ::testing::Test {
+ protected:
+  Agent::CliTest::TempDir tmp;
+  std::string const path = tmp.file("gw.sock");
+};
+
+TEST_F(GuestWatchClientTest, NoDaemonIsReportedWithStatusThree) {
+  auto const missing = run({"--socket", path, "show", "guestwatch", "all"});
+  EXPECT_EQ(missing.status, kExitUnreachable);
+  EXPECT_EQ(missing.err,
+            "guestwatch: cannot reach the GuestWatch daemon at " + path + " (No such file or directory)\n");
+  EXPECT_EQ(missing.out, "");
+
+  // A socket file that nobody serves any more.
+  sockaddr_un address;
+  ASSERT_TRUE(Agent::unixAddressIs(address, path));
+  int const fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr const*>(&address), sizeof(address)), 0);
+  close(fd);
+  auto const left = run({"--socket", path, "show", "guestwatch", "all"});
+  EXPECT_EQ(left.status, kExitUnreachable);
+  EXPECT_EQ(left.err, "guestwatch: cannot reach the GuestWatch daemon at " + path + " (Connection refused)\n");
+}
+
+TEST_F(GuestWatchClientTest, DaemonThatDoesNotAnswerInTimeIsReportedWithStatusFour) {
+  // Listening, but nobody ever answers.
+  sockaddr_un address;
+  ASSERT_TRUE(Agent::unixAddressIs(address, path));
+  int const fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr const*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(fd, 4), 0);
+  auto const r = run({"--socket", path, "--timeout", "0", "show", "guestwatch", "all"});
+  close(fd);
+  EXPECT_EQ(r.status, kExitTimeout);
+  EXPECT_EQ(r.err, "guestwatch: no answer within 0 seconds from the GuestWatch daemon at " + path + "\n");
+}
+
+// The client against the real server; the test's thread runs the loop while the client waits.
+class GuestWatchClientServerTest : public GuestWatchClientTest {
+ protected:
+  void SetUp() override {
+    Orb::activityManager()->resetForTest();
+    server = std::make_unique<Agent::CommandServer>(path);
+    server->commandDirIs("GuestWatch", dir);
+    sm = Agent::AgentCommandRequestDirSm::AgentCommandRequestDirSmIs(nullptr, dir);
+    sm->agentCommandCallbackIs(Orb::Ptr<Agent::AgentCommandCallback>(new Agent::CliTest::RecordingCallback(
+        "GuestWatch", "ShowGuestWatchAllCallback",
+        [](Orb::U32 socket, std::string const&) { Agent::writeAll(socket, "{\"switches\": {}}"); })));
+    sm->hasNotificationActiveIs(true);
+  }
+
+  Outcome ask(std::vector<std::string> words) {
+    words.insert(words.begin(), {"--socket", path});
+    auto client = std::async(std::launch::async, [words] { return run(words); });
+    while (client.wait_for(std::chrono::seconds(0)) != std::future_status::ready) Orb::activityManager()->runOnce(0.05);
+    return client.get();
+  }
+
+  Orb::Ptr<Orb::Dir> dir{new Orb::Dir("commandRequest")};
+  std::unique_ptr<Agent::CommandServer> server;
+  Agent::AgentCommandRequestDirSm::Ptr sm;
+};
+
+TEST_F(GuestWatchClientServerTest, AnswerIsPrintedAndRefusalsGoToStandardError) {
+  auto const shown = ask({"show", "guestwatch", "all"});
+  EXPECT_EQ(shown.status, kExitOk);
+  EXPECT_EQ(shown.out, "{\"switches\": {}}\n");
+  EXPECT_EQ(shown.err, "");
+
+  auto const refused = ask({"show", "guestwatch", "nonsense"});
+  EXPECT_EQ(refused.status, kExitErrorAnswer);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "% Unknown command: show guestwatch nonsense\n");
+
+  server->dumpHandlerIs([](std::string p) { return "{\"path\": \"" + p + "\"}\n"; });
+  auto const dumped = ask({"dump", "/agent/status"});
+  EXPECT_EQ(dumped.status, kExitOk);
+  EXPECT_EQ(dumped.out, "{\"path\": \"/agent/status\"}\n");
+}
+
+}  // namespace
+}  // namespace Client

@@ -1,0 +1,100 @@
+#include "platform/cmdreq/AgentCommandRequestDirSm.h"
+
+#include "platform/cmdreq/Sockets.h"
+#include "platform/orb/Exception.h"
+#include "platform/orb/Trace.h"
+
+GW_TRACE_FILE("AgentCommandRequestDirSm");
+
+namespace Agent {
+
+void AgentCommandRequestDirSm::CommandDir::onEntityPtr(Orb::Name const& name) {
+  forward([&](AgentCommandRequestDirSm& sm) { sm.handleRequest(name); });
+}
+
+void AgentCommandRequestDirSm::CommandDir::onEntityPtrorbImmediate() { orbReplay(); }
+
+void AgentCommandRequestDirSm::CommandDir::orbReplay() {
+  forward([](AgentCommandRequestDirSm& sm) { sm.handleRequests(); });
+}
+
+namespace {
+
+// Closes the connection after the callback, also when the callback throws.
+class SocketRelease {
+ public:
+  explicit SocketRelease(Orb::U32 fd) : fd_(fd) {}
+  ~SocketRelease() { releaseSocket(fd_); }
+  SocketRelease(SocketRelease const&) = delete;
+  SocketRelease& operator=(SocketRelease const&) = delete;
+
+ private:
+  Orb::U32 fd_;
+};
+
+}  // namespace
+
+AgentCommandRequestDirSm::Ptr AgentCommandRequestDirSm::AgentCommandRequestDirSmIs(
+    Orb::Ptr<Orb::ActivityConfig> const& orbFwkActivity, Orb::Ptr<Orb::Dir> const& commandDir) {
+  return Orb::validPtr(Ptr(new AgentCommandRequestDirSm(orbFwkActivity, commandDir)));
+}
+
+AgentCommandRequestDirSm::AgentCommandRequestDirSm(Orb::Ptr<Orb::ActivityConfig> const& orbFwkActivity,
+                                                   Orb::Ptr<Orb::Dir> const& commandDir)
+    : orbFwkActivity_(orbFwkActivity), commandDir_(commandDir) {
+  if (!commandDir) return;
+  commandDirReactor_.reactorIs(Orb::Ptr<CommandDir>(new CommandDir(commandDir, this)));
+  // The machine starts switched off, and so does its reactor.
+  commandDirReactor_->hasNotificationActiveIs(false);
+}
+
+AgentCommandRequestDirSm::~AgentCommandRequestDirSm() { commandDirReactor_.del(); }
+
+AgentCommandCallback::Ptr AgentCommandRequestDirSm::agentCommandCallback(Orb::String8 const& commandType) const {
+  auto it = callbacks_.find(commandType);
+  return it == callbacks_.end() ? AgentCommandCallback::Ptr() : it->second;
+}
+
+void AgentCommandRequestDirSm::agentCommandCallbackIs(AgentCommandCallback::Ptr const& callback) {
+  Orb::validPtr(callback);
+  GW_TRACE(8, "agentCommandCallbackIs " << callback->name() << " " << callback->commandType());
+  callbacks_[callback->commandType()] = callback;
+  // Requests of this type may already be waiting.
+  if (hasNotificationActive()) handleRequests();
+}
+
+void AgentCommandRequestDirSm::hasNotificationActiveIs(bool on) {
+  if (on == hasNotificationActive()) return;
+  Orb::PtrInterface::hasNotificationActiveIs(on);
+  if (commandDirReactor_) commandDirReactor_->hasNotificationActiveIs(on);
+  // Whatever arrived while switched off is waiting in the directory.
+  if (on) handleRequests();
+}
+
+void AgentCommandRequestDirSm::orbDoZombieReactors(bool on) {
+  if (on == orbMarkedForDeletion()) return;
+  Orb::PtrInterface::orbDoZombieReactors(on);
+  if (commandDirReactor_) commandDirReactor_->orbDoZombieReactors(on);
+}
+
+void AgentCommandRequestDirSm::handleRequests() {
+  if (!commandDir_) return;
+  for (auto it = commandDir_->entryIterator(); it; ++it) handleRequest(it.key());
+}
+
+void AgentCommandRequestDirSm::handleRequest(Orb::Name const& name) {
+  if (!hasNotificationActive() || orbMarkedForDeletion()) return;
+  auto const request = commandDir_->entityPtr<AgentCommandRequest>(name);
+  if (!request) return;
+  auto const callback = agentCommandCallback(request->commandType());
+  if (!callback) return;
+  commandDir_->entityDel(name);
+  Orb::U32 const socket = request->socket();
+  GW_TRACE(8, "handleRequest " << name << " type: " << request->commandType() << " socket: " << socket
+                               << " cmd: " << request->command());
+  socketOpenIs(socket);
+  SocketRelease const release(socket);
+  callback->handleCommand(socket, request->command());
+}
+
+}  // namespace Agent

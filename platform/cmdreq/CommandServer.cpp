@@ -1,0 +1,179 @@
+#include "platform/cmdreq/CommandServer.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+#include "AgentCommandRequest.h"
+#include "platform/cmdreq/CommandRoutes.h"
+#include "platform/cmdreq/Sockets.h"
+#include "platform/cmdreq/UnixSocket.h"
+#include "platform/orb/ActivityManager.h"
+#include "platform/orb/Exception.h"
+#include "platform/orb/Trace.h"
+
+GW_TRACE_FILE("CommandServer");
+
+namespace Agent {
+
+namespace {
+
+// A command is one short line; anything longer is not a client of ours.
+constexpr std::size_t kMaxCommandLength = 16 * 1024;
+constexpr std::string_view kDumpCommand = "dump";
+
+[[noreturn]] void throwErrno(int err, std::string const& what) {
+  throw Orb::ErrnoException(err, what + ": " + std::strerror(err));
+}
+
+std::string_view trimmed(std::string_view s) {
+  auto const first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// A socket file left behind by a daemon that has gone is replaced; a served one is not.
+void removeStaleSocket(std::string const& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return;
+  int const fd = connectUnix(path);
+  if (fd >= 0) {
+    close(fd);
+    throwErrno(EADDRINUSE, "Another process serves the CLI at " + path);
+  }
+  unlink(path.c_str());
+}
+
+}  // namespace
+
+CommandServer::CommandServer(std::string path) : path_(std::move(path)) {
+  sockaddr_un address;
+  if (!unixAddressIs(address, path_)) throwErrno(errno, "Bad CLI socket path " + path_);
+  removeStaleSocket(path_);
+  listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) throwErrno(errno, "Failed to create the CLI socket");
+  // Nobody can connect before listen, so the mode is set before anyone could.
+  if (bind(listenFd_, reinterpret_cast<sockaddr const*>(&address), sizeof(address)) < 0 ||
+      chmod(path_.c_str(), 0660) < 0 || listen(listenFd_, SOMAXCONN) < 0) {
+    int const err = errno;
+    close(listenFd_);
+    throwErrno(err, "Failed to serve the CLI at " + path_);
+  }
+  Orb::activityManager()->fdWatchIs(listenFd_, [this] { handleListen(); });
+}
+
+CommandServer::~CommandServer() {
+  while (!connections_.empty()) connectionDel(connections_.begin()->first);
+  Orb::activityManager()->fdWatchDel(listenFd_);
+  close(listenFd_);
+  unlink(path_.c_str());
+}
+
+void CommandServer::commandDirIs(Orb::Name const& agent, Orb::Ptr<Orb::Dir> const& dir) {
+  if (dir)
+    commandDirs_[agent] = dir;
+  else
+    commandDirDel(agent);
+}
+
+void CommandServer::commandDirDel(Orb::Name const& agent) { commandDirs_.erase(agent); }
+
+void CommandServer::handleListen() {
+  for (;;) {
+    int const fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      // Out of descriptors and the like: the waiting client is tried again on the next pass.
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        GW_TRACE(3, "accept failed: " << std::strerror(errno));
+      return;
+    }
+    socketOpenIs(static_cast<Orb::U32>(fd));
+    connections_[fd];
+    Orb::activityManager()->fdWatchIs(fd, [this, fd] { handleConnection(fd); });
+  }
+}
+
+void CommandServer::handleConnection(int fd) {
+  char buffer[4096];
+  ssize_t const n = recv(fd, buffer, sizeof(buffer), 0);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  std::string& pending = connections_[fd];
+  if (n <= 0) {
+    // A client that closes its side ends its command; one that sends nothing is just gone.
+    if (n < 0 || pending.empty()) {
+      connectionDel(fd);
+      return;
+    }
+  } else {
+    pending.append(buffer, static_cast<std::size_t>(n));
+    auto const newline = pending.find('\n');
+    if (newline == std::string::npos && pending.size() <= kMaxCommandLength) return;
+    if (newline != std::string::npos) pending.resize(newline);
+  }
+  std::string command = std::move(pending);
+  connections_.erase(fd);
+  Orb::activityManager()->fdWatchDel(fd);
+  if (command.size() > kMaxCommandLength) {
+    answer(fd, "% Command too long\n");
+    return;
+  }
+  if (command.ends_with('\r')) command.pop_back();
+  handleCommand(fd, command);
+}
+
+void CommandServer::handleCommand(int fd, std::string const& command) {
+  GW_TRACE(5, "handleCommand socket: " << fd << " cmd: " << command);
+  if (commandStartsWith(command, kDumpCommand)) {
+    answer(fd, dump(std::string(trimmed(std::string_view(command).substr(kDumpCommand.size())))));
+    return;
+  }
+  auto const route = commandRoute(command);
+  if (!route) {
+    answer(fd, command.empty() ? "% Empty command\n" : "% Unknown command: " + command + "\n");
+    return;
+  }
+  auto const dir = commandDirs_.find(route->agent);
+  if (dir == commandDirs_.end()) {
+    answer(fd, "% The " + route->agent.stringValue() + " agent is not running\n");
+    return;
+  }
+  if (!requestIs(fd, *dir->second, route->commandType, command))
+    answer(fd, "% The " + route->agent.stringValue() + " agent cannot answer this command now\n");
+}
+
+bool CommandServer::requestIs(int fd, Orb::Dir& dir, Orb::String8 const& commandType, std::string const& command) {
+  Orb::Name const name("request-" + std::to_string(++requestSeq_));
+  Orb::Ptr<Orb::Entity> const request(new AgentCommandRequest(name, commandType, command, static_cast<Orb::U32>(fd)));
+  // A state machine with a callback of this type takes the request while it is being written.
+  dir.entityPtrIs(name, request);
+  if (dir.entityPtr(name) != request) return true;
+  dir.entityDel(name);
+  return false;
+}
+
+std::string CommandServer::dump(std::string path) const {
+  if (!dumpHandler_) return "% no dump handler\n";
+  try {
+    return dumpHandler_(std::move(path));
+  } catch (std::exception const& e) {
+    return std::string("% dump failed: ") + e.what() + "\n";
+  }
+}
+
+void CommandServer::answer(int fd, std::string_view text) {
+  auto const socket = static_cast<Orb::U32>(fd);
+  writeAll(socket, text);
+  VmwareVI::closeSocket(socket);
+}
+
+void CommandServer::connectionDel(int fd) {
+  connections_.erase(fd);
+  Orb::activityManager()->fdWatchDel(fd);
+  VmwareVI::closeSocket(static_cast<Orb::U32>(fd));
+}
+
+}  // namespace Agent
