@@ -1,6 +1,10 @@
 # Build helpers shared by every folder.
 
 set(GW_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror=return-type)
+# GCC 12 reports "literal" + std::string at -O2 as overlapping memcpy inside libstdc++ (GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND GW_WARNINGS -Wno-restrict)
+endif()
 set(GW_ORBGEN ${CMAKE_SOURCE_DIR}/tools/orbgen/orbgen.py)
 
 # gw_orbgen(OUT_VAR SCHEMA...): generates C++ for entity schemas into the build tree.
