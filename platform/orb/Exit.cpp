@@ -18,6 +18,7 @@ namespace {
 struct ExitState {
   std::mutex mutex;
   std::function<void(int)> handler;
+  std::function<void()> flushHook;
 };
 
 ExitState& state() {
@@ -34,6 +35,12 @@ std::string shortName(std::string const& path) {
 }  // namespace
 
 void exitProcess(int status) {
+  std::function<void()> flush;
+  {
+    std::lock_guard lock(state().mutex);
+    flush = state().flushHook;
+  }
+  if (flush) flush();
   // Traces and logs are written through the standard streams.
   std::cout.flush();
   std::cerr.flush();
@@ -50,6 +57,11 @@ void exitProcess(int status) {
 void exitHandlerIs(std::function<void(int)> handler) {
   std::lock_guard lock(state().mutex);
   state().handler = std::move(handler);
+}
+
+void exitFlushHookIs(std::function<void()> hook) {
+  std::lock_guard lock(state().mutex);
+  state().flushHook = std::move(hook);
 }
 
 void throwProcessExit(int status) { throw ProcessExit{status}; }

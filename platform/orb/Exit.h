@@ -20,6 +20,8 @@ struct ProcessExit {
 [[noreturn]] void exitProcess(int status);
 // Empty: end the process.
 void exitHandlerIs(std::function<void(int)> handler);
+// Run by exitProcess before anything else, e.g. to write state that must outlive the process.
+void exitFlushHookIs(std::function<void()> hook);
 // The usual handler of tests: throws ProcessExit{status}.
 [[noreturn]] void throwProcessExit(int status);
 

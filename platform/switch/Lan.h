@@ -46,6 +46,9 @@ class IntfId {
   IntfId() = default;
   IntfId(Orb::Name name) : name_(std::move(name)) {}
 
+  // Every text names an interface (the generic state load reads keys with it).
+  static std::optional<IntfId> parse(std::string_view text) { return IntfId(Orb::Name(text)); }
+
   Orb::String8 stringValue() const { return name_; }
   Orb::Name const& name() const { return name_; }
   bool isZero() const { return name_.empty(); }

@@ -3,7 +3,9 @@
 #include <compare>
 #include <concepts>
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <string_view>
 #include <utility>
 
 #include "platform/orb/Types.h"
@@ -23,6 +25,9 @@ class VlanId {
   VlanId(T v) : value_(static_cast<Orb::U16>(v)) {
     if (std::cmp_less(v, kMin) || std::cmp_greater(v, kMax)) throwRange();
   }
+
+  // The decimal text of an id in 1..4094; empty for any other text.
+  static std::optional<VlanId> parse(std::string_view text);
 
   Orb::U16 value() const { return value_; }
 

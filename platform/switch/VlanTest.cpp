@@ -1,8 +1,7 @@
-#include "platform/switch/Vlan.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/orb/Exception.h"
+#include "platform/switch/Vlan.h"
 #include "platform/switch/Vxlan.h"
 
 namespace {
@@ -27,6 +26,24 @@ TEST(VlanIdTest, RefusesIdsOutsideTheRangeBeforeNarrowing) {
     } catch (Orb::RangeException const& e) {
       EXPECT_STREQ(e.what(), "VlanId::value < 1 or > 4094 not allowed");
     }
+  }
+}
+
+TEST(VlanIdTest, ParsesOnlyTheDecimalTextOfAnIdInRange) {
+  EXPECT_EQ(VlanId::parse("1"), VlanId(1));
+  EXPECT_EQ(VlanId::parse("4094"), VlanId(4094));
+  for (char const* bad : {"", "0", "4095", "65537", "-1", "+5", " 5", "5 ", "5a", "0x10"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(VlanId::parse(bad));
+  }
+}
+
+TEST(VniOrNoneTest, ParsesEvery32BitValueAndNothingElse) {
+  EXPECT_EQ(Vxlan::VniOrNone::parse("0"), Vxlan::VniOrNone());
+  EXPECT_EQ(Vxlan::VniOrNone::parse("4294967295"), Vxlan::VniOrNone(4294967295u));
+  for (char const* bad : {"", "4294967296", "-1", "12 ", "x"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(Vxlan::VniOrNone::parse(bad));
   }
 }
 

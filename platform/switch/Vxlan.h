@@ -1,9 +1,12 @@
 #pragma once
 
 #include <compare>
+#include <optional>
 #include <ostream>
+#include <string_view>
 
 #include "platform/orb/Types.h"
+#include "platform/switch/Decimal.h"
 
 namespace Vxlan {
 
@@ -13,6 +16,12 @@ class VniOrNone {
  public:
   VniOrNone() = default;
   VniOrNone(Orb::U32 vni) : value_(vni) {}
+
+  // The decimal text of the 32-bit value (the generic state load reads it back).
+  static std::optional<VniOrNone> parse(std::string_view text) {
+    auto const v = SwitchText::decimal<Orb::U32>(text);
+    return v ? std::optional<VniOrNone>(*v) : std::nullopt;
+  }
 
   Orb::U32 value() const { return value_; }
   bool isNone() const { return value_ == 0; }

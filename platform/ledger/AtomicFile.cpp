@@ -1,0 +1,73 @@
+#include "platform/ledger/AtomicFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/orb/Exception.h"
+
+namespace Ledger {
+
+namespace {
+
+[[noreturn]] void fail(char const* step, std::string const& path) {
+  int const err = errno;
+  throw Orb::ErrnoException(err, std::string(step) + " " + path + ": " + std::strerror(err));
+}
+
+// Closes on every way out.
+class Fd {
+ public:
+  Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(Fd const&) = delete;
+  Fd& operator=(Fd const&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+void writeAll(int fd, std::string const& text, std::string const& path) {
+  for (std::size_t done = 0; done < text.size();) {
+    ssize_t const n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail("Cannot write", path);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::string directoryOf(std::string const& path) {
+  std::size_t const cut = path.find_last_of('/');
+  if (cut == std::string::npos) return ".";
+  return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+}  // namespace
+
+void fileWriteAtomically(std::string const& path, std::string const& text) {
+  std::string const temporary = path + ".tmp";
+  try {
+    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (fd.get() < 0) fail("Cannot create", temporary);
+    writeAll(fd.get(), text, temporary);
+    if (::fsync(fd.get()) != 0) fail("Cannot flush", temporary);
+    if (::close(fd.release()) != 0) fail("Cannot close", temporary);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) fail("Cannot rename to", path);
+  } catch (Orb::ErrnoException const&) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  // The rename itself lasts only once the directory is on disk.
+  std::string const directory = directoryOf(path);
+  Fd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0 || ::fsync(dir.get()) != 0) fail("Cannot flush", directory);
+}
+
+}  // namespace Ledger

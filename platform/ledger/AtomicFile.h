@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace Ledger {
+
+// Replaces the file at `path` by `text` so that a reader (or a restart after a crash) finds either the
+// old content or the new one whole: a temporary file beside it, flushed to disk, then renamed over it.
+// Throws Orb::ErrnoException naming the step that failed.
+void fileWriteAtomically(std::string const& path, std::string const& text);
+
+}  // namespace Ledger
