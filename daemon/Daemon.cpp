@@ -1,0 +1,68 @@
+#include "daemon/Daemon.h"
+
+#include "daemon/SwitchBuilder.h"
+#include "platform/cmdreq/CommandSocketPath.h"
+#include "platform/ledger/Cell.h"
+#include "platform/orb/Exit.h"
+#include "platform/orb/Json.h"
+#include "platform/orb/Trace.h"
+
+GW_TRACE_FILE("Daemon");
+
+namespace Host {
+
+std::string commandRequestDirPath(std::string const& slice) {
+  return Cell::cellPath(0).stringValue() + "/agent/commandRequest/config/guestwatch-" + slice;
+}
+
+Daemon::Daemon(DaemonOptions options) : options_(std::move(options)), em_(new Ledger::EntityManager) {
+  HostConfig const config = readHostConfig(options_.configPath);
+  if (!options_.statePath.empty()) {
+    em_->stateFileIs(options_.statePath);
+    std::string const refused = em_->load().stringValue();
+    if (!refused.empty()) GW_TRACE(0, refused);
+    Ledger::EntityManager::Ptr em = em_;
+    Orb::exitFlushHookIs([em] { em->stateFileFlush(); });
+  }
+  server_ = std::make_unique<Agent::CommandServer>(options_.socketPath.empty() ? Agent::commandSocketPath()
+                                                                                : options_.socketPath);
+  server_->dumpHandlerIs([this](std::string path) { return dump(path); });
+  apply(config);
+  launcher_ = AgentBase::Launcher::launcherNew(em_, Orb::Name(options_.agentFactory));
+}
+
+Daemon::~Daemon() {
+  if (!options_.statePath.empty()) {
+    em_->stateFileFlush();
+    Orb::exitFlushHookIs(nullptr);
+  }
+}
+
+std::string Daemon::reload() {
+  try {
+    apply(readHostConfig(options_.configPath));
+    return std::string();
+  } catch (ConfigError const& e) {
+    return e.what();
+  }
+}
+
+void Daemon::apply(HostConfig const& config) {
+  switchEntitiesIs(*em_, config.switchConfig);
+  sessionEntitiesIs(*em_, config.sessions);
+  // The CLI talks to the first session's agent; its command directory exists before the agent mounts it.
+  if (config.sessions.empty()) {
+    server_->commandDirDel("GuestWatch");
+    return;
+  }
+  auto dir = em_->entityIs<Orb::Dir>(commandRequestDirPath(config.sessions.front().slice), "Orb::Dir");
+  server_->commandDirIs("GuestWatch", dir);
+}
+
+std::string Daemon::dump(std::string const& path) const {
+  auto entity = em_->getEntity(path);
+  if (!entity) return "% nothing at \"" + path + "\"\n";
+  return Orb::dumpJsonText(*entity) + "\n";
+}
+
+}  // namespace Host

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "daemon/HostConfig.h"
+#include "platform/agentfw/Launcher.h"
+#include "platform/cmdreq/CommandServer.h"
+#include "platform/ledger/EntityManager.h"
+
+namespace Host {
+
+struct DaemonOptions {
+  std::string configPath;
+  std::string socketPath;  // empty: the default CLI socket
+  std::string statePath;   // empty: no state file
+  std::string agentFactory = "GuestWatch";
+};
+
+// guestwatchd's platform: the state database with the switch and session entities from the
+// configuration, the agents' launcher and the CLI socket, all on the activity loop.
+class Daemon {
+ public:
+  // Throws ConfigError for a bad configuration file.
+  explicit Daemon(DaemonOptions options);
+  ~Daemon();
+
+  // Reads the configuration again and applies what changed; a bad file keeps the running state and
+  // gives the reason (empty when applied).
+  std::string reload();
+
+  Ledger::EntityManager::Ptr const& entityManager() const { return em_; }
+  AgentBase::Launcher::Ptr const& launcher() const { return launcher_; }
+  // The state-database subtree at `path` as JSON; secrets masked.
+  std::string dump(std::string const& path) const;
+
+ private:
+  void apply(HostConfig const& config);
+
+  DaemonOptions options_;
+  Ledger::EntityManager::Ptr em_;
+  std::unique_ptr<Agent::CommandServer> server_;
+  AgentBase::Launcher::Ptr launcher_;
+};
+
+// The path of a slice's command-request directory, where the CLI hands it commands.
+std::string commandRequestDirPath(std::string const& slice);
+
+}  // namespace Host

@@ -1,0 +1,212 @@
+#include "daemon/HostConfig.h"
+
+#include <jansson.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/switch/BrixUtils.h"
+#include "platform/switch/Lan.h"
+
+namespace Host {
+
+namespace {
+
+// One JSON object of the file and where it stands, so every complaint can name its field.
+class Node {
+ public:
+  Node(std::string file, std::string where, json_t const* value)
+      : file_(std::move(file)), where_(std::move(where)), value_(value) {
+    if (!json_is_object(value_)) fail("", "must be an object");
+  }
+
+  // Fields this node may carry: any other name is refused, so a typo is not silently ignored.
+  void onlyFields(std::initializer_list<char const*> names) const {
+    std::set<std::string> const known(names.begin(), names.end());
+    char const* key;
+    json_t* v;
+    json_object_foreach(const_cast<json_t*>(value_), key, v) {
+      if (!known.contains(key)) fail(key, "is not a known field");
+    }
+  }
+
+  std::optional<std::string> text(char const* key) const {
+    json_t const* v = json_object_get(value_, key);
+    if (!v) return std::nullopt;
+    if (!json_is_string(v)) fail(key, "must be a text");
+    return std::string(json_string_value(v));
+  }
+  std::string requiredText(char const* key) const {
+    auto v = text(key);
+    if (!v || v->empty()) fail(key, "is missing");
+    return *v;
+  }
+  bool flag(char const* key, bool otherwise) const {
+    json_t const* v = json_object_get(value_, key);
+    if (!v) return otherwise;
+    if (!json_is_boolean(v)) fail(key, "must be true or false");
+    return json_is_true(v);
+  }
+  // The elements of an array field (absent: none), each handed to `each` with its own place.
+  template <class F>
+  void forEach(char const* key, F&& each) const {
+    json_t const* v = json_object_get(value_, key);
+    if (!v) return;
+    if (!json_is_array(v)) fail(key, "must be a list");
+    for (std::size_t i = 0; i < json_array_size(v); ++i)
+      each(place(key) + "[" + std::to_string(i) + "]", json_array_get(v, i));
+  }
+  std::vector<std::string> texts(char const* key) const {
+    std::vector<std::string> out;
+    forEach(key, [&](std::string const& at, json_t const* e) {
+      if (!json_is_string(e) || !*json_string_value(e)) failAt(at, "must be a non-empty text");
+      out.emplace_back(json_string_value(e));
+    });
+    return out;
+  }
+  std::optional<Node> child(char const* key) const {
+    json_t const* v = json_object_get(value_, key);
+    if (!v || json_is_null(v)) return std::nullopt;
+    return Node(file_, place(key), v);
+  }
+  Node element(std::string const& at, json_t const* v) const { return Node(file_, at, v); }
+
+  [[noreturn]] void fail(char const* key, std::string const& why) const { failAt(place(key), why); }
+  [[noreturn]] void failAt(std::string const& at, std::string const& why) const {
+    throw ConfigError(file_ + ": " + (at.empty() ? "the file" : at) + " " + why);
+  }
+  std::string place(char const* key) const {
+    if (!*key) return where_;
+    return where_.empty() ? key : where_ + "." + key;
+  }
+  std::string const& file() const { return file_; }
+
+ private:
+  std::string file_;
+  std::string where_;
+  json_t const* value_;
+};
+
+void uniqueName(Node const& n, std::set<std::string>& seen, std::string const& name, char const* key) {
+  if (!seen.insert(name).second) n.fail(key, "\"" + name + "\" is used twice");
+}
+
+SwitchConfig readSwitch(Node const& n) {
+  n.onlyFields({"hostname", "domainName", "bridgeMac", "interfaces", "portChannels", "cdp", "vlans"});
+  SwitchConfig s;
+  s.hostname = n.text("hostname").value_or("");
+  s.domainName = n.text("domainName").value_or("");
+  s.bridgeMac = n.requiredText("bridgeMac");
+  if (!Lan::EthAddr::parse(s.bridgeMac)) n.fail("bridgeMac", "\"" + s.bridgeMac + "\" is not a MAC address");
+  std::set<std::string> names;
+  n.forEach("interfaces", [&](std::string const& at, json_t const* e) {
+    Node i = n.element(at, e);
+    i.onlyFields({"name", "linkUp"});
+    InterfaceConfig c{i.requiredText("name"), i.flag("linkUp", true)};
+    uniqueName(i, names, c.name, "name");
+    s.interfaces.push_back(c);
+  });
+  n.forEach("portChannels", [&](std::string const& at, json_t const* e) {
+    Node p = n.element(at, e);
+    p.onlyFields({"name", "linkUp", "members"});
+    PortChannelConfig c{p.requiredText("name"), p.flag("linkUp", true), p.texts("members")};
+    uniqueName(p, names, c.name, "name");
+    s.portChannels.push_back(c);
+  });
+  if (auto cdp = n.child("cdp")) {
+    cdp->onlyFields({"interfaces", "portChannels"});
+    s.cdpInterfaces = cdp->texts("interfaces");
+    s.cdpPortChannels = cdp->texts("portChannels");
+  }
+  n.forEach("vlans", [&](std::string const& at, json_t const* e) {
+    if (!json_is_integer(e) || json_integer_value(e) < 1 || json_integer_value(e) > 4094)
+      n.failAt(at, "must be a VLAN id from 1 to 4094");
+    s.vlans.push_back(static_cast<unsigned>(json_integer_value(e)));
+  });
+  return s;
+}
+
+// A path given relative to the configuration file's folder, as absolute.
+std::string besideConfig(Node const& n, std::string const& path) {
+  std::filesystem::path p(path);
+  if (p.is_relative()) p = std::filesystem::absolute(std::filesystem::path(n.file()).parent_path() / p);
+  return p.lexically_normal().string();
+}
+
+// A simulated vCenter's scenario file may be named relative to the configuration file.
+std::string urlOf(Node const& n) {
+  std::string url = n.requiredText("url");
+  constexpr std::string_view kSim = "sim:";
+  if (url.starts_with(kSim)) url = std::string(kSim) + besideConfig(n, url.substr(kSim.size()));
+  return url;
+}
+
+// The password stands in the file or in a file of its own (relative to the configuration's folder).
+std::string readPassword(Node const& n) {
+  auto inline_ = n.text("password");
+  auto file = n.text("passwordFile");
+  if (inline_ && file) n.fail("passwordFile", "cannot stand beside \"password\"");
+  if (!file) return inline_.value_or("");
+  std::string const path = besideConfig(n, *file);
+  std::ifstream in(path);
+  if (!in) n.fail("passwordFile", "\"" + path + "\" cannot be read");
+  std::string password;
+  std::getline(in, password);
+  return password;
+}
+
+SessionConfig readSession(Node const& n) {
+  n.onlyFields({"slice", "enabled", "vcenter", "vshield"});
+  SessionConfig s;
+  s.slice = n.requiredText("slice");
+  if (s.slice.find('/') != std::string::npos) n.fail("slice", "must not contain \"/\"");
+  s.enabled = n.flag("enabled", true);
+  auto vc = n.child("vcenter");
+  if (!vc) n.fail("vcenter", "is missing");
+  vc->onlyFields({"url", "username", "password", "passwordFile", "autoVlan", "allowedVlans", "caFile",
+                  "insecureSkipVerify"});
+  s.vcenter.url = urlOf(*vc);
+  s.vcenter.username = vc->text("username").value_or("");
+  s.vcenter.password = readPassword(*vc);
+  s.vcenter.autoVlan = vc->flag("autoVlan", false);
+  s.vcenter.allowedVlans = vc->text("allowedVlans").value_or("");
+  auto check = BrixUtils::computeVlanSet(BrixUtils::VlanIdSet::Ptr(new BrixUtils::VlanIdSet), s.vcenter.allowedVlans);
+  if (!check) vc->fail("allowedVlans", check.error.stringValue());
+  s.vcenter.caFile = vc->text("caFile").value_or("");
+  s.vcenter.insecureSkipVerify = vc->flag("insecureSkipVerify", false);
+  if (auto vs = n.child("vshield")) {
+    vs->onlyFields({"url", "username", "password", "passwordFile"});
+    s.vshield = VshieldConfig{vs->text("url") ? urlOf(*vs) : "", vs->text("username").value_or(""), readPassword(*vs)};
+  }
+  return s;
+}
+
+}  // namespace
+
+HostConfig readHostConfig(std::string const& path) {
+  json_error_t err;
+  json_t* root = json_load_file(path.c_str(), 0, &err);
+  if (!root) {
+    std::ostringstream os;
+    os << path << ": line " << err.line << ": " << err.text;
+    throw ConfigError(os.str());
+  }
+  std::unique_ptr<json_t, void (*)(json_t*)> hold(root, json_decref);
+  Node top(path, "", root);
+  top.onlyFields({"switch", "sessions"});
+  HostConfig config;
+  auto sw = top.child("switch");
+  if (!sw) top.fail("switch", "is missing");
+  config.switchConfig = readSwitch(*sw);
+  std::set<std::string> slices;
+  top.forEach("sessions", [&](std::string const& at, json_t const* e) {
+    Node s = top.element(at, e);
+    config.sessions.push_back(readSession(s));
+    uniqueName(s, slices, config.sessions.back().slice, "slice");
+  });
+  return config;
+}
+
+}  // namespace Host

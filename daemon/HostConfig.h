@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The daemon's configuration file, read into plain values. Errors name the file and the field.
+namespace Host {
+
+struct InterfaceConfig {
+  std::string name;
+  bool linkUp = true;
+};
+
+struct PortChannelConfig {
+  std::string name;
+  bool linkUp = true;
+  std::vector<std::string> members;
+};
+
+struct SwitchConfig {
+  std::string hostname;
+  std::string domainName;
+  std::string bridgeMac;
+  std::vector<InterfaceConfig> interfaces;
+  std::vector<PortChannelConfig> portChannels;
+  std::vector<std::string> cdpInterfaces;
+  std::vector<std::string> cdpPortChannels;
+  std::vector<unsigned> vlans;
+};
+
+struct VcenterConfig {
+  std::string url;
+  std::string username;
+  std::string password;  // from "password" or read from "passwordFile"; never printed
+  bool autoVlan = false;
+  std::string allowedVlans;
+  std::string caFile;
+  bool insecureSkipVerify = false;
+};
+
+struct VshieldConfig {
+  std::string url;
+  std::string username;
+  std::string password;
+};
+
+struct SessionConfig {
+  std::string slice;
+  bool enabled = true;
+  VcenterConfig vcenter;
+  std::optional<VshieldConfig> vshield;
+};
+
+struct HostConfig {
+  SwitchConfig switchConfig;
+  std::vector<SessionConfig> sessions;
+};
+
+struct ConfigError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Reads and checks the file; throws ConfigError naming the file and the field.
+HostConfig readHostConfig(std::string const& path);
+
+}  // namespace Host

@@ -1,0 +1,57 @@
+#include "platform/status/Status.h"
+
+#include "platform/orb/TypeRegistry.h"
+#include "platform/vmwarevi/VmwareVsSm.h"
+
+namespace GuestWatch {
+
+namespace {
+
+constexpr char kStatusTypeName[] = "GuestWatch::Status";
+
+Orb::TypeRegistration const registration(kStatusTypeName,
+                                         [](Orb::Name const& name) { return Orb::Ptr<Orb::Entity>(new Status(name)); });
+
+// A vShield connection fills the model the status publishes at the time, also after it was replaced.
+bool const vsModelLocated = (VmwareVI::vsModelLocatorIs([](Orb::Entity const& owner) {
+                               auto const* status = dynamic_cast<Status const*>(&owner);
+                               return status ? status->vs() : VmwareVI::VS::Ptr();
+                             }),
+                             true);
+
+// Breaks the port group <-> role cycle of a port group the status no longer holds.
+void release(PortGroup& pg) {
+  if (pg.role() && pg.role()->kind() != PortGroupRole::kStandardKind) pg.roleDel();
+}
+
+// Owning collections make the owner an entry's parent.
+template <class Holder>
+Orb::Ptr<Holder const> holder(Orb::Entity const& entry) {
+  return Orb::Ptr<Holder const>(dynamic_cast<Holder const*>(entry.parent()));
+}
+
+}  // namespace
+
+Status::~Status() {
+  for (auto it = portGroupIterator(); it; ++it) release(*it);
+}
+
+PortGroup::Ptr Status::portGroupDel(Orb::Name const& k) {
+  PortGroup::Ptr pg = StatusModel::portGroupDel(k);
+  if (pg) release(*pg);
+  return pg;
+}
+
+void Status::portGroupDelAll() {
+  for (auto it = portGroupIterator(); it; ++it) portGroupDel(it);
+}
+
+char const* Status::orbTypeName() const { return kStatusTypeName; }
+
+StandardRole::Ptr standardRoleFactory(Orb::Name const& name) { return StandardRole::Ptr(new StandardRole(name)); }
+
+PortGroupSegment::PtrConst holdingSegment(VmEntry const& entry) { return holder<PortGroupSegment>(entry); }
+
+LogicalSwitch::PtrConst holdingSwitch(LogicalSwitchRole const& role) { return holder<LogicalSwitch>(role); }
+
+}  // namespace GuestWatch

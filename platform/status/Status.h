@@ -1,0 +1,36 @@
+#pragma once
+
+// The GuestWatch::Status family: the generated types and what the generator cannot express.
+#include "GuestWatchStatus.h"
+
+namespace GuestWatch {
+
+// The published status of one session, under its registered type name "GuestWatch::Status".
+// A port group and its VTEP or logical-switch role hold each other; a port group that leaves the status
+// (removed, or the status itself goes) lets such a role go, so neither outlives its last user.
+class Status : public StatusModel {
+ public:
+  using Ptr = Orb::Ptr<Status>;
+  using PtrConst = Orb::Ptr<Status const>;
+
+  using StatusModel::StatusModel;
+  ~Status() override;
+
+  // The generated removals, and the removed port group lets a role that holds it go (notified as onRole()).
+  PortGroup::Ptr portGroupDel(Orb::Name const& k);
+  PortGroup::Ptr portGroupDel(PortGroupIterator& it) { return portGroupDel(it.key()); }
+  void portGroupDelAll();
+
+  char const* orbTypeName() const override;
+};
+
+// A new standard role named after the port group `name`.
+StandardRole::Ptr standardRoleFactory(Orb::Name const& name);
+
+// The segment whose vmEntry collection holds `entry`; null when no segment holds it.
+PortGroupSegment::PtrConst holdingSegment(VmEntry const& entry);
+
+// The logical switch whose role collection holds `role`; null when no switch holds it.
+LogicalSwitch::PtrConst holdingSwitch(LogicalSwitchRole const& role);
+
+}  // namespace GuestWatch

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "VmwareViRequests.h"
+#include "platform/vmwarevi/Fault.h"
+#include "platform/vmwarevi/InventoryData.h"
+#include "platform/vmwarevi/VsData.h"
+
+// What the state machines ask of a vCenter or vShield manager. A backend is made for one URL, used by
+// one worker thread at a time, may block, and touches no entity: it answers in plain data.
+namespace VmwareVI {
+
+// The settings of one connection as the worker needs them. Never traced.
+struct Credentials {
+  std::string url;
+  std::string username;
+  std::string password;
+};
+
+// How a blocking call waits: on the activity clock, so that virtual time drives it too.
+class Pause {
+ public:
+  // Returns true once the clock reads `t` or later; false at once when the worker is stopping or must
+  // not block (deterministic mode), in which case the call returns what it has.
+  virtual bool sleepUntil(double t) = 0;
+
+ protected:
+  virtual ~Pause() = default;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  virtual Outcome connect() = 0;
+  virtual Outcome login(std::string const& username, std::string const& password) = 0;
+  // Whether the logged-in session still stands.
+  virtual Outcome checkSession() = 0;
+  // Everything, as of now; the next wait reports the changes after it.
+  virtual Result<Data::Inventory> retrieveInventory() = 0;
+  // The changes since the retrieval or the last wait, in order. Waits up to `maxWait` seconds for the
+  // first one; none within that time gives an empty list.
+  virtual Result<Data::Updates> waitForUpdates(double maxWait, Pause& pause) = 0;
+  // The CDP/LLDP neighbours of the physical NICs of these hosts (hosts the server does not know are left
+  // out of the answer).
+  virtual Result<std::vector<Data::HostHints>> queryNetworkHints(std::vector<std::string> const& hostKeys) = 0;
+};
+
+class VsBackend {
+ public:
+  virtual ~VsBackend() = default;
+
+  virtual Outcome login(std::string const& username, std::string const& password) = 0;
+  virtual Outcome heartbeat() = 0;
+  // Reads one kind of VXLAN configuration from the resource into its collection of `into`.
+  virtual Outcome read(VsDataType what, std::string const& resourcePath, Data::VsConfiguration& into) = 0;
+};
+
+}  // namespace VmwareVI

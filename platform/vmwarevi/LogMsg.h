@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/orb/Types.h"
+
+namespace VmwareVI {
+
+// One message for vCenter's event list: the object it is about (a reference vCenter does not know, such
+// as "xxx", logs it against the inventory's root), its text, and whether it is a warning.
+struct LogMsg {
+  LogMsg(Orb::String8 ref, Orb::String8 message, bool isWarning)
+      : objectRef(std::move(ref)), text(std::move(message)), warning(isWarning) {}
+
+  Orb::String8 objectRef;
+  Orb::String8 text;
+  bool warning;
+
+  friend bool operator==(LogMsg const&, LogMsg const&) = default;
+};
+
+}  // namespace VmwareVI

@@ -1,0 +1,7 @@
+#include "platform/vmwarevi/RequestHandler.h"
+
+namespace VmwareVI {
+
+bool RequestHandler::coalesces(WebServiceRequest const&, WebServiceRequest const&) const { return false; }
+
+}  // namespace VmwareVI

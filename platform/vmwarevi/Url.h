@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace VmwareVI {
+
+// "https" of "https://vc.lab/sdk", "sim" of "sim:inventory.json"; empty when there is none.
+std::string urlScheme(std::string const& url);
+// What follows the scheme and its ":" (the whole text when there is no scheme).
+std::string urlRest(std::string const& url);
+// The URL as messages may show it: without a "user:password@" part.
+std::string urlForDisplay(std::string const& url);
+
+}  // namespace VmwareVI

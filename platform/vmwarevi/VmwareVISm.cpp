@@ -1,0 +1,169 @@
+#include "platform/vmwarevi/VmwareVISm.h"
+
+#include "platform/orb/Trace.h"
+#include "platform/vmwarevi/BackendRegistry.h"
+#include "platform/vmwarevi/EventMessages.h"
+#include "platform/vmwarevi/InventorySync.h"
+#include "platform/vmwarevi/Make.h"
+#include "platform/vmwarevi/NetworkHints.h"
+#include "platform/vmwarevi/Url.h"
+
+GW_TRACE_FILE("VmwareVISm");
+
+namespace VmwareVI {
+
+VmwareVISm::VmwareVISm(SoapStatus::Ptr soapStatus, SessionStatus::Ptr sessionStatus, Orb::String8 const& name,
+                       ViConfig::PtrConst viConfig, VI::Ptr vi, bool logEvents)
+    : ConnectionSm(Orb::Name(name), sessionStatus, soapStatus),
+      soapStatus_(std::move(soapStatus)),
+      viConfig_(std::move(viConfig)),
+      vi_(std::move(vi)),
+      logEvents_(logEvents) {
+  // A reused status may still read "connected" from an earlier connection.
+  sessionStateIs(kSessionDown);
+}
+
+bool VmwareVISm::coalesces(WebServiceRequest const& queued, WebServiceRequest const& added) const {
+  auto const* q = dynamic_cast<CheckForUpdatesRequest const*>(&queued);
+  auto const* a = dynamic_cast<CheckForUpdatesRequest const*>(&added);
+  return q && a && q->block() && a->block();
+}
+
+Job VmwareVISm::workFor(WebServiceRequest const& request) {
+  if (dynamic_cast<ConnectRequest const*>(&request)) return [this, c = credentials()](Worker& w) { doConnect(w, c); };
+  if (dynamic_cast<ConnectionStatusRequest const*>(&request)) return [this](Worker& w) { doCheckConnection(w); };
+  if (auto const* r = dynamic_cast<CheckForUpdatesRequest const*>(&request))
+    return [this, block = r->block()](Worker& w) { doCheckForUpdates(w, block); };
+  if (auto const* r = dynamic_cast<UpdateHostNwInfoRequest const*>(&request)) {
+    std::vector<std::string> hosts;
+    if (!r->queryAllHosts()) {
+      hosts.push_back(r->hostRef());
+    } else if (vi_) {
+      hosts.reserve(vi_->esxHosts());
+      for (auto it = vi_->esxHostIteratorConst(); it; ++it) hosts.push_back(it.key().stringValue());
+    }
+    return [this, hosts = std::move(hosts), bridge = r->bridgeMacAddr().stringValue()](Worker& w) {
+      doQueryNetworkHints(w, hosts, bridge);
+    };
+  }
+  GW_TRACE(6, name() << ": no service for " << request.orbTypeName() << " " << request.name());
+  return Job();
+}
+
+void VmwareVISm::doConnect(Worker& w, Credentials const& c) {
+  backend_.reset();
+  synchronised_ = false;
+  auto made = newBackend(c.url);
+  if (!made.ok()) return doFault(w, Phase::connect, made.fault());
+  std::unique_ptr<Backend> backend = std::move(made.value());
+  if (auto const f = backend->connect()) return doFault(w, Phase::connect, *f);
+  post(w, [](VmwareVISm& sm) { sm.handleSessionState(kSessionUp); });
+  if (auto const f = backend->login(c.username, c.password)) return doFault(w, Phase::login, *f);
+  backend_ = std::move(backend);
+  post(w, [url = urlForDisplay(c.url)](VmwareVISm& sm) { sm.handleConnected(url); });
+}
+
+void VmwareVISm::doCheckConnection(Worker& w) {
+  if (!backend_) return;
+  if (auto const f = backend_->checkSession()) doFault(w, Phase::call, *f);
+}
+
+void VmwareVISm::doCheckForUpdates(Worker& w, bool block) {
+  if (!backend_) return;
+  if (!synchronised_) {
+    auto read = backend_->retrieveInventory();
+    if (!read.ok()) return doFault(w, Phase::call, read.fault());
+    synchronised_ = true;
+    auto const inventory = std::make_shared<Data::Inventory const>(std::move(read.value()));
+    post(w, [inventory](VmwareVISm& sm) { sm.handleInventory(*inventory); });
+    return;
+  }
+  auto read = backend_->waitForUpdates(block ? kMaxUpdateWait : 0.0, w);
+  if (!read.ok()) return doFault(w, Phase::call, read.fault());
+  auto const updates = std::make_shared<Data::Updates const>(std::move(read.value()));
+  post(w, [updates](VmwareVISm& sm) { sm.handleUpdates(*updates); });
+}
+
+void VmwareVISm::doQueryNetworkHints(Worker& w, std::vector<std::string> const& hostKeys,
+                                     std::string const& bridgeMacAddr) {
+  if (!backend_) return;
+  auto read = backend_->queryNetworkHints(hostKeys);
+  if (!read.ok()) return doFault(w, Phase::call, read.fault());
+  auto const hints = std::make_shared<std::vector<Data::HostHints> const>(std::move(read.value()));
+  post(w, [hints, bridgeMacAddr](VmwareVISm& sm) {
+    if (sm.vi_) applyNetworkHints(*sm.vi_, *hints, bridgeMacAddr);
+  });
+}
+
+void VmwareVISm::doFault(Worker& w, Phase phase, Fault const& f) {
+  // A failed call leaves the session; anything else ends it.
+  if (phase != Phase::call || f.kind != Fault::Kind::failed) {
+    backend_.reset();
+    synchronised_ = false;
+  }
+  post(w, [phase, f](VmwareVISm& sm) { sm.handleFault(phase, f); });
+}
+
+Credentials VmwareVISm::credentials() const {
+  if (!viConfig_) return Credentials();
+  return Credentials{viConfig_->url(), viConfig_->username(), viConfig_->password()};
+}
+
+void VmwareVISm::handleSessionState(SessionState s) {
+  sessionStateIs(s);
+  if (fillsInventory_ && vi_) vi_->connectedIs(s == kSessionConnected);
+}
+
+void VmwareVISm::handleConnected(std::string const& url) {
+  GW_TRACE(6, name() << ": logged in to " << url);
+  handleSessionState(kSessionConnected);
+  event("VMWAREVI_VCENTER_CONNECTED", url);
+}
+
+void VmwareVISm::handleFault(Phase phase, Fault const& f) {
+  GW_TRACE(6, name() << ": " << f.rpc << " failed: " << f.text);
+  faultNoted(f);
+  switch (phase) {
+    case Phase::connect:
+      handleSessionState(kSessionDown);
+      event("VMWAREVI_CONNECT_FAILED", f.text);
+      return;
+    case Phase::login:
+      handleSessionState(f.kind == Fault::Kind::unreachable ? kSessionDown : kSessionUp);
+      event("VMWAREVI_LOGIN_ERROR", f.text);
+      return;
+    case Phase::call:
+      if (f.kind == Fault::Kind::unreachable) handleSessionState(kSessionDown);
+      if (f.kind == Fault::Kind::notAuthenticated) handleSessionState(kSessionUp);
+      event("VMWAREVI_RPC_FAULT", f.rpc);
+      return;
+  }
+}
+
+void VmwareVISm::handleInventory(Data::Inventory const& inventory) {
+  if (!vi_) return;
+  GW_TRACE(6, name() << ": inventory of " << inventory.hosts.size() << " hosts and " << inventory.vms.size() << " VMs");
+  syncInventory(*vi_, inventory);
+  fillsInventory_ = true;
+  vi_->connectedIs(sessionState() == kSessionConnected);
+  vi_->initialSyncIs(true);
+}
+
+void VmwareVISm::handleUpdates(Data::Updates const& updates) {
+  if (!vi_) return;
+  GW_TRACE(8, name() << ": " << updates.size() << " updates");
+  applyUpdates(*vi_, updates);
+  vi_->initialWaitForUpdateIs(true);
+}
+
+void VmwareVISm::event(char const* eventName, std::string const& value) const {
+  if (logEvents_) raiseEvent(eventName, value);
+}
+
+VmwareVISm::Ptr vmwareVISmFactory(SoapStatus::Ptr const& soapStatus, SessionStatus::Ptr const& sessionStatus,
+                                  Orb::String8 const& name, ViConfig::PtrConst const& viConfig, VI::Ptr const& vi,
+                                  bool logEvents) {
+  return make<VmwareVISm>(soapStatus, sessionStatus, name, viConfig, vi, logEvents);
+}
+
+}  // namespace VmwareVI

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "VmwareViInventory.h"
+#include "VmwareViStatus.h"
+#include "platform/vmwarevi/ConnectionSm.h"
+
+namespace VmwareVI {
+
+// A vCenter connection: serves the requests of its SOAP thread with a backend chosen by the URL of its
+// settings, keeps its session and SOAP statuses current and fills the inventory.
+//
+// Session state: 0 until the server answers, 1 while the login is pending or refused, 2 once logged in.
+// A connect request always starts afresh; the first update check of a session reads the whole inventory
+// (the inventory is then made to match it and `initialSync` is set), the next ones bring the changes.
+// A lost connection (no answer) moves the state to 0, a session the server no longer knows to 1; another
+// failure of a call leaves the state. With `logEvents`, failures and the login raise the event-log
+// messages VMWAREVI_CONNECT_FAILED, VMWAREVI_LOGIN_ERROR, VMWAREVI_RPC_FAULT and VMWAREVI_VCENTER_CONNECTED.
+// Credentials are never traced nor logged.
+class VmwareVISm : public ConnectionSm<VmwareVISm, SoapRequestHandler> {
+ public:
+  using Ptr = Orb::Ptr<VmwareVISm>;
+
+  // How long a blocking update check waits for a change, in seconds.
+  static constexpr double kMaxUpdateWait = 50.0;
+
+  VmwareVISm(SoapStatus::Ptr soapStatus, SessionStatus::Ptr sessionStatus, Orb::String8 const& name,
+             ViConfig::PtrConst viConfig, VI::Ptr vi, bool logEvents);
+
+  SoapStatus::Ptr const& soapStatus() const { return soapStatus_; }
+  ViConfig::PtrConst const& viConfig() const { return viConfig_; }
+  VI::Ptr const& vi() const { return vi_; }
+  bool logEvents() const { return logEvents_; }
+
+  // Two blocking update checks waiting do the same.
+  bool coalesces(WebServiceRequest const& queued, WebServiceRequest const& added) const override;
+
+  char const* orbTypeName() const override { return "VmwareVI::VmwareVISm"; }
+
+ private:
+  enum class Phase { connect, login, call };
+
+  Job workFor(WebServiceRequest const& request) override;
+
+  // Worker thread.
+  void doConnect(Worker& w, Credentials const& c);
+  void doCheckConnection(Worker& w);
+  void doCheckForUpdates(Worker& w, bool block);
+  void doQueryNetworkHints(Worker& w, std::vector<std::string> const& hostKeys, std::string const& bridgeMacAddr);
+  void doFault(Worker& w, Phase phase, Fault const& f);
+
+  // Loop thread.
+  Credentials credentials() const;
+  void handleSessionState(SessionState s);
+  void handleConnected(std::string const& url);
+  void handleFault(Phase phase, Fault const& f);
+  void handleInventory(Data::Inventory const& inventory);
+  void handleUpdates(Data::Updates const& updates);
+  void event(char const* name, std::string const& value) const;
+
+  SoapStatus::Ptr soapStatus_;
+  ViConfig::PtrConst viConfig_;
+  VI::Ptr vi_;
+  bool logEvents_;
+  // Loop thread: this connection read the inventory and so owns its `connected` flag.
+  bool fillsInventory_ = false;
+  // Worker thread.
+  std::unique_ptr<Backend> backend_;
+  bool synchronised_ = false;
+};
+
+VmwareVISm::Ptr vmwareVISmFactory(SoapStatus::Ptr const& soapStatus, SessionStatus::Ptr const& sessionStatus,
+                                  Orb::String8 const& name, ViConfig::PtrConst const& viConfig, VI::Ptr const& vi,
+                                  bool logEvents);
+
+}  // namespace VmwareVI

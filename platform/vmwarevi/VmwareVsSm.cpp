@@ -1,0 +1,123 @@
+#include "platform/vmwarevi/VmwareVsSm.h"
+
+#include "platform/orb/Trace.h"
+#include "platform/vmwarevi/BackendRegistry.h"
+#include "platform/vmwarevi/BatchedRestRequest.h"
+#include "platform/vmwarevi/EventMessages.h"
+#include "platform/vmwarevi/Make.h"
+#include "platform/vmwarevi/VsSync.h"
+
+GW_TRACE_FILE("VmwareVsSm");
+
+namespace VmwareVI {
+
+namespace {
+
+VsModelLocator& locator() {
+  static VsModelLocator* const l = new VsModelLocator;
+  return *l;
+}
+
+}  // namespace
+
+void vsModelLocatorIs(VsModelLocator l) { locator() = std::move(l); }
+
+VmwareVsSm::VmwareVsSm(RestStatus::Ptr restStatus, SessionStatus::Ptr sessionStatus, VsConfig::PtrConst vsConfig,
+                       VS::Ptr vs, bool logEvents)
+    : ConnectionSm(Orb::Name("VShieldSession"), std::move(sessionStatus), restStatus),
+      restStatus_(std::move(restStatus)),
+      vsConfig_(std::move(vsConfig)),
+      vs_(std::move(vs)),
+      owner_(vs_ ? vs_->parent() : nullptr),
+      logEvents_(logEvents) {}
+
+VS::Ptr const& VmwareVsSm::vs() {
+  if (owner_ && vs_ && vs_->parent() != owner_.ptr() && locator()) {
+    if (VS::Ptr now = locator()(*owner_)) vs_ = std::move(now);
+  }
+  return vs_;
+}
+
+bool VmwareVsSm::coalesces(WebServiceRequest const& queued, WebServiceRequest const& added) const {
+  auto const heartbeat = [](WebServiceRequest const& r) {
+    auto const* rest = dynamic_cast<RestRequest const*>(&r);
+    return rest && rest->dataType() == VsDataType::heartBeat;
+  };
+  return heartbeat(queued) && heartbeat(added);
+}
+
+Job VmwareVsSm::workFor(WebServiceRequest const& request) {
+  if (auto const* batch = dynamic_cast<BatchedRestRequest const*>(&request)) {
+    std::vector<Read> reads;
+    for (auto const& r : batch->restRequests()) reads.push_back(Read{r->dataType(), r->resourcePath()});
+    return [this, c = credentials(), reads = std::move(reads)](Worker& w) { doSynchronize(w, c, reads); };
+  }
+  if (auto const* r = dynamic_cast<RestRequest const*>(&request)) {
+    if (r->dataType() == VsDataType::heartBeat) return [this, c = credentials()](Worker& w) { doHeartbeat(w, c); };
+    return [this, c = credentials(), reads = std::vector<Read>{Read{r->dataType(), r->resourcePath()}}](Worker& w) {
+      doSynchronize(w, c, reads);
+    };
+  }
+  GW_TRACE(6, "vShield: no service for " << request.orbTypeName() << " " << request.name());
+  return Job();
+}
+
+bool VmwareVsSm::doLogin(Worker& w, Credentials const& c) {
+  if (backend_) return true;
+  post(w, [](VmwareVsSm& sm) { sm.handleStarted(); });
+  auto made = newVsBackend(c.url);
+  if (!made.ok()) {
+    doFault(w, made.fault());
+    return false;
+  }
+  if (auto const f = made.value()->login(c.username, c.password)) {
+    doFault(w, *f);
+    return false;
+  }
+  backend_ = std::move(made.value());
+  post(w, [](VmwareVsSm& sm) { sm.sessionStateIs(kSessionConnected); });
+  return true;
+}
+
+void VmwareVsSm::doHeartbeat(Worker& w, Credentials const& c) {
+  if (!doLogin(w, c)) return;
+  if (auto const f = backend_->heartbeat()) doFault(w, *f);
+}
+
+void VmwareVsSm::doSynchronize(Worker& w, Credentials const& c, std::vector<Read> const& reads) {
+  if (!doLogin(w, c)) return;
+  auto read = std::make_shared<Data::VsConfiguration>();
+  for (auto const& r : reads)
+    if (auto const f = backend_->read(r.what, r.resourcePath, *read)) return doFault(w, *f);
+  post(w, [read](VmwareVsSm& sm) {
+    if (VS::Ptr const& vs = sm.vs()) syncVs(*vs, *read);
+  });
+}
+
+void VmwareVsSm::doFault(Worker& w, Fault const& f) {
+  if (f.kind != Fault::Kind::failed) backend_.reset();
+  post(w, [f](VmwareVsSm& sm) { sm.handleFault(f); });
+}
+
+Credentials VmwareVsSm::credentials() const {
+  if (!vsConfig_) return Credentials();
+  return Credentials{vsConfig_->url(), vsConfig_->username(), vsConfig_->password()};
+}
+
+void VmwareVsSm::handleStarted() {
+  if (sessionState() == kSessionDown) sessionStateIs(kSessionUp);
+}
+
+void VmwareVsSm::handleFault(Fault const& f) {
+  GW_TRACE(6, "vShield: " << f.rpc << " failed: " << f.text);
+  faultNoted(f);
+  if (f.kind != Fault::Kind::failed) sessionStateIs(kSessionUp);
+  if (logEvents_) raiseEvent("VMWAREVI_RPC_FAULT", f.rpc);
+}
+
+VmwareVsSm::Ptr vmwareVsSmFactory(RestStatus::Ptr const& restStatus, SessionStatus::Ptr const& sessionStatus,
+                                  VsConfig::PtrConst const& vsConfig, VS::Ptr const& vs, bool logEvents) {
+  return make<VmwareVsSm>(restStatus, sessionStatus, vsConfig, vs, logEvents);
+}
+
+}  // namespace VmwareVI

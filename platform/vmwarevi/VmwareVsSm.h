@@ -1,0 +1,80 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "VmwareViStatus.h"
+#include "VmwareViVs.h"
+#include "platform/vmwarevi/ConnectionSm.h"
+
+namespace VmwareVI {
+
+// A vShield manager connection: serves the REST requests of its thread with a backend chosen by the URL
+// of its settings, keeps the vShield session and REST statuses current and fills the vShield model.
+//
+// Session state: 1 from the first request on (the session is started), 2 once logged in; a lost
+// connection or a refused login moves it back to 1, and the next request logs in again. A heartbeat logs
+// in when needed; a batch (or a single read) reads the VXLAN configuration and synchronises the model
+// with it. The model synchronised is the one the owner of the given model publishes at that time: when
+// the owner has replaced it (see vsModelLocatorIs), the new one is filled. With `logEvents`, a failed
+// call raises the event-log message VMWAREVI_RPC_FAULT.
+class VmwareVsSm : public ConnectionSm<VmwareVsSm, RestRequestHandler> {
+ public:
+  using Ptr = Orb::Ptr<VmwareVsSm>;
+
+  VmwareVsSm(RestStatus::Ptr restStatus, SessionStatus::Ptr sessionStatus, VsConfig::PtrConst vsConfig, VS::Ptr vs,
+             bool logEvents);
+
+  RestStatus::Ptr const& restStatus() const { return restStatus_; }
+  VsConfig::PtrConst const& vsConfig() const { return vsConfig_; }
+  bool logEvents() const { return logEvents_; }
+  // The model synchronised now.
+  VS::Ptr const& vs();
+
+  // Two heartbeats waiting do the same.
+  bool coalesces(WebServiceRequest const& queued, WebServiceRequest const& added) const override;
+
+  char const* orbTypeName() const override { return "VmwareVI::VmwareVsSm"; }
+
+ private:
+  // A read of one batch member.
+  struct Read {
+    VsDataType what;
+    std::string resourcePath;
+  };
+
+  Job workFor(WebServiceRequest const& request) override;
+
+  // Worker thread.
+  bool doLogin(Worker& w, Credentials const& c);
+  void doHeartbeat(Worker& w, Credentials const& c);
+  void doSynchronize(Worker& w, Credentials const& c, std::vector<Read> const& reads);
+  void doFault(Worker& w, Fault const& f);
+
+  // Loop thread.
+  Credentials credentials() const;
+  void handleStarted();
+  void handleFault(Fault const& f);
+
+  RestStatus::Ptr restStatus_;
+  VsConfig::PtrConst vsConfig_;
+  VS::Ptr vs_;
+  // The entity that held the given model, to find its successor.
+  Orb::Ptr<Orb::Entity const> owner_;
+  bool logEvents_;
+  // Worker thread.
+  std::unique_ptr<VsBackend> backend_;
+};
+
+VmwareVsSm::Ptr vmwareVsSmFactory(RestStatus::Ptr const& restStatus, SessionStatus::Ptr const& sessionStatus,
+                                  VsConfig::PtrConst const& vsConfig, VS::Ptr const& vs, bool logEvents);
+
+// Finds the vShield model an owner publishes now; null when it has none. The library of the owner's type
+// registers it (this library does not know that type). Loop thread.
+using VsModelLocator = std::function<VS::Ptr(Orb::Entity const& owner)>;
+void vsModelLocatorIs(VsModelLocator locator);
+
+}  // namespace VmwareVI

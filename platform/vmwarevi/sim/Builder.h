@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/vmwarevi/sim/JsonReader.h"
+#include "platform/vmwarevi/sim/Scenario.h"
+
+namespace VmwareVI::Sim {
+
+// Turns a scenario document into a Scenario: gives every object its vCenter reference, resolves names,
+// fills each record as vCenter reports it, and plays the timeline on a working copy of the inventory to
+// record each change as the state of the object it changed. Every lookup is hashed, so big scenarios
+// load in time linear in their size.
+class Builder {
+ public:
+  explicit Builder(Scenario& out) : out_(out) {}
+
+  void read(JsonValue const& doc);
+
+ private:
+  using Names = std::unordered_map<std::string, std::string>;
+  struct ClusterInfo {
+    std::string key;
+    std::string name;
+    std::string dcKey;
+    std::string vxlanDvs;  // the key of the switch VXLAN runs on; empty for none
+  };
+
+  // The inventory (BuildInventory.cpp).
+  void readDatacenter(JsonValue const& j);
+  void readDvs(JsonValue const& j, std::string const& dcKey);
+  Data::Host readHost(JsonValue const& j, std::string const& dcKey, std::string const& clusterKey);
+  void readPnic(JsonValue const& j, Data::Host& host, std::vector<Data::PnicHint>& cabling);
+  void readStandardSwitch(JsonValue const& j, Data::Host& host);
+  Data::Vm readVm(JsonValue const& j);
+  Data::Vnic readVnic(JsonValue const& j, Data::Host const& host, std::string const& key, PeerType type);
+  // Attaches the NIC to the port group of that name: the host's standard one, else the distributed one
+  // of the host's datacenter.
+  void bindVnic(Data::Vnic& nic, JsonValue const& where, std::string const& pgName, Data::Host const& host);
+  void enterName(Names& names, JsonValue const& where, std::string const& name, std::string const& key,
+                 char const* what);
+  std::string const& keyOf(Names const& names, JsonValue const& where, std::string const& name, char const* what) const;
+  Data::Host const& host(JsonValue const& where, std::string const& name) const;
+  Data::Vm const& vm(JsonValue const& where, std::string const& name) const;
+  std::string newKey(std::string const& prefix) { return prefix + std::to_string(++counters_[prefix]); }
+
+  // The timeline (BuildTimeline.cpp).
+  void readTimeline(JsonValue const& list);
+  void readEvent(JsonValue const& j, double at);
+  void change(double at, Data::Update update);
+  void migrate(JsonValue const& j, double at);
+  void moveNic(JsonValue const& j, double at);
+  void setVlan(JsonValue const& j, double at);
+  void addHost(JsonValue const& j, double at);
+  void removeHost(JsonValue const& j, double at);
+  void removeVm(std::string const& key, double at);
+  // Keeps vmsOnHost_ current for a VM entering or changing (`vm`) or leaving (null).
+  void placeVm(std::string const& key, Data::Vm const* vm);
+
+  // The vShield manager (BuildVshield.cpp).
+  void readVshield(JsonValue const& j);
+
+  Scenario& out_;
+  Model work_;
+  std::unordered_map<std::string, Orb::U32> counters_;
+  Names dcByName_;
+  Names hostByName_;
+  Names vmByName_;
+  Names dvsByName_;
+  std::vector<ClusterInfo> clusters_;
+  std::unordered_map<std::string, std::size_t> clusterByName_;
+  // Datacenter key -> distributed port-group name -> key.
+  std::unordered_map<std::string, Names> dvPortGroups_;
+  // Host key -> the keys of the VMs on it.
+  std::unordered_map<std::string, std::unordered_set<std::string>> vmsOnHost_;
+  // Distributed switch key -> its next free port number.
+  std::unordered_map<std::string, Orb::U32> dvsPorts_;
+  // The events still to play, by time; equal times keep their order.
+  std::multimap<double, std::function<void(double)>> pending_;
+};
+
+// Fills the VLAN fields of a port group from "vlan" (0 = none; 4095 on a standard switch = all) or
+// "trunk" ("100-200,300").
+void readVlans(JsonValue const& j, Data::PortGroup& pg, bool standard);
+
+}  // namespace VmwareVI::Sim

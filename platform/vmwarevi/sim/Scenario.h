@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/vmwarevi/VsData.h"
+#include "platform/vmwarevi/sim/Model.h"
+#include "platform/vmwarevi/sim/ScenarioError.h"
+
+namespace VmwareVI::Sim {
+
+// A change of the simulated inventory, `at` seconds after the simulation started.
+struct Change {
+  double at;
+  Data::Update update;
+};
+
+// vCenter answers nothing from `from` until `until` seconds after the start.
+struct Outage {
+  double from;
+  double until;
+};
+
+// A scenario file, read and checked: the inventory at the start, every change the timeline makes to it,
+// the cabling of the hosts' uplinks and the vShield manager's configuration. Immutable once loaded.
+struct Scenario {
+  std::string file;
+  std::string username;
+  std::string password;
+  Model initial;
+  std::vector<Change> changes;  // in time order
+  std::vector<Outage> outages;  // in time order
+  // The neighbours of each host's physical NICs, by host key (hosts the timeline adds included).
+  std::unordered_map<std::string, std::vector<Data::PnicHint>> cabling;
+  bool hasVshield = false;
+  std::string vsUsername;
+  std::string vsPassword;
+  Data::VsConfiguration vshield;
+};
+
+// Reads a scenario file; a malformed one raises a ScenarioError naming the file, the place and the reason.
+std::shared_ptr<Scenario const> loadScenario(std::string const& file);
+
+}  // namespace VmwareVI::Sim

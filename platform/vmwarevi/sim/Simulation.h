@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/vmwarevi/Backend.h"
+#include "platform/vmwarevi/sim/Scenario.h"
+
+namespace VmwareVI::Sim {
+
+// A scenario running: the simulated vCenter that every connection to its file talks to. It starts when it
+// is made; the timeline's changes become due as the activity clock passes their times (virtual time in
+// tests), and are played on its inventory when a call comes. Each session keeps how many changes it has
+// seen. Thread-safe: the workers of several connections call it at once.
+class Simulation {
+ public:
+  explicit Simulation(std::shared_ptr<Scenario const> scenario);
+
+  Scenario const& scenario() const { return *scenario_; }
+  // The activity-clock time at which the scenario's time 0 lies.
+  double start() const { return start_; }
+
+  // Empty when vCenter answers now; the fault names the call.
+  Outcome answers(char const* rpc) const;
+  // The whole inventory; afterwards `seen` counts every change played.
+  Result<Data::Inventory> retrieve(std::size_t& seen);
+  // The changes after `seen`, waiting up to `maxWait` seconds for the first one.
+  Result<Data::Updates> waitForUpdates(std::size_t& seen, double maxWait, Pause& pause);
+  // The neighbours of the NICs of the hosts the inventory holds now.
+  Result<std::vector<Data::HostHints>> hints(std::vector<std::string> const& hostKeys);
+
+ private:
+  // Under the lock.
+  void advance(double now);
+  bool down(double now) const;
+  // The time of the next change or outage after `now`; +infinity when there is none.
+  double nextEvent(double now) const;
+  Fault noAnswer(char const* rpc) const;
+
+  std::shared_ptr<Scenario const> scenario_;
+  double start_;
+  mutable std::mutex mutex_;
+  Model model_;
+  std::size_t played_ = 0;
+};
+
+}  // namespace VmwareVI::Sim

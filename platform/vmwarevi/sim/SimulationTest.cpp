@@ -1,0 +1,85 @@
+// The running simulation: changes become due with the activity clock; outages; blocking waits.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/orb/ActivityManager.h"
+#include "platform/vmwarevi/sim/TestSupport.h"
+
+namespace {
+
+using namespace VmwareVI;
+
+// Waits by moving virtual time on; records each wake-up time asked for.
+struct VirtualPause : Pause {
+  std::vector<double> asked;
+  bool sleepUntil(double t) override {
+    asked.push_back(t);
+    Orb::activityManager()->advanceTo(t);
+    return true;
+  }
+};
+
+std::vector<std::string> powered(Data::Updates const& updates) {
+  std::vector<std::string> out;
+  for (auto const& u : updates) {
+    auto const& vm = std::get<Data::Vm>(u);
+    out.push_back(vm.vmName + (vm.powerState ? " on" : " off"));
+  }
+  return out;
+}
+
+struct SimulationTest : ::testing::Test {
+  Sim::TestWorld world{false, 1000.0};
+  Sim::TestScenarioFile file{R"({"vcenter": {"username": "u", "password": "p"},
+    "datacenters": [{"name": "DC", "clusters": [{"name": "c", "hosts": [{"name": "esx-1"}]}]}],
+    "vms": [{"name": "vm-a", "host": "esx-1"}],
+    "timeline": [{"at": 10, "powerOff": "vm-a"}, {"at": 10, "powerOn": "vm-a"}, {"at": 15, "powerOff": "vm-a"},
+                 {"at": 30, "unreachable": 20}]})"};
+  std::shared_ptr<Sim::Simulation> sim = Sim::simulation(file.path());
+  VirtualPause pause;
+};
+
+TEST_F(SimulationTest, TheFirstFileUseStartsTheSimulationAndLaterOnesShareIt) {
+  EXPECT_EQ(sim->start(), 1000.0);
+  EXPECT_EQ(Sim::simulation(file.path()), sim);
+}
+
+TEST_F(SimulationTest, ABlockingWaitReturnsTheChangesDueWhenTheFirstComes) {
+  std::size_t seen = 0;
+  ASSERT_TRUE(sim->retrieve(seen).ok());
+  auto first = sim->waitForUpdates(seen, 50.0, pause);
+  ASSERT_TRUE(first.ok());
+  // Both changes at 10 s come together, in their order.
+  EXPECT_EQ(powered(first.value()), (std::vector<std::string>{"vm-a off", "vm-a on"}));
+  auto second = sim->waitForUpdates(seen, 50.0, pause);
+  EXPECT_EQ(powered(second.value()), std::vector<std::string>{"vm-a off"});
+  EXPECT_EQ(pause.asked, (std::vector<double>{1010.0, 1015.0}));
+}
+
+TEST_F(SimulationTest, AWaitWithoutChangesEndsAtItsLimitOrAtAnOutage) {
+  std::size_t seen = 0;
+  Orb::activityManager()->advanceTo(1016.0);
+  ASSERT_TRUE(sim->retrieve(seen).ok());
+  EXPECT_TRUE(sim->waitForUpdates(seen, 5.0, pause).value().empty());
+  EXPECT_EQ(Orb::now(), 1021.0);
+  auto cut = sim->waitForUpdates(seen, 50.0, pause);
+  ASSERT_FALSE(cut.ok());
+  EXPECT_EQ(cut.fault().kind, Fault::Kind::unreachable);
+  EXPECT_EQ(cut.fault().rpc, "WaitForUpdatesEx");
+  EXPECT_EQ(Orb::now(), 1030.0);
+  EXPECT_TRUE(sim->answers("CurrentTime"));
+  Orb::activityManager()->advanceTo(1050.0);
+  EXPECT_FALSE(sim->answers("CurrentTime"));
+}
+
+TEST_F(SimulationTest, ARetrievalShowsTheInventoryAsOfNow) {
+  std::size_t seen = 0;
+  Orb::activityManager()->advanceTo(1012.0);
+  auto now = sim->retrieve(seen);
+  ASSERT_TRUE(now.ok());
+  EXPECT_TRUE(now.value().vms.at(0).powerState);
+  EXPECT_EQ(seen, 2u);
+}
+
+}  // namespace

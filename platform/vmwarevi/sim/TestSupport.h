@@ -1,0 +1,72 @@
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "VmwareViStatus.h"
+#include "platform/orb/ActivityManager.h"
+#include "platform/vmwarevi/WebServiceThread.h"
+#include "platform/vmwarevi/sim/Sim.h"
+
+// What the tests of the library and of its simulated backends share.
+namespace VmwareVI::Sim {
+
+// A scenario text in a file of its own, removed again with the object.
+class TestScenarioFile {
+ public:
+  explicit TestScenarioFile(std::string const& text) {
+    char name[] = "/tmp/gw-scenario-XXXXXX";
+    int const fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    path_ = name;
+    std::ofstream(path_) << text;
+  }
+  ~TestScenarioFile() { unlink(path_.c_str()); }
+  TestScenarioFile(TestScenarioFile const&) = delete;
+  TestScenarioFile& operator=(TestScenarioFile const&) = delete;
+
+  std::string const& path() const { return path_; }
+  std::string url() const { return "sim:" + path_; }
+
+ private:
+  std::string path_;
+};
+
+// A test's start: the loop in virtual time from `start`, threads in the given mode, no simulation running
+// and the "sim" backends known. Made before anything else of the test.
+struct TestWorld {
+  explicit TestWorld(bool deterministic, double start = 0.0) {
+    Orb::activityManager()->resetForTest(true, start);
+    WebServiceThread::deterministicIs(deterministic);
+    forgetSimulations();
+    registerBackends();
+  }
+  ~TestWorld() { WebServiceThread::deterministicIs(false); }
+  TestWorld(TestWorld const&) = delete;
+  TestWorld& operator=(TestWorld const&) = delete;
+};
+
+// Runs the loop until `done` holds, for at most ten seconds of real time; false when it never does.
+inline bool loopUntil(std::function<bool()> const& done) {
+  auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    Orb::activityManager()->runOnce(0.01);
+  }
+  return true;
+}
+
+// Every session state a status takes.
+struct SessionLog : SessionStatus::NotifieeConst {
+  using NotifieeConst::NotifieeConst;
+  std::vector<int> states;
+  void onSessionState() override { states.push_back(notifier()->sessionState()); }
+};
+
+}  // namespace VmwareVI::Sim
