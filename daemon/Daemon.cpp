@@ -60,7 +60,10 @@ void Daemon::apply(HostConfig const& config) {
 }
 
 std::string Daemon::dump(std::string const& path) const {
-  auto entity = em_->getEntity(path);
+  // "agents/S": the agent of slice S with what it holds in memory (its inventory among it).
+  constexpr std::string_view kAgents = "agents/";
+  auto entity = path.starts_with(kAgents) ? launcher_->agent(Orb::Name(path.substr(kAgents.size())))
+                                          : em_->getEntity(path);
   if (!entity) return "% nothing at \"" + path + "\"\n";
   return Orb::dumpJsonText(*entity) + "\n";
 }

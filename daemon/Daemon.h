@@ -32,7 +32,7 @@ class Daemon {
 
   Ledger::EntityManager::Ptr const& entityManager() const { return em_; }
   AgentBase::Launcher::Ptr const& launcher() const { return launcher_; }
-  // The state-database subtree at `path` as JSON; secrets masked.
+  // The state-database subtree at `path` as JSON, or with "agents/S" the agent of slice S; secrets masked.
   std::string dump(std::string const& path) const;
 
  private:

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "agent/GuestWatchAgent.h"
 #include "daemon/Daemon.h"
+#include "platform/vmwarevi/sim/Sim.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Exit.h"
 #include "platform/orb/Trace.h"
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   int const signals = signalFd();
   Orb::traceSettingsFromEnvironment();
+  GuestWatch::registerAgent();
+  VmwareVI::Sim::registerBackends();
   auto* loop = Orb::activityManager();
   try {
     Host::Daemon daemon(options);

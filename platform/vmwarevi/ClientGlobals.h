@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include "platform/cmdreq/Sockets.h"
 #include "platform/orb/Types.h"
 
 namespace VmwareVI {
@@ -13,7 +14,6 @@ inline constexpr Orb::S32 SOCKET_RECV_TIMEOUT = 60;
 // The SIGPIPE disposition as the agent last queried it; the library never changes the disposition.
 extern struct sigaction currentAction;
 
-// Closes a CLI client's socket.
-void closeSocket(Orb::U32 socket);
+// closeSocket (closing a CLI client's socket once) comes with the command-request framework's sockets.
 
 }  // namespace VmwareVI

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "SwitchCdp.h"
+#include "SwitchInterface.h"
+#include "platform/orb/Clock.h"
+#include "platform/orb/Reactor.h"
+
+namespace Bridging {
+class Config;
+}
+namespace VmwareVI {
+class SoapThread;
+class VI;
+}  // namespace VmwareVI
+
+namespace GuestWatch {
+
+class GuestWatchSessSm;
+class Status;
+
+// The switch-interface side of the correlation of switch interfaces with ESX host uplinks: follows the
+// CDP configuration and the Ethernet and port-channel status directories of the switch.
+class HostNwInfoSm : public Orb::PtrInterface {
+ public:
+  using Ptr = Orb::Ptr<HostNwInfoSm>;
+
+  class OrbEthPhyIntfStatusDir : public Orb::Reactor<HostNwInfoSm, Interface::AllEthPhyIntfStatusDir::NotifieeConst> {
+   public:
+    using Reactor::Reactor;
+  };
+  class OrbCdpConfig : public Orb::Reactor<HostNwInfoSm, Cdp::CdpConfig::NotifieeConst> {
+   public:
+    using Reactor::Reactor;
+  };
+  class OrbEthLagIntfStatusDir : public Orb::Reactor<HostNwInfoSm, Interface::EthLagIntfStatusDir::NotifieeConst> {
+   public:
+    using Reactor::Reactor;
+  };
+  class OrbClock : public Orb::Reactor<HostNwInfoSm, Orb::Clock::NotifieeConst> {
+   public:
+    using Reactor::Reactor;
+  };
+
+  // Keeps the inputs and binds one reactor on each watched input that is present; runs no handler.
+  // The owner then runs handleInitialized() and switches the machine on.
+  HostNwInfoSm(Orb::Ptr<Bridging::Config const> const& bridgingConfig,
+               Orb::Ptr<GuestWatchSessSm> const& guestWatchSessSm, Orb::Ptr<Status> const& status,
+               Orb::Ptr<Interface::AllEthPhyIntfStatusDir const> const& ethPhyIntfStatusDir,
+               Orb::Ptr<Cdp::CdpConfig const> const& cdpConfig, Orb::Ptr<VmwareVI::VI> const& vi,
+               Orb::Ptr<VmwareVI::SoapThread> const& soapThread,
+               Orb::Ptr<Interface::EthLagIntfStatusDir const> const& ethLagIntfStatusDir,
+               Orb::Ptr<Orb::Clock const> const& clock);
+  ~HostNwInfoSm() override;
+
+  Orb::Ptr<Bridging::Config const> const& bridgingConfig() const { return bridgingConfig_; }
+  Orb::Ptr<GuestWatchSessSm> const& guestWatchSessSm() const { return guestWatchSessSm_; }
+  Orb::Ptr<Status> const& status() const { return status_; }
+  // Watched inputs read back as the entity their reactor is bound to, empty without one.
+  Orb::Ptr<Interface::AllEthPhyIntfStatusDir const> ethPhyIntfStatusDir() const {
+    return orbEthPhyIntfStatusDir_.notifier();
+  }
+  Orb::Ptr<Cdp::CdpConfig const> cdpConfig() const { return orbCdpConfig_.notifier(); }
+  Orb::Ptr<VmwareVI::VI> const& vi() const { return vi_; }
+  Orb::Ptr<VmwareVI::SoapThread> const& soapThread() const { return soapThread_; }
+  Orb::Ptr<Interface::EthLagIntfStatusDir const> ethLagIntfStatusDir() const {
+    return orbEthLagIntfStatusDir_.notifier();
+  }
+  Orb::Ptr<Orb::Clock const> clock() const { return orbClock_.notifier(); }
+
+  bool initialized() const { return initialized_; }
+  void initializedIs(bool on) { initialized_ = on; }
+
+  // Whole-collection passes over the CDP interface and port-channel names.
+  void handleCdpIntfNames();
+  void handleCdpLagNames();
+  void handleInitialized();
+
+  void hasNotificationActiveIs(bool on) override;
+  void orbDoZombieReactors(bool on) override;
+
+ private:
+  Orb::Ptr<Bridging::Config const> bridgingConfig_;
+  Orb::Ptr<GuestWatchSessSm> guestWatchSessSm_;
+  Orb::Ptr<Status> status_;
+  Orb::ReactorSlot<OrbEthPhyIntfStatusDir> orbEthPhyIntfStatusDir_;
+  Orb::ReactorSlot<OrbCdpConfig> orbCdpConfig_;
+  Orb::Ptr<VmwareVI::VI> vi_;
+  Orb::Ptr<VmwareVI::SoapThread> soapThread_;
+  Orb::ReactorSlot<OrbEthLagIntfStatusDir> orbEthLagIntfStatusDir_;
+  Orb::ReactorSlot<OrbClock> orbClock_;
+  bool initialized_ = false;
+};
+
+// A new machine, initialised and switched on.
+HostNwInfoSm::Ptr hostNwInfoSmFactory(Orb::Ptr<Bridging::Config const> const& bridgingConfig,
+                                      Orb::Ptr<GuestWatchSessSm> const& guestWatchSessSm,
+                                      Orb::Ptr<Status> const& status,
+                                      Orb::Ptr<Interface::AllEthPhyIntfStatusDir const> const& ethPhyIntfStatusDir,
+                                      Orb::Ptr<Cdp::CdpConfig const> const& cdpConfig, Orb::Ptr<VmwareVI::VI> const& vi,
+                                      Orb::Ptr<VmwareVI::SoapThread> const& soapThread,
+                                      Orb::Ptr<Interface::EthLagIntfStatusDir const> const& ethLagIntfStatusDir,
+                                      Orb::Ptr<Orb::Clock const> const& clock);
+
+}  // namespace GuestWatch

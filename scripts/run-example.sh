@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds guestwatchd, runs it on examples/ (a switch and a session on the simulated vCenter), waits until
+# the session is connected and its inventory followed, prints the published session status and stops.
+# --keep leaves the daemon running (stop it with: kill $(cat build-example/guestwatchd.pid)).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+keep=0
+[ "${1:-}" = "--keep" ] && keep=1
+build=build-example
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGW_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target guestwatchd guestwatch >/dev/null
+socket="$PWD/$build/guestwatch.sock"
+state="$PWD/$build/state.json"
+cli() { "$build/client/guestwatch" --socket "$socket" "$@"; }
+
+scripts/guestwatchd-launcher "$build/daemon/guestwatchd" --config examples/guestwatchd.json --socket "$socket" \
+  --state "$state" 2>"$build/guestwatchd.log" &
+echo $! >"$build/guestwatchd.pid"
+stop() { [ "$keep" -eq 1 ] || kill "$(cat "$build/guestwatchd.pid")" 2>/dev/null || true; }
+trap stop EXIT
+
+# The first connection comes at once; the update connection reads the inventory on its second poll, 30 s later.
+echo "waiting for the session to connect and follow the inventory (about 40 s)..." >&2
+for _ in $(seq 1 120); do
+  if cli dump guestwatch/status/session/1 2>/dev/null | grep -q '"sessSmInitialized": true' &&
+     cli dump agents/1 2>/dev/null | grep -q '"initialSync": true'; then
+    break
+  fi
+  sleep 1
+done
+cli dump guestwatch/status/session

@@ -1,0 +1,85 @@
+#pragma once
+
+// Tests: the inputs of a session state machine, in virtual time with deterministic worker threads.
+
+#include <string>
+#include <vector>
+
+#include "AgentCommandRequest.h"
+#include "SwitchBridging.h"
+#include "SwitchEvent.h"
+#include "platform/orb/ActivityManager.h"
+#include "platform/orb/Dir.h"
+#include "platform/orb/Trace.h"
+#include "platform/vmwarevi/WebServiceThread.h"
+#include "session/GuestWatchSessSm.h"
+
+namespace GuestWatch::SessionTest {
+
+// Serves no request: the session only hands the threads on.
+template <class Handler>
+class Idle : public Handler {
+ public:
+  Idle() : Handler("idle") {}
+  VmwareVI::Job jobFor(Orb::Ptr<VmwareVI::WebServiceRequest const> const&) override { return {}; }
+};
+
+struct Inputs {
+  explicit Inputs(double start = 0.0) {
+    Orb::activityManager()->resetForTest(true, start);
+    VmwareVI::WebServiceThread::deterministicIs(true);
+  }
+  ~Inputs() { VmwareVI::WebServiceThread::deterministicIs(false); }
+  Inputs(Inputs const&) = delete;
+  Inputs& operator=(Inputs const&) = delete;
+
+  // Built and switched on by the factory.
+  GuestWatchSessSm::Ptr session() const {
+    return guestWatchSessSmFactory(vi, status, sessionConfig, bridgingConfig, soapThread, restThread, cliRequestDir,
+                                   cliRequestStatus, eventTrigger, clock);
+  }
+  // Constructed only: not initialised.
+  GuestWatchSessSm::Ptr constructed() const {
+    return GuestWatchSessSm::Ptr(new GuestWatchSessSm(vi, status, sessionConfig, bridgingConfig, soapThread, restThread,
+                                                      cliRequestDir, cliRequestStatus, eventTrigger, clock));
+  }
+
+  VmwareVI::VI::Ptr vi{new VmwareVI::VI("vi")};
+  Status::Ptr status{new Status("session")};
+  Orb::Ptr<Orb::Dir const> sessionConfig{new Orb::Dir("config")};
+  Orb::Ptr<Bridging::Config const> bridgingConfig{new Bridging::Config("bridging")};
+  VmwareVI::SoapThread::Ptr soapThread = VmwareVI::soapThreadFactory(Orb::Ptr(new Idle<VmwareVI::SoapRequestHandler>));
+  VmwareVI::RestThread::Ptr restThread = VmwareVI::restThreadFactory(Orb::Ptr(new Idle<VmwareVI::RestRequestHandler>));
+  Orb::Dir::Ptr cliRequestDir{new Orb::Dir("cli")};
+  Orb::Ptr<Agent::AgentCommandRequestStatus> cliRequestStatus{new Agent::AgentCommandRequestStatus("cliStatus")};
+  Orb::Ptr<Event::Trigger> eventTrigger{new Event::Trigger("guestwatchvm")};
+  Orb::Ptr<Orb::Clock const> clock = Orb::activityManager()->config()->clock();
+};
+
+// The messages traced at levels 8 and 9 by the session's source files while it lives.
+class Traces {
+ public:
+  Traces() { Orb::traceSettingsIs("GuestWatch/8-9"); }
+  ~Traces() { Orb::traceSettingsIs(""); }
+  Traces(Traces const&) = delete;
+  Traces& operator=(Traces const&) = delete;
+
+  std::vector<std::string> messages() const {
+    std::vector<std::string> texts;
+    for (auto const& r : capture_.records())
+      if (r.enabled && r.file == Orb::String8("GuestWatchSessSm")) texts.push_back(r.message.stringValue());
+    return texts;
+  }
+  void clear() { skip_ = messages().size(); }
+  // The messages since the last clear().
+  std::vector<std::string> recent() const {
+    auto all = messages();
+    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(skip_), all.end());
+  }
+
+ private:
+  Orb::TraceCapture capture_;
+  std::size_t skip_ = 0;
+};
+
+}  // namespace GuestWatch::SessionTest
