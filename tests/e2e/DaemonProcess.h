@@ -1,0 +1,102 @@
+#pragma once
+
+// Runs guestwatchd under its launcher script in a scratch folder and talks to it through the client.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "client/GuestWatchClient.h"
+
+namespace EndToEnd {
+
+namespace fs = std::filesystem;
+
+inline std::string readFile(fs::path const& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DaemonProcess {
+ public:
+  explicit DaemonProcess(std::string const& name)
+      : dir_(fs::temp_directory_path() / ("guestwatch-e2e-" + std::to_string(::getpid()) + "-" + name)) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (auto file : {"sim-inventory.json", "vcenter.password", "vshield.password", "guestwatchd.json"})
+      fs::copy_file(fs::path(GW_SOURCE_DIR) / "examples" / file, dir_ / file);
+  }
+  ~DaemonProcess() {
+    stop();
+    fs::remove_all(dir_);
+  }
+
+  fs::path const& dir() const { return dir_; }
+  fs::path config() const { return dir_ / "guestwatchd.json"; }
+  std::string log() const { return readFile(dir_ / "guestwatchd.log"); }
+  void configIs(std::string const& text) const { std::ofstream(config()) << text; }
+
+  // The launcher restarts the daemon on exit status 0 and 255, as a switch's launcher does.
+  void start() {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      std::string const logPath = (dir_ / "guestwatchd.log").string();
+      freopen(logPath.c_str(), "a", stderr);
+      setenv("GUESTWATCH_TRACE", "GuestWatch/0-6", 1);
+      std::string const launcher = std::string(GW_SOURCE_DIR) + "/scripts/guestwatchd-launcher";
+      std::string const cfg = config().string(), sock = socket(), state = (dir_ / "state.json").string();
+      execl(launcher.c_str(), launcher.c_str(), GW_DAEMON, "--config", cfg.c_str(), "--socket", sock.c_str(),
+            "--state", state.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  // Stops the launcher and its daemon; waits for both.
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, WNOHANG);
+    pid_ = 0;
+    fs::remove(socket());
+  }
+  // A configuration change: the launcher passes SIGHUP on to the daemon.
+  void reload() const { kill(pid_, SIGHUP); }
+
+  // The JSON at `path`; empty when there is nothing there (the daemon's refusal goes to the client's errors).
+  std::string dump(std::string const& path) const {
+    std::ostringstream out, err;
+    Client::runGuestWatch({"--socket", socket(), "--timeout", "5", "dump", path}, out, err);
+    return out.str();
+  }
+  // Polls until `ready` holds, at most `seconds`.
+  bool waitFor(std::function<bool()> const& ready, double seconds) const {
+    auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (ready()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return ready();
+  }
+  bool dumpHas(std::string const& path, std::string const& text) const {
+    return dump(path).find(text) != std::string::npos;
+  }
+
+ private:
+  std::string socket() const { return (dir_ / "cli.sock").string(); }
+
+  fs::path dir_;
+  pid_t pid_ = 0;
+};
+
+}  // namespace EndToEnd
