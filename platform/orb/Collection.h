@@ -220,7 +220,8 @@ class MapIterator {
     map_->walkerIs(true);
     at(map_->first());
   }
-  MapIterator(MapIterator const& o) : owner_(o.owner_), map_(o.map_), cursor_(o.cursor_), current_(o.current_) {
+  MapIterator(MapIterator const& o)
+      : owner_(o.owner_), map_(o.map_), cursor_(o.cursor_), current_(o.current_), valid_(o.valid_) {
     if (map_) map_->walkerIs(true);
   }
   MapIterator& operator=(MapIterator o) {
@@ -228,39 +229,39 @@ class MapIterator {
     std::swap(map_, o.map_);
     std::swap(cursor_, o.cursor_);
     std::swap(current_, o.current_);
+    std::swap(valid_, o.valid_);
     return *this;
   }
   ~MapIterator() {
-    current_.reset();
+    current_ = Value();
     if (map_) map_->walkerIs(false);
   }
 
-  explicit operator bool() const { return current_.has_value(); }
+  explicit operator bool() const { return valid_; }
   MapIterator& operator++() {
     at(map_->next(cursor_));
     return *this;
   }
   Key const& key() const { return map_->key(cursor_); }
-  Value const& value() const { return *current_; }
+  Value const& value() const { return current_; }
   // For maps of counted entities.
-  auto ptr() const { return *current_; }
-  auto operator->() const { return current_->ptr(); }
-  auto& operator*() const { return *current_->ptr(); }
+  auto ptr() const { return current_; }
+  auto operator->() const { return current_.ptr(); }
+  auto& operator*() const { return *current_.ptr(); }
   Ptr<Owner> const& owner() const { return owner_; }
 
  private:
   void at(typename Map::Cursor c) {
     cursor_ = c;
-    if (map_->valid(c))
-      current_ = map_->value(c);
-    else
-      current_.reset();
+    valid_ = map_->valid(c);
+    current_ = valid_ ? map_->value(c) : Value();
   }
 
   Ptr<Owner> owner_;
   Map const* map_ = nullptr;
   typename Map::Cursor cursor_{};
-  std::optional<Value> current_;
+  Value current_{};
+  bool valid_ = false;
 };
 
 }  // namespace Orb
