@@ -32,11 +32,13 @@ void Entity::orbNotifieeDel(NotifieeBase* n) const {
   if (it == slots.end()) return;
   if (orbPinned()) {
     *it = nullptr;
-    notifiees_->hasHoles = true;
+    orbHolesIs();
   } else {
     slots.erase(it);
   }
 }
+
+void Entity::orbCloseHoles() const { std::erase(notifiees_->slots, nullptr); }
 
 std::size_t Entity::orbNotifieeCount() const {
   if (!notifiees_) return 0;

@@ -59,10 +59,10 @@ class Entity : public PtrInterface {
  private:
   struct NotifieeList {
     std::vector<NotifieeBase*> slots;
-    bool hasHoles = false;
   };
   class DispatchGuard;
   bool orbDeliverable(NotifieeBase const* n, U8 level) const;
+  void orbCloseHoles() const override;
 
   Name name_;
   Entity* parent_ = nullptr;
@@ -90,21 +90,15 @@ namespace Orb {
 class Entity::DispatchGuard {
  public:
   explicit DispatchGuard(Entity const& e) : e_(e) { e_.orbPin(); }
-  ~DispatchGuard() {
-    // Holes left by reactors that went away during dispatch are closed by the outermost dispatch.
-    if (e_.orbPinnedOnce() && e_.notifiees_->hasHoles) {
-      std::erase(e_.notifiees_->slots, nullptr);
-      e_.notifiees_->hasHoles = false;
-    }
-    e_.orbUnpin();
-  }
+  ~DispatchGuard() { e_.orbUnpin(); }
 
  private:
   Entity const& e_;
 };
 
+// A listed reactor is active (switching off unlists it); it may still have turned zombie.
 inline bool Entity::orbDeliverable(NotifieeBase const* n, U8 level) const {
-  return n && n->orbLevel() >= level && n->hasNotificationActive() && !n->orbMarkedForDeletion();
+  return n && n->orbLevel() >= level && !n->orbMarkedForDeletion();
 }
 
 template <class N, class F>

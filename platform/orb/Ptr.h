@@ -30,23 +30,32 @@ class PtrInterface {
   void orbMarkedForDeletionIs(bool on) { flagIs(kZombie, on); }
   virtual void orbDoZombieReactors(bool on) { orbMarkedForDeletionIs(on); }
 
-  // Held while a notifier dispatches: the last reference going away then defers the delete.
+  // Held while a notifier dispatches: the last reference going away then defers the delete, and
+  // reactors leaving leave holes that the last unpin closes.
   void orbPin() const { ++pins_; }
-  void orbUnpin() const;
+  void orbUnpin() const {
+    if (--pins_ == 0 && (flags_ & (kDeletePending | kHoles))) orbDispatchEnded();
+  }
   bool orbPinned() const { return pins_ != 0; }
-  bool orbPinnedOnce() const { return pins_ == 1; }
 
   std::string fwkType() const;
+
+ protected:
+  void orbHolesIs() const { flagIs(kHoles, true); }
+  // Closes the holes left while pinned; the notifier's business.
+  virtual void orbCloseHoles() const {}
 
  private:
   static constexpr U8 kActive = 1;
   static constexpr U8 kZombie = 2;
   static constexpr U8 kDeletePending = 4;
+  static constexpr U8 kHoles = 8;
   // A destructor may take and drop references to itself: the count never reaches zero again.
   static constexpr U32 kDestroying = 1u << 30;
 
   void flagIs(U8 f, bool on) const { flags_ = on ? (flags_ | f) : (flags_ & ~f); }
   void destroy() const;
+  void orbDispatchEnded() const;
 
   mutable std::atomic<U32> refs_{0};
   mutable U16 pins_ = 0;
@@ -62,8 +71,12 @@ inline void PtrInterface::deleteRef() const {
   destroy();
 }
 
-inline void PtrInterface::orbUnpin() const {
-  if (--pins_ == 0 && (flags_ & kDeletePending) && refs_.load(std::memory_order_acquire) == 0) destroy();
+inline void PtrInterface::orbDispatchEnded() const {
+  if (flags_ & kHoles) {
+    flagIs(kHoles, false);
+    orbCloseHoles();
+  }
+  if ((flags_ & kDeletePending) && refs_.load(std::memory_order_acquire) == 0) destroy();
 }
 
 inline void PtrInterface::destroy() const {
