@@ -174,7 +174,7 @@ SessionConfig readSession(Node const& n) {
   s.vcenter.allowedVlans = vc->text("allowedVlans").value_or("");
   auto check = BrixUtils::computeVlanSet(BrixUtils::VlanIdSet::Ptr(new BrixUtils::VlanIdSet), s.vcenter.allowedVlans);
   if (!check) vc->fail("allowedVlans", check.error.stringValue());
-  s.vcenter.caFile = vc->text("caFile").value_or("");
+  if (auto const ca = vc->text("caFile"); ca && !ca->empty()) s.vcenter.caFile = besideConfig(*vc, *ca);
   s.vcenter.insecureSkipVerify = vc->flag("insecureSkipVerify", false);
   if (auto vs = n.child("vshield")) {
     vs->onlyFields({"url", "username", "password", "passwordFile"});

@@ -36,7 +36,7 @@ struct VcenterConfig {
   std::string password;  // from "password" or read from "passwordFile"; never printed
   bool autoVlan = false;
   std::string allowedVlans;
-  std::string caFile;
+  std::string caFile;  // a path relative to the configuration file's folder is made absolute
   bool insecureSkipVerify = false;
 };
 

@@ -52,6 +52,28 @@ TEST_F(HostConfigTest, ReadsAGoodFileWithThePasswordFromItsOwnFile) {
   EXPECT_EQ(config.sessions[0].vshield->password, "x");
 }
 
+TEST_F(HostConfigTest, TlsSettingsDefaultToVerifyingAndTheCaFileIsFoundBesideTheConfiguration) {
+  struct Case {
+    char const* tls;
+    std::string caFile;
+    bool insecure;
+  } const cases[] = {
+      {"", "", false},
+      {R"(, "caFile": "pki/vc.pem")", (dir / "pki/vc.pem").string(), false},
+      {R"(, "caFile": "/etc/ssl/vc.pem", "insecureSkipVerify": false)", "/etc/ssl/vc.pem", false},
+      {R"(, "insecureSkipVerify": true)", "", true},
+  };
+  for (auto const& c : cases) {
+    auto const config = readHostConfig(write(
+        "gw.json", std::string(R"({"switch": {"bridgeMac": "02:00:00:00:00:01"}, "sessions": [{"slice": "1",
+            "vcenter": {"url": "https://vc.lab/sdk", "username": "u", "password": "p")") +
+                       c.tls + "}}]}"));
+    ASSERT_EQ(config.sessions.size(), 1u) << c.tls;
+    EXPECT_EQ(config.sessions[0].vcenter.caFile, c.caFile) << c.tls;
+    EXPECT_EQ(config.sessions[0].vcenter.insecureSkipVerify, c.insecure) << c.tls;
+  }
+}
+
 TEST_F(HostConfigTest, BadFilesAreRefusedNamingTheField) {
   struct Case {
     char const* text;

@@ -125,6 +125,8 @@ void sessionEntitiesIs(Ledger::EntityManager& em, std::vector<SessionConfig> con
     vi->passwordIs(s.vcenter.password);
     vi->autoVlanIs(s.vcenter.autoVlan);
     vi->allowedVlansIs(s.vcenter.allowedVlans);
+    vi->caFileIs(s.vcenter.caFile);
+    vi->insecureSkipVerifyIs(s.vcenter.insecureSkipVerify);
     if (!s.vshield) {
       dir->entityDel("vsConfig");
       continue;

@@ -11,6 +11,7 @@
 #include "agent/GuestWatchAgent.h"
 #include "daemon/Daemon.h"
 #include "platform/vmwarevi/sim/Sim.h"
+#include "platform/vmwarevi/soap/SoapBackend.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Exit.h"
 #include "platform/orb/Trace.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   Orb::traceSettingsFromEnvironment();
   GuestWatch::registerAgent();
   VmwareVI::Sim::registerBackends();
+  VmwareVI::Soap::registerBackends();
   auto* loop = Orb::activityManager();
   try {
     Host::Daemon daemon(options);

@@ -13,11 +13,20 @@
 // one worker thread at a time, may block, and touches no entity: it answers in plain data.
 namespace VmwareVI {
 
+// How a connection checks the server's certificate.
+struct TlsSettings {
+  // PEM file of the certificate authorities to trust; empty: the system's store.
+  std::string caFile;
+  // Off unless a session's configuration turns it on; a backend that honours it says so in the log.
+  bool skipVerification = false;
+};
+
 // The settings of one connection as the worker needs them. Never traced.
 struct Credentials {
   std::string url;
   std::string username;
   std::string password;
+  TlsSettings tls{};
 };
 
 // How a blocking call waits: on the activity clock, so that virtual time drives it too.

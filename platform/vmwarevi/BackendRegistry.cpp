@@ -17,7 +17,7 @@ class Registry {
     factories_[scheme] = std::move(factory);
   }
 
-  Result<std::unique_ptr<B>> make(std::string const& url) {
+  Result<std::unique_ptr<B>> make(std::string const& url, TlsSettings const& tls) {
     BackendFactory<B> factory;
     {
       std::lock_guard lock(mutex_);
@@ -25,7 +25,7 @@ class Registry {
       if (it != factories_.end()) factory = it->second;
     }
     if (!factory) return Fault{Fault::Kind::unreachable, "Connect", "No backend for the URL " + urlForDisplay(url)};
-    return factory(url);
+    return factory(url, tls);
   }
 
  private:
@@ -49,8 +49,12 @@ void vsBackendFactoryIs(std::string const& scheme, BackendFactory<VsBackend> fac
   registry<VsBackend>().factoryIs(scheme, std::move(factory));
 }
 
-Result<std::unique_ptr<Backend>> newBackend(std::string const& url) { return registry<Backend>().make(url); }
+Result<std::unique_ptr<Backend>> newBackend(std::string const& url, TlsSettings const& tls) {
+  return registry<Backend>().make(url, tls);
+}
 
-Result<std::unique_ptr<VsBackend>> newVsBackend(std::string const& url) { return registry<VsBackend>().make(url); }
+Result<std::unique_ptr<VsBackend>> newVsBackend(std::string const& url, TlsSettings const& tls) {
+  return registry<VsBackend>().make(url, tls);
+}
 
 }  // namespace VmwareVI

@@ -53,7 +53,7 @@ Job VmwareVISm::workFor(WebServiceRequest const& request) {
 void VmwareVISm::doConnect(Worker& w, Credentials const& c) {
   backend_.reset();
   synchronised_ = false;
-  auto made = newBackend(c.url);
+  auto made = newBackend(c.url, c.tls);
   if (!made.ok()) return doFault(w, Phase::connect, made.fault());
   std::unique_ptr<Backend> backend = std::move(made.value());
   if (auto const f = backend->connect()) return doFault(w, Phase::connect, *f);
@@ -106,7 +106,8 @@ void VmwareVISm::doFault(Worker& w, Phase phase, Fault const& f) {
 
 Credentials VmwareVISm::credentials() const {
   if (!viConfig_) return Credentials();
-  return Credentials{viConfig_->url(), viConfig_->username(), viConfig_->password()};
+  return Credentials{viConfig_->url(), viConfig_->username(), viConfig_->password(),
+                     TlsSettings{viConfig_->caFile(), viConfig_->insecureSkipVerify()}};
 }
 
 void VmwareVISm::handleSessionState(SessionState s) {

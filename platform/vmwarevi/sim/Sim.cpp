@@ -22,8 +22,9 @@ Running& running() {
 }
 
 // A backend of type B on the simulation the URL names; a file that cannot be used fails the connection.
+// There is no TLS to set up.
 template <class Base, class B>
-Result<std::unique_ptr<Base>> make(std::string const& url) {
+Result<std::unique_ptr<Base>> make(std::string const& url, TlsSettings const&) {
   try {
     return std::unique_ptr<Base>(new B(simulation(urlRest(url))));
   } catch (ScenarioError const& e) {

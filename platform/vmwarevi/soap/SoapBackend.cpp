@@ -1,0 +1,169 @@
+#include "platform/vmwarevi/soap/SoapBackend.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <utility>
+
+#include "platform/orb/ActivityManager.h"
+#include "platform/orb/EventLog.h"
+#include "platform/orb/Trace.h"
+#include "platform/vmwarevi/BackendRegistry.h"
+#include "platform/vmwarevi/ClientGlobals.h"
+#include "platform/vmwarevi/Url.h"
+#include "platform/vmwarevi/WebServiceThread.h"
+#include "platform/vmwarevi/soap/Neighbours.h"
+
+GW_TRACE_FILE("SoapBackend");
+
+namespace VmwareVI::Soap {
+
+namespace {
+
+Orb::LogHandle VMWAREVI_TLS_UNVERIFIED(
+    "VMWAREVI_TLS_UNVERIFIED", Orb::LogSeverity::warning, "The TLS certificate of vCenter %s is not verified.",
+    "The session's configuration turns certificate verification off (insecureSkipVerify), so the agent cannot "
+    "tell vCenter from a server posing as it.",
+    "Set caFile to the certificate authority that signed vCenter's certificate and remove insecureSkipVerify.",
+    3600.0, 1.0, 1);
+
+Fault faultOf(char const* rpc, VimError const& error) {
+  Fault::Kind kind = Fault::Kind::unreachable;
+  switch (error.kind) {
+    case VimError::Kind::fault:
+      kind = error.isFault("NotAuthenticated") || error.isFault("InvalidLogin") ? Fault::Kind::notAuthenticated
+                                                                                : Fault::Kind::failed;
+      break;
+    case VimError::Kind::badAnswer:
+    case VimError::Kind::answerTooLarge:
+      kind = Fault::Kind::failed;
+      break;
+    default:  // no usable answer from the server
+      break;
+  }
+  return Fault{kind, rpc, describe(error)};
+}
+
+// Hands the free pages of every heap back to the system. A retrieval leaves many: the pieces of the
+// answer lie freed between the objects kept, and its records are freed by the loop into this thread's heap.
+void returnFreePages() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+template <class T>
+Outcome outcomeOf(char const* rpc, VimResult<T> const& result) {
+  if (result) return std::nullopt;
+  return faultOf(rpc, result.error());
+}
+
+VimClientConfig clientConfig(std::string const& url, TlsSettings const& tls) {
+  VimClientConfig c;
+  c.url = url;
+  c.http.receiveTimeoutSeconds = SOCKET_RECV_TIMEOUT;
+  c.http.skipTlsVerification = tls.skipVerification;
+  c.http.caFile = tls.caFile;
+  return c;
+}
+
+}  // namespace
+
+void registerBackends() {
+  backendFactoryIs("https", [](std::string const& url, TlsSettings const& tls) -> Result<std::unique_ptr<Backend>> {
+    return std::unique_ptr<Backend>(new SoapBackend(url, tls));
+  });
+}
+
+SoapBackend::SoapBackend(std::string const& url, TlsSettings const& tls) : SoapBackend(clientConfig(url, tls)) {}
+
+SoapBackend::SoapBackend(VimClientConfig config)
+    : tlsUnverified_(config.http.skipTlsVerification), client_(std::move(config)) {}
+
+Outcome SoapBackend::connect() {
+  if (tlsUnverified_) {
+    std::string const url = urlForDisplay(client_.url());
+    GW_TRACE(1, url << ": TLS certificate verification is off");
+    Orb::activityManager()->post([url] { Orb::log(VMWAREVI_TLS_UNVERIFIED, url); });
+  }
+  return outcomeOf("RetrieveServiceContent", client_.retrieveServiceContent());
+}
+
+Outcome SoapBackend::login(std::string const& username, std::string const& password) {
+  return outcomeOf("Login", client_.login(username, password));
+}
+
+Outcome SoapBackend::checkSession() { return outcomeOf("CurrentTime", client_.currentTime()); }
+
+Outcome SoapBackend::follow(int maxWaitSeconds, ObjectSink const& sink) {
+  for (;;) {
+    auto set = client_.waitForUpdatesEx(version_, maxWaitSeconds, kObjectsPerAnswer, sink);
+    if (!set) return faultOf("WaitForUpdatesEx", set.error());
+    version_ = set->version;
+    if (!set->truncated) return std::nullopt;
+    maxWaitSeconds = 0;  // the rest is ready
+  }
+}
+
+Result<Data::Inventory> SoapBackend::retrieveInventory() {
+  state_ = InventoryState();
+  version_.clear();
+  // The objects a filter has sent count as known to it: after a retrieval that failed half-way, only a
+  // new filter sends everything again.
+  if (!filter_.empty()) {
+    if (auto const gone = client_.destroyFilter(filter_)) GW_TRACE(5, "DestroyPropertyFilter: " << describe(*gone));
+    filter_ = MoRef();
+  }
+  if (view_.empty()) {
+    auto view = client_.createInventoryView();
+    if (!view) return faultOf("CreateContainerView", view.error());
+    view_ = view.value();
+  }
+  auto filter = client_.createInventoryFilter(view_);
+  if (!filter) return faultOf("CreateFilter", filter.error());
+  filter_ = filter.value();
+  // Each object goes into the state as it is read: the answer is never held whole.
+  if (auto const f = follow(0, [this](ObjectUpdate&& object) { state_.apply(std::move(object)); })) {
+    state_ = InventoryState();
+    return *f;
+  }
+  GW_TRACE(6, client_.url() << ": " << state_.hosts() << " hosts, " << state_.vms() << " VMs");
+  returnFreePages();
+  trimDue_ = true;
+  return state_.inventory();
+}
+
+Result<Data::Updates> SoapBackend::waitForUpdates(double maxWait, Pause& pause) {
+  if (std::exchange(trimDue_, false)) returnFreePages();  // the retrieval's records are gone by now
+  // A worker that must stop, or one that must not block, is not kept waiting on the server.
+  int const wait = WebServiceThread::deterministic() ? 0 : static_cast<int>(maxWait);
+  client_.stopWhenIs([&pause] { return !pause.sleepUntil(0); });
+  // The objects of an answer go into the state once the whole answer has come: a failed one changes nothing.
+  std::vector<ObjectUpdate> answer;
+  auto const failed = follow(wait, [&](ObjectUpdate&& object) { answer.push_back(std::move(object)); });
+  client_.stopWhenIs(nullptr);
+  if (failed) return *failed;
+  for (auto& object : answer) state_.apply(std::move(object));
+  return state_.takeChanges();
+}
+
+Result<std::vector<Data::HostHints>> SoapBackend::queryNetworkHints(std::vector<std::string> const& hostKeys) {
+  std::vector<Data::HostHints> out;
+  for (auto const& key : hostKeys) {
+    MoRef const* networkSystem = state_.networkSystem(key);
+    if (!networkSystem || networkSystem->empty()) continue;
+    auto hints = client_.queryNetworkHint(*networkSystem);
+    if (!hints) {
+      Fault const f = faultOf("QueryNetworkHint", hints.error());
+      if (f.kind != Fault::Kind::failed) return f;
+      // A host that cannot answer (disconnected, in maintenance) leaves the others.
+      GW_TRACE(5, key << ": QueryNetworkHint: " << f.text);
+      continue;
+    }
+    out.push_back(hostHints(key, hints.value()));
+  }
+  return out;
+}
+
+}  // namespace VmwareVI::Soap

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/vmwarevi/Backend.h"
+#include "platform/vmwarevi/soap/InventoryState.h"
+#include "platform/vmwarevi/soap/VimClient.h"
+
+// A real vCenter through the vSphere Web Services API: the URL "https://HOST[:PORT]/sdk".
+namespace VmwareVI::Soap {
+
+// Registers the "https" scheme for vCenter URLs. Call once at start; calling again is harmless.
+void registerBackends();
+
+// One connection. The inventory is followed with one property filter on a view of every object the
+// inventory shows; its changes come as whole records, made from what this connection keeps of every
+// object. Faults: NotAuthenticated (and a refused login) are notAuthenticated, no answer (connection,
+// TLS, time-out, HTTP error status) is unreachable, anything else the server said is failed.
+class SoapBackend : public Backend {
+ public:
+  // How many objects one answer of the full retrieval carries at most (servers that honour it).
+  static constexpr int kObjectsPerAnswer = 2000;
+
+  SoapBackend(std::string const& url, TlsSettings const& tls);
+  // For tests: the transport settings as they are.
+  explicit SoapBackend(VimClientConfig config);
+
+  Outcome connect() override;
+  Outcome login(std::string const& username, std::string const& password) override;
+  Outcome checkSession() override;
+  Result<Data::Inventory> retrieveInventory() override;
+  Result<Data::Updates> waitForUpdates(double maxWait, Pause& pause) override;
+  Result<std::vector<Data::HostHints>> queryNetworkHints(std::vector<std::string> const& hostKeys) override;
+
+ private:
+  // Reads answers from version_ on, each object into state_, until one is not truncated.
+  Outcome follow(int maxWaitSeconds, ObjectSink const& sink);
+
+  bool tlsUnverified_;
+  VimClient client_;
+  InventoryState state_;
+  MoRef view_;
+  MoRef filter_;
+  std::string version_;
+  bool trimDue_ = false;
+};
+
+}  // namespace VmwareVI::Soap

@@ -1,0 +1,201 @@
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+// Tests only: the vCenter simulator (vcsim) on a free loopback port, and its control tool (vcctl).
+// Every wait on them is bounded; the simulator also ends when the test process goes (-stdinexit).
+namespace VmwareVI::Soap::SoapTest {
+
+// The environment variable's path, else the tool in GW_VCSIM_DIR; empty when it is not there.
+inline std::string toolPath(char const* variable, char const* name) {
+  char const* set = std::getenv(variable);
+  std::string const path = set && *set ? std::string(set) : std::string(GW_VCSIM_DIR) + "/" + name;
+  return ::access(path.c_str(), X_OK) == 0 ? path : std::string();
+}
+
+inline std::string vcsimPath() { return toolPath("VCSIM_BIN", "vcsim"); }
+inline std::string vcctlPath() { return toolPath("VCCTL_BIN", "vcctl"); }
+
+// A child process with its standard output on a pipe.
+class Child {
+ public:
+  Child(std::vector<std::string> const& argv, bool feedStdin) {
+    int out[2], in[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (auto const& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int const rc = ::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(in[0]);
+    if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+    out_ = out[0];
+    in_ = in[1];
+    if (!feedStdin) closeStdin();
+  }
+
+  ~Child() { end(std::chrono::seconds(5)); }
+  Child(Child const&) = delete;
+  Child& operator=(Child const&) = delete;
+
+  // Output up to a newline, or what came before `deadline`.
+  std::string line(std::chrono::steady_clock::time_point deadline) {
+    std::string text;
+    char c;
+    while (waitReadable(deadline) && ::read(out_, &c, 1) == 1 && c != '\n') text += c;
+    return text;
+  }
+
+  // All output until the child closes it; false when `deadline` came first.
+  bool rest(std::chrono::steady_clock::time_point deadline, std::string& text) {
+    char buffer[4096];
+    for (;;) {
+      if (!waitReadable(deadline)) return false;
+      ssize_t const n = ::read(out_, buffer, sizeof buffer);
+      if (n <= 0) return true;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Asks the child to end (SIGTERM), kills it when it has not within `grace`; returns its wait status.
+  int end(std::chrono::seconds grace) {
+    if (pid_ <= 0) return status_;
+    closeStdin();
+    ::kill(pid_, SIGTERM);
+    std::string ignored;
+    if (!rest(std::chrono::steady_clock::now() + grace, ignored)) ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status_, 0);
+    ::close(out_);
+    pid_ = -1;
+    return status_;
+  }
+
+  // Waits for the child to finish on its own.
+  int wait(std::chrono::steady_clock::time_point deadline, std::string& output) {
+    if (!rest(deadline, output)) ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status_, 0);
+    ::close(out_);
+    pid_ = -1;
+    return status_;
+  }
+
+ private:
+  bool waitReadable(std::chrono::steady_clock::time_point deadline) {
+    pollfd p{out_, POLLIN, 0};
+    auto const left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 && ::poll(&p, 1, static_cast<int>(left.count())) > 0;
+  }
+
+  void closeStdin() {
+    if (in_ >= 0) ::close(in_);
+    in_ = -1;
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int in_ = -1;
+  int status_ = 0;
+};
+
+class Vcsim {
+ public:
+  explicit Vcsim(std::vector<std::string> args) : args_(std::move(args)) { start("127.0.0.1:0"); }
+
+  // "https://127.0.0.1:PORT/sdk" (http with -tls=false).
+  std::string const& url() const { return url_; }
+
+  void stop() { process_.reset(); }
+  // Again on the same port, with a new inventory.
+  void restart() {
+    stop();
+    start(address_);
+  }
+
+  // Runs vcctl against the simulator; returns its output, fails the call when it fails.
+  std::string control(std::vector<std::string> const& args, std::string const& credentials) const {
+    auto const authority = url_.find("//") + 2;
+    std::vector<std::string> argv{vcctlPath(), "-u",
+                                  url_.substr(0, authority) + credentials + "@" + url_.substr(authority)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Child child(argv, false);
+    std::string output;
+    int const status = child.wait(std::chrono::steady_clock::now() + std::chrono::seconds(10), output);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("vcctl failed: " + args.at(0));
+    return output;
+  }
+
+ private:
+  void start(std::string const& listen) {
+    std::vector<std::string> argv{vcsimPath(), "-l", listen, "-stdinexit"};
+    argv.insert(argv.end(), args_.begin(), args_.end());
+    process_ = std::make_unique<Child>(argv, true);
+    // "export GOVC_URL=https://user:pass@127.0.0.1:PORT/sdk GOVC_SIM_PID=N"
+    std::string const line = process_->line(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    auto const begin = line.find("GOVC_URL=");
+    auto const end = line.find(' ', begin);
+    if (begin == std::string::npos || end == std::string::npos) throw std::runtime_error("vcsim did not start");
+    std::string url = line.substr(begin + 9, end - begin - 9);
+    auto const authority = url.find("//") + 2;
+    auto const at = url.find('@', authority);
+    if (at != std::string::npos) url.erase(authority, at + 1 - authority);
+    url_ = url;
+    address_ = url.substr(authority, url.find('/', authority) - authority);
+  }
+
+  std::vector<std::string> const args_;
+  std::unique_ptr<Child> process_;
+  std::string url_;
+  std::string address_;  // host:port
+};
+
+// A self-signed 2048-bit certificate for 127.0.0.1 and its key, made with openssl in a folder of their
+// own that goes with the object. The certificate is its own authority: it serves as the CA file too.
+class TestCertificate {
+ public:
+  TestCertificate() {
+    char dir[] = "/tmp/gw-cert-XXXXXX";
+    if (!::mkdtemp(dir)) throw std::runtime_error("mkdtemp");
+    dir_ = dir;
+    Child openssl({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key(), "-out",
+                   certificate(), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                  false);
+    std::string output;
+    int const status = openssl.wait(std::chrono::steady_clock::now() + std::chrono::seconds(30), output);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("openssl failed");
+  }
+  ~TestCertificate() { std::filesystem::remove_all(dir_); }
+  TestCertificate(TestCertificate const&) = delete;
+  TestCertificate& operator=(TestCertificate const&) = delete;
+
+  std::string certificate() const { return dir_ + "/cert.pem"; }
+  std::string key() const { return dir_ + "/key.pem"; }
+  // vcsim's arguments that make it serve the certificate.
+  std::vector<std::string> vcsimArgs() const { return {"-cert", certificate(), "-key", key()}; }
+
+ private:
+  std::string dir_;
+};
+
+}  // namespace VmwareVI::Soap::SoapTest

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/vmwarevi/soap/AnswerBody.h"
+#include "platform/vmwarevi/soap/VimError.h"
+
+// HTTPS transport of the vSphere client: one libcurl handle, so the connection stays open between calls
+// and the server's session cookie (vmware_soap_session) goes back with every request. An answer's body
+// is handed to its reader while it arrives, so that only a little of it is ever held. One thread at a time.
+namespace VmwareVI::Soap {
+
+struct VimHttpConfig {
+  long connectTimeoutSeconds = 20;
+  // A call fails when no byte arrives for this long (plus the time the server is asked to wait).
+  long receiveTimeoutSeconds = 60;
+  // Off by default; whoever turns it on says so in the log.
+  bool skipTlsVerification = false;
+  // PEM file of the certificate authorities to trust; empty: the system store.
+  std::string caFile;
+  // Bigger answers fail with answerTooLarge.
+  std::size_t maxAnswerBytes = std::size_t{1} << 30;
+};
+
+struct HttpAnswer {
+  long status = 0;
+  std::size_t bodyBytes = 0;
+  std::string start;  // the first bytes of the body, for messages
+};
+
+// Reads an answer's body while it arrives; what it leaves unread is dropped.
+using BodyReader = std::function<void(ByteSource& body)>;
+
+class VimHttp {
+ public:
+  // How many bytes of an answer HttpAnswer::start keeps.
+  static constexpr std::size_t kStartBytes = 4096;
+
+  explicit VimHttp(VimHttpConfig config);
+  ~VimHttp();
+  VimHttp(VimHttp const&) = delete;
+  VimHttp& operator=(VimHttp const&) = delete;
+
+  // POSTs a SOAP envelope. `serverWaitSeconds`: how long the server may legitimately stay silent.
+  // Any HTTP status is an answer here; only transfer failures are errors, and they win over whatever
+  // the reader made of the bytes that came.
+  VimResult<HttpAnswer> postSoap(std::string const& url, std::string_view envelope, std::string const& soapAction,
+                                 long serverWaitSeconds, BodyReader const& read);
+  VimResult<HttpAnswer> get(std::string const& url, BodyReader const& read);
+
+  // Forgets the session cookie.
+  void sessionClear();
+  // From any thread: the transfer in progress stops within about a second, and every later one fails
+  // at once, with `cancelled`.
+  void cancel() { cancelled_ = true; }
+  // Asked a few times a second during transfers (on the calling thread); once it answers true, the
+  // transfer in progress fails with `cancelled`. Empty: never.
+  void stopWhenIs(std::function<bool()> stop) { stopWhen_ = std::move(stop); }
+
+ private:
+  class Transfer;
+  VimResult<HttpAnswer> perform(std::string const& url, long serverWaitSeconds, BodyReader const& read);
+  static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
+  static int onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t);
+
+  VimHttpConfig config_;
+  CURL* curl_;
+  CURLM* multi_;
+  // The transfer in progress.
+  AnswerBody pending_;  // arrived, not yet read
+  std::string start_;
+  std::size_t bodyBytes_ = 0;
+  bool tooLarge_ = false;
+  bool stalled_ = false;
+  bool stopped_ = false;
+  std::atomic<bool> cancelled_{false};
+  std::function<bool()> stopWhen_;
+  curl_off_t received_ = 0;
+  std::chrono::steady_clock::time_point lastByte_;
+  std::chrono::steady_clock::time_point lastStopCheck_;
+  std::chrono::seconds stallLimit_{0};
+};
+
+}  // namespace VmwareVI::Soap

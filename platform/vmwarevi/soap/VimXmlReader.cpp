@@ -1,0 +1,213 @@
+#include "platform/vmwarevi/soap/VimXmlReader.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace VmwareVI::Soap {
+
+namespace {
+
+std::string_view view(xmlChar const* s) {
+  return s ? std::string_view(reinterpret_cast<char const*>(s)) : std::string_view();
+}
+
+// What the parser met, in document order. Names are the parser's interned strings: they live as long
+// as the parser.
+struct Event {
+  enum class Type { start, end, text };
+  Type type = Type::text;
+  int depth = 0;  // an element's own depth (start and end); a text's is its element's plus one
+  xmlChar const* local = nullptr;
+  xmlChar const* uri = nullptr;
+  std::string text;                                           // a text's characters
+  std::vector<std::pair<xmlChar const*, std::string>> attrs;  // attributes without namespace
+  std::string xsiType;
+};
+
+// The answer is handed to the parser in pieces of this size.
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+}  // namespace
+
+struct VimXmlReader::State {
+  explicit State(ByteSource& source) : body(source) {}
+  ~State() {
+    if (parser) {
+      xmlFreeDoc(parser->myDoc);
+      xmlFreeParserCtxt(parser);
+    }
+  }
+
+  // A slot for the next event; slots are reused once every event of a chunk has been read.
+  Event& add(Event::Type type, int at) {
+    if (used == events.size()) events.emplace_back();
+    Event& e = events[used++];
+    e.type = type;
+    e.depth = at;
+    e.local = e.uri = nullptr;
+    e.text.clear();
+    e.attrs.clear();
+    e.xsiType.clear();
+    return e;
+  }
+
+  void noteError(std::string text) {
+    if (firstError.empty()) firstError = std::move(text);
+  }
+
+  static State& of(void* context) { return *static_cast<State*>(static_cast<xmlParserCtxtPtr>(context)->_private); }
+
+  static void onStart(void* context, xmlChar const* local, xmlChar const*, xmlChar const* uri, int, xmlChar const**,
+                      int attributes, int, xmlChar const** a) {
+    State& s = of(context);
+    Event& e = s.add(Event::Type::start, s.depth++);
+    e.local = local;
+    e.uri = uri;
+    for (int i = 0; i < attributes; ++i, a += 5) {  // local name, prefix, URI, value start, value end
+      std::string value(reinterpret_cast<char const*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+      if (!a[2])
+        e.attrs.emplace_back(a[0], std::move(value));
+      else if (view(a[2]) == kXsiNamespace && view(a[0]) == "type")
+        e.xsiType = std::move(value);
+    }
+  }
+
+  static void onEnd(void* context, xmlChar const*, xmlChar const*, xmlChar const*) {
+    State& s = of(context);
+    s.add(Event::Type::end, --s.depth);
+  }
+
+  static void onText(void* context, xmlChar const* text, int length) {
+    State& s = of(context);
+    bool const more = s.used > 0 && s.events[s.used - 1].type == Event::Type::text;
+    Event& e = more ? s.events[s.used - 1] : s.add(Event::Type::text, s.depth);
+    e.text.append(reinterpret_cast<char const*>(text), static_cast<std::size_t>(length));
+  }
+
+  static void onDtd(void* context, xmlChar const*, xmlChar const*, xmlChar const*) {
+    of(context).noteError("DTD not allowed");
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+  }
+
+  // Recoverable errors (an unbound prefix...) count too: the answer is not what the server meant.
+  static void onError(void* context, xmlErrorPtr error) {
+    if (!error || error->level < XML_ERR_ERROR) return;
+    std::string text = error->message ? error->message : "malformed XML";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    of(context).noteError("line " + std::to_string(error->line) + ": " + text);
+  }
+
+  ByteSource& body;
+  xmlParserCtxtPtr parser = nullptr;
+  std::vector<Event> events;
+  std::size_t used = 0;  // events noted from the current chunk
+  std::size_t next = 0;  // the next one to hand out
+  Event const* current = nullptr;
+  int depth = 0;
+  bool ended = false;
+  std::string firstError;
+  char chunk[kChunkBytes];
+};
+
+VimXmlReader::VimXmlReader(ByteSource& body) : state_(std::make_unique<State>(body)) {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof sax);
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.startElementNs = &State::onStart;
+  sax.endElementNs = &State::onEnd;
+  sax.characters = &State::onText;
+  sax.cdataBlock = &State::onText;
+  sax.ignorableWhitespace = &State::onText;
+  sax.internalSubset = &State::onDtd;
+  sax.serror = &State::onError;
+  state_->parser = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
+  if (!state_->parser) throw VimXmlError("cannot start the XML parser");
+  state_->parser->_private = state_.get();
+  xmlCtxtUseOptions(state_->parser, XML_PARSE_NONET | XML_PARSE_COMPACT);
+}
+
+VimXmlReader::~VimXmlReader() = default;
+
+void VimXmlReader::fail(std::string const& what) const {
+  throw VimXmlError(state_->firstError.empty() ? what : state_->firstError);
+}
+
+bool VimXmlReader::read() {
+  State& s = *state_;
+  while (s.next == s.used) {
+    if (s.ended) return false;
+    s.used = s.next = 0;
+    s.current = nullptr;
+    std::size_t const n = s.body.read(s.chunk, sizeof s.chunk);
+    s.ended = n == 0;
+    int const rc = xmlParseChunk(s.parser, s.chunk, static_cast<int>(n), s.ended ? 1 : 0);
+    if (rc != 0 || !s.firstError.empty()) fail("malformed XML");
+  }
+  s.current = &s.events[s.next++];
+  return true;
+}
+
+VimXmlReader::Element VimXmlReader::root() {
+  while (read()) {
+    if (state_->current->type == Event::Type::start) return {state_->current->depth};
+  }
+  fail("no XML element");
+}
+
+bool VimXmlReader::nextChild(Element const& parent, Element& child) {
+  while (read()) {
+    Event const& e = *state_->current;
+    if (e.depth <= parent.depth && e.type != Event::Type::text) return false;
+    if (e.type == Event::Type::start && e.depth == parent.depth + 1) {
+      child = {e.depth};
+      return true;
+    }
+  }
+  fail("unexpected end of document");
+}
+
+std::string_view VimXmlReader::localName() const { return state_->current ? view(state_->current->local) : ""; }
+
+std::string_view VimXmlReader::namespaceUri() const { return state_->current ? view(state_->current->uri) : ""; }
+
+bool VimXmlReader::is(std::string_view ns, std::string_view local) const {
+  return localName() == local && namespaceUri() == ns;
+}
+
+std::string VimXmlReader::attribute(char const* name) const {
+  if (!state_->current) return {};
+  for (auto const& [local, value] : state_->current->attrs)
+    if (view(local) == name) return value;
+  return {};
+}
+
+std::string VimXmlReader::xsiType() const {
+  if (!state_->current) return {};
+  std::string const& type = state_->current->xsiType;
+  auto const colon = type.find(':');
+  return colon == std::string::npos ? type : type.substr(colon + 1);
+}
+
+std::string VimXmlReader::text(Element const& element) {
+  std::string out;
+  while (read()) {
+    Event const& e = *state_->current;
+    if (e.type != Event::Type::text && e.depth <= element.depth) return out;
+    if (e.type == Event::Type::text && e.depth == element.depth + 1) out += e.text;
+  }
+  fail("unexpected end of document");
+}
+
+void VimXmlReader::finish() {
+  while (read()) {
+  }
+}
+
+}  // namespace VmwareVI::Soap

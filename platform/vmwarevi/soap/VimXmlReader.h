@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/vmwarevi/soap/AnswerBody.h"
+
+// Pull reading of one XML text with namespaces resolved, for decoders that walk an answer once without
+// building a tree of it. Underneath, libxml2's push parser reads the text a chunk at a time and notes
+// what it meets; the reader hands that out in document order, so only a chunk's worth is ever held.
+namespace VmwareVI::Soap {
+
+// Malformed or unexpected XML; the SOAP layer turns it into a badAnswer error.
+class VimXmlError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr char kXsiNamespace[] = "http://www.w3.org/2001/XMLSchema-instance";
+
+// Elements are visited in document order. A decoder stands on an element and asks for its children one
+// by one; whatever it does not ask into is skipped. Documents with a DTD are refused.
+class VimXmlReader {
+ public:
+  struct Element {
+    int depth = 0;
+  };
+
+  // Reads (and so empties) `body`, which must outlive the reader.
+  explicit VimXmlReader(ByteSource& body);
+  ~VimXmlReader();
+  VimXmlReader(VimXmlReader const&) = delete;
+  VimXmlReader& operator=(VimXmlReader const&) = delete;
+
+  // Moves to the document element.
+  Element root();
+  // Moves to the next child element of `parent`; false once `parent` has ended.
+  bool nextChild(Element const& parent, Element& child);
+  // Of the element the reader stands on.
+  std::string_view localName() const;
+  std::string_view namespaceUri() const;
+  bool is(std::string_view ns, std::string_view local) const;
+  // An attribute without namespace; empty when absent.
+  std::string attribute(char const* name) const;
+  // The local part of the element's xsi:type, whatever prefix the answer binds to the namespace.
+  std::string xsiType() const;
+  // The text content of `element` (the reader stands on it); leaves the reader at its end.
+  std::string text(Element const& element);
+  // Reads to the end of the document, so that a malformed tail fails too.
+  void finish();
+
+ private:
+  struct State;
+  bool read();
+  [[noreturn]] void fail(std::string const& what) const;
+
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace VmwareVI::Soap
