@@ -15,29 +15,13 @@
 namespace VmwareVI::Soap {
 namespace {
 
+using SoapTest::escaped;
+using SoapTest::kPassword;
+using SoapTest::kUser;
+using SoapTest::lines;
 using SoapTest::Vcsim;
 
-std::string const kUser = "gw-admin";
-std::string const kPassword = "p<a&s\"s'w>rd";
 std::string const kChassis = "02:00:00:00:00:01";
-
-std::string escaped(std::string const& text) {
-  char* e = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
-  std::string out(e);
-  curl_free(e);
-  return out;
-}
-
-std::vector<std::vector<std::string>> lines(std::string const& text) {
-  std::vector<std::vector<std::string>> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    out.emplace_back();
-    for (std::string w; words >> w;) out.back().push_back(w);
-  }
-  return out;
-}
 
 std::string baseName(std::string const& path) { return path.substr(path.rfind('/') + 1); }
 

@@ -12,14 +12,41 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <curl/curl.h>
 
 extern char** environ;
 
 // Tests only: the vCenter simulator (vcsim) on a free loopback port, and its control tool (vcctl).
 // Every wait on them is bounded; the simulator also ends when the test process goes (-stdinexit).
 namespace VmwareVI::Soap::SoapTest {
+
+// A user and a password with every character a request must escape.
+inline std::string const kUser = "gw-admin";
+inline std::string const kPassword = "p<a&s\"s'w>rd";
+
+// Escaped for a URL's user part.
+inline std::string escaped(std::string const& text) {
+  char* e = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
+  std::string out(e);
+  curl_free(e);
+  return out;
+}
+
+// The words of each line of a tool's output.
+inline std::vector<std::vector<std::string>> lines(std::string const& text) {
+  std::vector<std::vector<std::string>> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    out.emplace_back();
+    for (std::string w; words >> w;) out.back().push_back(w);
+  }
+  return out;
+}
 
 // The environment variable's path, else the tool in GW_VCSIM_DIR; empty when it is not there.
 inline std::string toolPath(char const* variable, char const* name) {

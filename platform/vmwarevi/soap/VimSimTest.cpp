@@ -13,17 +13,12 @@
 namespace VmwareVI::Soap {
 namespace {
 
+using SoapTest::escaped;
+using SoapTest::kPassword;
+using SoapTest::kUser;
+using SoapTest::lines;
 using SoapTest::Vcsim;
 
-std::string const kUser = "gw-admin";
-std::string const kPassword = "p<a&s\"s'w>rd";
-
-std::string escaped(std::string const& text) {
-  char* e = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
-  std::string out(e);
-  curl_free(e);
-  return out;
-}
 
 template <class T>
 T ok(VimResult<T> result, char const* what) {
@@ -79,17 +74,6 @@ std::optional<ObjectUpdate> waitFor(VimClient& client, std::string& version,
     }
   }
   return std::nullopt;
-}
-
-std::vector<std::vector<std::string>> lines(std::string const& text) {
-  std::vector<std::vector<std::string>> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    out.emplace_back();
-    for (std::string w; words >> w;) out.back().push_back(w);
-  }
-  return out;
 }
 
 class VimSimTest : public ::testing::Test {
