@@ -116,7 +116,7 @@ struct Datacenter {
 enum class Kind { datacenter, dvs, portGroup, host, vm };
 
 struct Removal {
-  Kind kind;
+  Kind kind = Kind::vm;
   Text key;
 };
 

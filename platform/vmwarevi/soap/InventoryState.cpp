@@ -257,7 +257,7 @@ Data::Updates InventoryState::takeChanges() {
   removals(changedDatacenters_, Data::Kind::datacenter);
   auto const records = [&](Changed const& c, auto const& objects) {
     for (auto const& key : c.keys)
-      if (auto const it = objects.find(key); it != objects.end()) out.push_back(record(key, it->second));
+      if (auto const it = objects.find(key); it != objects.end()) out.emplace_back(record(key, it->second));
   };
   records(changedDatacenters_, datacenters_);
   records(changedDvses_, dvses_);
