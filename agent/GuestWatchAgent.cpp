@@ -2,7 +2,6 @@
 
 #include "platform/orb/Json.h"
 
-#include "agent/BuildSm.h"
 #include "agent/MountPaths.h"
 #include "platform/agentfw/AgentFactory.h"
 #include "platform/orb/Exception.h"
@@ -88,7 +87,7 @@ VmwareVI::VI::Ptr Agent::viDel() {
 
 RootSm::Ptr Agent::rootSmIs(RootSm::Inputs const& inputs) {
   if (rootSm_ && rootSm_->inputs() == inputs) return rootSm_;
-  rootSm_ = buildSm<RootSm>(inputs, this);
+  rootSm_ = Orb::make<RootSm>(inputs, this);
   return rootSm_;
 }
 

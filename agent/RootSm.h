@@ -10,36 +10,28 @@
 #include "VmwareViInventory.h"
 #include "VmwareViStatus.h"
 #include "VmwareViVs.h"
-#include "platform/orb/Children.h"
+#include "agent/ConfigSm.h"
+#include "hosts/HostNwInfoSm.h"
 #include "platform/orb/Clock.h"
 #include "platform/orb/Dir.h"
-#include "platform/orb/Reactor.h"
+#include "platform/orb/StateMachine.h"
 #include "platform/status/Status.h"
 #include "platform/switch/AllowedVlans.h"
 // Ahead of the declaration of GuestWatch::Agent below, which would hide the ::Agent namespace that this
 // header names unqualified.
 #include "session/GuestWatchSessSm.h"
-
-namespace VmwareVI {
-class RestThread;
-class SoapThread;
-}  // namespace VmwareVI
+#include "session/SessAgentSm.h"
+#include "vlan/VlanSm.h"
+#include "vshield/VShieldSessionAgentSm.h"
+#include "platform/vmwarevi/WebServiceThread.h"
 
 namespace GuestWatch {
 
 class Agent;
-class ConfigSm;
-class HostNwInfoSm;
-class SessAgentSm;
-class VShieldSessionAgentSm;
-namespace Vlan {
-class VlanMembersTable;
-class VlanSm;
-}  // namespace Vlan
 
 // The root of the agent's state machines: opens the first vCenter connection ("CdpThread") and builds
 // every other machine in a fixed order; follows the slice's enable entry for the launcher.
-class RootSm : public Orb::PtrInterface {
+class RootSm : public Orb::StateMachine<RootSm> {
  public:
   using Ptr = Orb::Ptr<RootSm>;
 
@@ -69,36 +61,48 @@ class RootSm : public Orb::PtrInterface {
   };
 
   // The slice enable directory: its slice entry going clears the outputs, coming back while the running
-  // marker is still there ends the process for a restart.
+  // marker is still there ends the process for a restart. The whole-directory notification is not followed:
+  // this platform delivers it once the root is already initialized and its running marker written, where a
+  // replay would end every start.
   class OrbEnableDir : public Orb::Reactor<RootSm, Orb::Dir::NotifieeConst> {
    public:
     using Reactor::Reactor;
-    void onEntityPtr(Orb::Name const& name) override;
+    void onEntityPtr(Orb::Name const& n) override { forward([&](auto& sm) { sm.handleEnableEntry(n); }); }
 
    protected:
-    void orbReplay() override;
+    void orbReplay() override {
+      forward([](auto& sm) { sm.handleEnableEntry(); });
+    }
   };
 
   // Keeps the inputs and binds the enable reactor; builds nothing. The agent then initialises the root
   // and switches it on.
   RootSm(Inputs const& inputs, GuestWatch::Agent* agent);
   ~RootSm() override;
+  auto orbParts() {
+    return std::tie(orbEnableDir_, configSm_, vShieldSessionAgentSm_, cdpSessAgentSm_, updateSessAgentSm_,
+                    hostNwInfoSm_, guestWatchSessSm_, vlanSm_);
+  }
 
   // The inputs as held; enableDir is the directory the enable reactor is bound to.
-  Inputs inputs() const;
+  Inputs inputs() const {
+    Inputs held = in_;
+    held.enableDir = enableDir();
+    return held;
+  }
 
-  Orb::Ptr<Orb::Dir const> const& configDir() const { return configDir_; }
-  Orb::Ptr<GuestWatch::Status> const& status() const { return status_; }
-  Orb::Ptr<Orb::Dir const> enableDir() const { return orbEnableDir_.notifier(); }
-  Orb::Ptr<Orb::Dir> const& runningDir() const { return runningDir_; }
-  Orb::Ptr<VmwareVI::VI> const& vi() const { return vi_; }
-  Orb::String8 const& sessionId() const { return sessionId_; }
-  Orb::String8 const& sliceId() const { return sliceId_; }
+  Orb::Ptr<Orb::Dir const> const& configDir() const { return in_.configDir; }
+  Orb::Ptr<GuestWatch::Status> const& status() const { return in_.status; }
+  Orb::Ptr<Orb::Dir> const& runningDir() const { return in_.runningDir; }
+  Orb::Ptr<VmwareVI::VI> const& vi() const { return in_.vi; }
+  Orb::String8 const& sessionId() const { return in_.sessionId; }
+  Orb::String8 const& sliceId() const { return in_.sliceId; }
   GuestWatch::Agent* agent() const { return agent_; }
-  Orb::Ptr<OrbEnableDir> newEnableDir(Orb::Ptr<Orb::Dir const> const& dir);
 
-  bool initialized() const { return initialized_; }
-  void initializedIs(bool on) { initialized_ = on; }
+  // The watched enable directory: another one rebinds and replays the enable pass; none drops the reactor.
+  Orb::Ptr<Orb::Dir const> enableDir() const { return orbEnableDir_.notifier(); }
+  void enableDirIs(Orb::Ptr<Orb::Dir const> const& enableDir) { orbEnableDir_.is(enableDir, this); }
+  Orb::Ptr<Orb::Dir const> enableDirDel() { return orbEnableDir_.del(); }
 
   void handleInitialized();
   void handleEnableEntry(Orb::Name const& name);
@@ -107,88 +111,42 @@ class RootSm : public Orb::PtrInterface {
   // Single children: kept while built on the same inputs, else replaced (the new one is built first and
   // the old one released without being switched off); Del switches the child off.
   Orb::Ptr<ConfigSm> const& configSm() const { return configSm_.child(); }
-  Orb::Ptr<ConfigSm> configSmIs(Orb::Ptr<Orb::Dir const> const& configDir, Orb::Ptr<GuestWatch::Status> const& status,
-                                RootSm* root, Orb::Ptr<Orb::Dir> const& cliRequestDir,
-                                Orb::Ptr<::Agent::AgentCommandRequestStatus> const& cliRequestStatus);
+  Orb::Ptr<ConfigSm> configSmIs(ConfigSm::Inputs const& in) { return configSm_.is(in); }
 
   Orb::Ptr<VShieldSessionAgentSm> const& vShieldSessionAgentSm() const { return vShieldSessionAgentSm_.child(); }
-  Orb::Ptr<VShieldSessionAgentSm> vShieldSessionAgentSmIs(
-      Orb::Ptr<VmwareVI::VsConfig const> const& vsConfig, Orb::Ptr<VmwareVI::SessionStatus const> const& sessionStatus,
-      Orb::Ptr<VmwareVI::VI const> const& vi, Orb::Ptr<VmwareVI::VS const> const& vs,
-      Orb::Ptr<VmwareVI::RestThread> const& restThread, Orb::Ptr<Orb::Clock const> const& clock,
-      Orb::Ptr<Orb::Dir> const& cliRequestDir, Orb::Ptr<::Agent::AgentCommandRequestStatus> const& cliRequestStatus);
-  Orb::Ptr<VShieldSessionAgentSm> vShieldSessionAgentSmDel();
+  Orb::Ptr<VShieldSessionAgentSm> vShieldSessionAgentSmIs(VShieldSessionAgentSm::Inputs const& in) {
+    return vShieldSessionAgentSm_.is(in);
+  }
+  Orb::Ptr<VShieldSessionAgentSm> vShieldSessionAgentSmDel() { return vShieldSessionAgentSm_.del(); }
 
   // The poll drivers: a held driver is first rebound to the given session status, and is kept when its
   // instance, SOAP thread and clock are the given ones.
   Orb::Ptr<SessAgentSm> const& cdpSessAgentSm() const { return cdpSessAgentSm_.child(); }
-  Orb::Ptr<SessAgentSm> cdpSessAgentSmIs(Orb::String8 const& instance,
-                                         Orb::Ptr<VmwareVI::SessionStatus> const& sessionStatus,
-                                         Orb::Ptr<VmwareVI::SoapThread> const& soapThread,
-                                         Orb::Ptr<Orb::Clock const> const& clock);
+  Orb::Ptr<SessAgentSm> cdpSessAgentSmIs(SessAgentSm::Inputs const& in) { return sessAgentSmIs(cdpSessAgentSm_, in); }
   Orb::Ptr<SessAgentSm> const& updateSessAgentSm() const { return updateSessAgentSm_.child(); }
-  Orb::Ptr<SessAgentSm> updateSessAgentSmIs(Orb::String8 const& instance,
-                                            Orb::Ptr<VmwareVI::SessionStatus> const& sessionStatus,
-                                            Orb::Ptr<VmwareVI::SoapThread> const& soapThread,
-                                            Orb::Ptr<Orb::Clock const> const& clock);
+  Orb::Ptr<SessAgentSm> updateSessAgentSmIs(SessAgentSm::Inputs const& in) {
+    return sessAgentSmIs(updateSessAgentSm_, in);
+  }
 
   Orb::Ptr<HostNwInfoSm> const& hostNwInfoSm() const { return hostNwInfoSm_.child(); }
-  Orb::Ptr<HostNwInfoSm> hostNwInfoSmIs(Orb::Ptr<Bridging::Config const> const& bridgingConfig,
-                                        Orb::Ptr<GuestWatchSessSm> const& guestWatchSessSm,
-                                        Orb::Ptr<GuestWatch::Status> const& status,
-                                        Orb::Ptr<Interface::AllEthPhyIntfStatusDir const> const& ethPhyIntfStatusDir,
-                                        Orb::Ptr<Cdp::CdpConfig const> const& cdpConfig,
-                                        Orb::Ptr<VmwareVI::VI> const& vi,
-                                        Orb::Ptr<VmwareVI::SoapThread> const& soapThread,
-                                        Orb::Ptr<Interface::EthLagIntfStatusDir const> const& ethLagIntfStatusDir,
-                                        Orb::Ptr<Orb::Clock const> const& clock);
+  Orb::Ptr<HostNwInfoSm> hostNwInfoSmIs(HostNwInfoSm::Inputs const& in) { return hostNwInfoSm_.is(in); }
 
   Orb::Ptr<GuestWatchSessSm> const& guestWatchSessSm() const { return guestWatchSessSm_.child(); }
-  Orb::Ptr<GuestWatchSessSm> guestWatchSessSmIs(
-      Orb::Ptr<VmwareVI::VI> const& vi, Orb::Ptr<GuestWatch::Status> const& status,
-      Orb::Ptr<Orb::Dir const> const& sessionConfig, Orb::Ptr<Bridging::Config const> const& bridgingConfig,
-      Orb::Ptr<VmwareVI::SoapThread> const& soapThread, Orb::Ptr<VmwareVI::RestThread> const& restThread,
-      Orb::Ptr<Orb::Dir> const& cliRequestDir, Orb::Ptr<::Agent::AgentCommandRequestStatus> const& cliRequestStatus,
-      Orb::Ptr<Event::Trigger> const& eventTrigger, Orb::Ptr<Orb::Clock const> const& triggerClock);
+  Orb::Ptr<GuestWatchSessSm> guestWatchSessSmIs(GuestWatchSessSm::Inputs const& in) {
+    return guestWatchSessSm_.is(in);
+  }
 
   Orb::Ptr<Vlan::VlanSm> const& vlanSm() const { return vlanSm_.child(); }
-  Orb::Ptr<Vlan::VlanSm> vlanSmIs(
-      Orb::Ptr<VmwareVI::VI const> const& vi, Orb::Ptr<VmwareVI::ViConfig const> const& viConfig,
-      Orb::Ptr<GuestWatch::Status const> const& status, Orb::Ptr<Bridging::Input::AllowedVlans> const& dynAllowedVlans,
-      Orb::Ptr<Bridging::Input::VlanIdSet> const& vlanIdSet, Orb::Ptr<Bridging::Config const> const& bridgingConfig,
-      Orb::Ptr<System::NetStatus const> const& netStatus, Orb::Ptr<VmwareVI::SoapThread> const& soapThread,
-      Orb::Ptr<Vlan::VlanMembersTable> const& vlanMembersTable);
-
-  void hasNotificationActiveIs(bool on) override;
-  void orbDoZombieReactors(bool on) override;
+  Orb::Ptr<Vlan::VlanSm> vlanSmIs(Vlan::VlanSm::Inputs const& in) { return vlanSm_.is(in); }
 
  private:
-  Orb::Ptr<SessAgentSm> sessAgentSmIs(Orb::ChildSlot<SessAgentSm>& slot, Orb::String8 const& instance,
-                                      Orb::Ptr<VmwareVI::SessionStatus> const& sessionStatus,
-                                      Orb::Ptr<VmwareVI::SoapThread> const& soapThread,
-                                      Orb::Ptr<Orb::Clock const> const& clock);
-  // The children in declaration order.
-  template <class F>
-  void forEachChild(F&& f);
+  static Orb::Ptr<SessAgentSm> sessAgentSmIs(Orb::ChildSlot<SessAgentSm>& slot, SessAgentSm::Inputs const& in) {
+    if (slot) slot->sessionStatusIs(in.sessionStatus);
+    return slot.is(in);
+  }
 
-  Orb::Ptr<Orb::Dir const> configDir_;
-  Orb::Ptr<GuestWatch::Status> status_;
+  Inputs in_;
   Orb::ReactorSlot<OrbEnableDir> orbEnableDir_;
-  Orb::Ptr<Orb::Dir> runningDir_;
-  Orb::Ptr<VmwareVI::VI> vi_;
-  Orb::Ptr<Cdp::CdpConfig const> cdpConfig_;
-  Orb::Ptr<Bridging::Config const> bridgingConfig_;
-  Orb::Ptr<Orb::Dir const> bridgingInputConfigDir_;
-  Orb::Ptr<Interface::AllEthPhyIntfStatusDir const> ethPhyIntfStatus_;
-  Orb::Ptr<Interface::EthLagIntfStatusDir const> ethLagIntfStatus_;
-  Orb::Ptr<Bridging::Input::AllowedVlans> dynAllowedVlans_;
-  Orb::Ptr<Bridging::Input::VlanIdSet> vlanIdSet_;
-  Orb::Ptr<System::NetStatus const> netStatus_;
-  Orb::Ptr<Event::Trigger> eventTrigger_;
-  Orb::Ptr<Orb::Dir> cliRequestDir_;
-  Orb::Ptr<::Agent::AgentCommandRequestStatus> cliRequestStatus_;
-  Orb::String8 sessionId_;
-  Orb::String8 sliceId_;
   Orb::ChildSlot<ConfigSm> configSm_;
   Orb::ChildSlot<VShieldSessionAgentSm> vShieldSessionAgentSm_;
   Orb::ChildSlot<SessAgentSm> cdpSessAgentSm_;
@@ -196,7 +154,6 @@ class RootSm : public Orb::PtrInterface {
   Orb::ChildSlot<HostNwInfoSm> hostNwInfoSm_;
   Orb::ChildSlot<GuestWatchSessSm> guestWatchSessSm_;
   Orb::ChildSlot<Vlan::VlanSm> vlanSm_;
-  bool initialized_ = false;
   GuestWatch::Agent* agent_;
 };
 

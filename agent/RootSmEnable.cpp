@@ -9,26 +9,10 @@ GW_TRACE_FILE("GuestWatchAgent");
 
 namespace GuestWatch {
 
-// The whole-directory notification is not followed: this platform delivers it once the root is already
-// initialized and its running marker written, where a replay would end every start.
-void RootSm::OrbEnableDir::onEntityPtr(Orb::Name const& name) {
-  forward([&](RootSm& root) { root.handleEnableEntry(name); });
-}
-
-void RootSm::OrbEnableDir::orbReplay() {
-  forward([](RootSm& root) { root.handleEnableEntry(); });
-}
-
-Orb::Ptr<RootSm::OrbEnableDir> RootSm::newEnableDir(Orb::Ptr<Orb::Dir const> const& dir) {
-  Orb::Ptr<OrbEnableDir> reactor(new OrbEnableDir(dir, this));
-  reactor->hasNotificationActiveIs(true);
-  return reactor;
-}
-
 void RootSm::handleEnableEntry(Orb::Name const& name) {
   GW_TRACE(5, "RootSm::handleEnableEntry(" << name << ")");
-  if (!initialized_) return;
-  if (name != Orb::Name(sliceId_)) {
+  if (!initialized()) return;
+  if (name != Orb::Name(in_.sliceId)) {
     GW_TRACE(5, "Ignoring reactor for session " << name);
     return;
   }
@@ -37,10 +21,10 @@ void RootSm::handleEnableEntry(Orb::Name const& name) {
   if (!dir->entityPtr(name)) {
     GW_TRACE(6, name << " entry deleted");
     clearOutputMounts(Agent::Ptr(agent_));
-    runningDir_->entityDel(name);
+    in_.runningDir->entityDel(name);
     return;
   }
-  if (!runningDir_->entityPtr(name)) return;
+  if (!in_.runningDir->entityPtr(name)) return;
   GW_TRACE(0, "Agent was re-enabled before Launcher shutdown the agent. "
                   << "Shutting down agent and letting Launcher restart agent.");
   Orb::exitProcess(0);
@@ -48,7 +32,7 @@ void RootSm::handleEnableEntry(Orb::Name const& name) {
 
 void RootSm::handleEnableEntry() {
   GW_TRACE(5, "RootSm::handleEnableEntry()");
-  if (!initialized_) return;
+  if (!initialized()) return;
   Orb::Ptr<Orb::Dir const> const dir = enableDir();
   if (!dir) return;
   for (auto it = dir->entryIteratorConst(); it; ++it) handleEnableEntry(it.key());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,39 +66,105 @@ TEST_F(RootSmTest, StartBuildsTheChildrenInOrderOnTheFirstConnection) {
   EXPECT_TRUE(r.hasNotificationActive());
 }
 
-TEST_F(RootSmTest, AChildIsKeptOnItsInputsAndReplacedOnAnyOther) {
-  RootSm& r = *root();
-  Vlan::VlanSm::Ptr const vlan = r.vlanSm();
-  EXPECT_EQ(r.vlanSmIs(vlan->vi(), vlan->viConfig(), vlan->status(), vlan->dynAllowedVlans(), vlan->vlanIdSet(),
-                       vlan->bridgingConfig(), vlan->netStatus(), vlan->soapThread(), vlan->vlanMembersTable()),
-            vlan);
-
-  Vlan::VlanSm::Ptr const other =
-      r.vlanSmIs(vlan->vi(), vlan->viConfig(), vlan->status(), vlan->dynAllowedVlans(), vlan->vlanIdSet(),
-                 vlan->bridgingConfig(), vlan->netStatus(), newSoapThread(), vlan->vlanMembersTable());
-  EXPECT_NE(other, vlan);
-  EXPECT_EQ(r.vlanSm(), other);
-  EXPECT_TRUE(other->hasNotificationActive());
-  EXPECT_FALSE(other->initialized());
-  // Released, not switched off.
-  EXPECT_TRUE(vlan->hasNotificationActive());
+// Given a child's inputs again with one changed (or none): whether the root kept the child.
+template <class Sm>
+bool keptOn(RootSm& r, Orb::Ptr<Sm> const& (RootSm::*child)() const,
+            Orb::Ptr<Sm> (RootSm::*childIs)(typename Sm::Inputs const&), std::function<void(typename Sm::Inputs&)> change) {
+  Orb::Ptr<Sm> const held = (r.*child)();
+  EXPECT_TRUE(held);
+  if (!held) return false;
+  typename Sm::Inputs in = held->inputs();
+  change(in);
+  Orb::Ptr<Sm> const now = (r.*childIs)(in);
+  EXPECT_EQ((r.*child)(), now);
+  EXPECT_TRUE(now->hasNotificationActive());
+  EXPECT_TRUE(held->hasNotificationActive());  // a replaced child is released, not switched off
+  return now == held;
 }
 
-TEST_F(RootSmTest, APollDriverIsReboundToANewSessionStatusAndReplacedOnlyForAnotherThread) {
+TEST_F(RootSmTest, EachChildIsKeptOnItsInputsAndReplacedOnAnyOther) {
+  vsConfigIs("sim:vshield", "admin", "secret");
+  status()->vCenterSessionStatus()->sessionStateIs(VmwareVI::kSessionConnected);
+  auto const otherStatus = [](auto& in) { in.cliRequestStatus = new ::Agent::AgentCommandRequestStatus("other"); };
+  auto const otherSession = [](SessAgentSm::Inputs& in) { in.sessionStatus = VmwareVI::sessionStatusFactory("s"); };
+  struct Case {
+    char const* child;
+    char const* input;  // changed; "" for none
+    bool kept;
+    std::function<bool(RootSm&)> run;
+  };
+  auto const same = [](auto&) {};
+  std::vector<Case> const cases = {
+      {"configSm", "", true, [&](RootSm& r) { return keptOn<ConfigSm>(r, &RootSm::configSm, &RootSm::configSmIs, same); }},
+      {"configSm", "cliRequestStatus", false,
+       [&](RootSm& r) { return keptOn<ConfigSm>(r, &RootSm::configSm, &RootSm::configSmIs, otherStatus); }},
+      {"vShieldSessionAgentSm", "", true,
+       [&](RootSm& r) {
+         return keptOn<VShieldSessionAgentSm>(r, &RootSm::vShieldSessionAgentSm, &RootSm::vShieldSessionAgentSmIs,
+                                              same);
+       }},
+      {"vShieldSessionAgentSm", "cliRequestStatus", false,
+       [&](RootSm& r) {
+         return keptOn<VShieldSessionAgentSm>(r, &RootSm::vShieldSessionAgentSm, &RootSm::vShieldSessionAgentSmIs,
+                                              otherStatus);
+       }},
+      {"cdpSessAgentSm", "", true,
+       [&](RootSm& r) { return keptOn<SessAgentSm>(r, &RootSm::cdpSessAgentSm, &RootSm::cdpSessAgentSmIs, same); }},
+      {"cdpSessAgentSm", "sessionStatus (rebound)", true,
+       [&](RootSm& r) {
+         return keptOn<SessAgentSm>(r, &RootSm::cdpSessAgentSm, &RootSm::cdpSessAgentSmIs, otherSession);
+       }},
+      {"cdpSessAgentSm", "soapThread", false,
+       [&](RootSm& r) {
+         return keptOn<SessAgentSm>(r, &RootSm::cdpSessAgentSm, &RootSm::cdpSessAgentSmIs,
+                                    [&](auto& in) { in.soapThread = newSoapThread(); });
+       }},
+      {"updateSessAgentSm", "sessionStatus (rebound)", true,
+       [&](RootSm& r) {
+         return keptOn<SessAgentSm>(r, &RootSm::updateSessAgentSm, &RootSm::updateSessAgentSmIs, otherSession);
+       }},
+      {"updateSessAgentSm", "instance", false,
+       [&](RootSm& r) {
+         return keptOn<SessAgentSm>(r, &RootSm::updateSessAgentSm, &RootSm::updateSessAgentSmIs,
+                                    [](auto& in) { in.instance = "Other"; });
+       }},
+      {"hostNwInfoSm", "", true,
+       [&](RootSm& r) { return keptOn<HostNwInfoSm>(r, &RootSm::hostNwInfoSm, &RootSm::hostNwInfoSmIs, same); }},
+      {"hostNwInfoSm", "soapThread", false,
+       [&](RootSm& r) {
+         return keptOn<HostNwInfoSm>(r, &RootSm::hostNwInfoSm, &RootSm::hostNwInfoSmIs,
+                                     [&](auto& in) { in.soapThread = newSoapThread(); });
+       }},
+      {"guestWatchSessSm", "", true,
+       [&](RootSm& r) {
+         return keptOn<GuestWatchSessSm>(r, &RootSm::guestWatchSessSm, &RootSm::guestWatchSessSmIs, same);
+       }},
+      {"guestWatchSessSm", "cliRequestStatus", false,
+       [&](RootSm& r) {
+         return keptOn<GuestWatchSessSm>(r, &RootSm::guestWatchSessSm, &RootSm::guestWatchSessSmIs, otherStatus);
+       }},
+      {"vlanSm", "", true, [&](RootSm& r) { return keptOn<Vlan::VlanSm>(r, &RootSm::vlanSm, &RootSm::vlanSmIs, same); }},
+      {"vlanSm", "soapThread", false,
+       [&](RootSm& r) {
+         return keptOn<Vlan::VlanSm>(r, &RootSm::vlanSm, &RootSm::vlanSmIs,
+                                     [&](auto& in) { in.soapThread = newSoapThread(); });
+       }},
+  };
+  for (Case const& c : cases) EXPECT_EQ(c.run(*root()), c.kept) << c.child << " on " << c.input;
+}
+
+TEST_F(RootSmTest, AReboundPollDriverFollowsItsNewSessionStatus) {
   RootSm& r = *root();
-  auto const s1 = VmwareVI::sessionStatusFactory("s1");
   auto const s2 = VmwareVI::sessionStatusFactory("s2");
-  auto const thread = newSoapThread();
-  auto const clock = Orb::activityManager()->config()->clock();
-  SessAgentSm::Ptr const driver = r.updateSessAgentSmIs("UpdateThread", s1, thread, clock);
-
-  EXPECT_EQ(r.updateSessAgentSmIs("UpdateThread", s2, thread, clock), driver);
+  SessAgentSm::Ptr const driver = r.cdpSessAgentSm();
+  SessAgentSm::Inputs in = driver->inputs();
+  in.sessionStatus = s2;
+  EXPECT_EQ(r.cdpSessAgentSmIs(in), driver);
   EXPECT_EQ(driver->sessionStatus(), s2);
-
-  SessAgentSm::Ptr const replaced = r.updateSessAgentSmIs("UpdateThread", s1, newSoapThread(), clock);
+  in.soapThread = newSoapThread();
+  SessAgentSm::Ptr const replaced = r.cdpSessAgentSmIs(in);
   EXPECT_NE(replaced, driver);
-  EXPECT_EQ(replaced->sessionStatus(), s1);
-  EXPECT_EQ(driver->sessionStatus(), s1);
+  EXPECT_EQ(replaced->sessionStatus(), s2);
 }
 
 TEST_F(RootSmTest, ASecondInitialisationReplacesTheChildrenWhoseInputsChangedAndKeepsTheWatcher) {

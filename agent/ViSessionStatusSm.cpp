@@ -12,9 +12,8 @@ GW_TRACE_FILE("GuestWatchAgent");
 
 namespace GuestWatch {
 
-ViSessionStatusSm::ViSessionStatusSm(Orb::Ptr<VmwareVI::SessionStatus const> const& notifier,
-                                     Orb::Ptr<VmwareVI::ViConfig const> const& viConfig, RootSm* root)
-    : Reactor(notifier, this), viConfig_(viConfig), root_(root) {}
+ViSessionStatusSm::ViSessionStatusSm(Inputs const& in)
+    : Reactor(in.viSessionStatus, this), viConfig_(in.viConfig), root_(in.root) {}
 
 ViSessionStatusSm::~ViSessionStatusSm() { orbDoZombieReactors(true); }
 
@@ -37,7 +36,8 @@ void ViSessionStatusSm::handleSessionState(VmwareVI::SessionState sessionState) 
   VmwareVI::SoapThread::Ptr const soapThread = VmwareVI::soapThreadFactory(vcenterSm);
   soapThread->wakeUpTimeIs(Orb::now());
   Orb::Ptr<Orb::Clock const> const clock = Orb::activityManager()->config()->clock();
-  root_->updateSessAgentSmIs("UpdateThread", sessionStatus, soapThread, clock);
+  root_->updateSessAgentSmIs(
+      {.instance = "UpdateThread", .sessionStatus = sessionStatus, .soapThread = soapThread, .clock = clock});
 }
 
 }  // namespace GuestWatch

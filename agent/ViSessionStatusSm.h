@@ -13,10 +13,17 @@ class ViSessionStatusSm : public Orb::Reactor<ViSessionStatusSm, VmwareVI::Sessi
  public:
   using Ptr = Orb::Ptr<ViSessionStatusSm>;
 
-  // Binds to `notifier` without running a handler.
-  ViSessionStatusSm(Orb::Ptr<VmwareVI::SessionStatus const> const& notifier,
-                    Orb::Ptr<VmwareVI::ViConfig const> const& viConfig, RootSm* root);
+  struct Inputs {
+    Orb::Ptr<VmwareVI::SessionStatus const> viSessionStatus;
+    Orb::Ptr<VmwareVI::ViConfig const> viConfig;
+    RootSm* root = nullptr;
+    bool operator==(Inputs const&) const = default;
+  };
+
+  // Binds to the session status without running a handler.
+  explicit ViSessionStatusSm(Inputs const& in);
   ~ViSessionStatusSm() override;
+  Inputs inputs() const { return {viSessionStatus(), viConfig_, root_}; }
 
   Orb::Ptr<VmwareVI::SessionStatus const> viSessionStatus() const { return notifier(); }
   Orb::Ptr<VmwareVI::ViConfig const> const& viConfig() const { return viConfig_; }

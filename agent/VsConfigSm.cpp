@@ -52,31 +52,14 @@ bool complete(VmwareVI::VsConfig const& config) {
 
 }  // namespace
 
-void VsConfigSm::OrbVsConfig::onUrl() { orbReplay(); }
-void VsConfigSm::OrbVsConfig::onUsername() { orbReplay(); }
-void VsConfigSm::OrbVsConfig::onPassword() { orbReplay(); }
-
-void VsConfigSm::OrbVsConfig::orbReplay() {
-  forward([](VsConfigSm& sm) { sm.handleVsConfig(); });
-}
-
-VsConfigSm::VsConfigSm(Orb::Ptr<VmwareVI::VsConfig const> const& vsConfig, Orb::Ptr<GuestWatch::Status> const& status,
-                       RootSm* root, Orb::Ptr<Orb::Dir> const& cliRequestDir,
-                       Orb::Ptr<::Agent::AgentCommandRequestStatus> const& cliRequestStatus)
-    : status_(status), root_(root), cliRequestDir_(cliRequestDir), cliRequestStatus_(cliRequestStatus) {
-  if (!vsConfig) return;
-  orbVsConfig_.reactorIs(Orb::Ptr<OrbVsConfig>(new OrbVsConfig(vsConfig, this)));
-  orbVsConfig_->hasNotificationActiveIs(true);
-}
-
-VsConfigSm::~VsConfigSm() {
-  orbDoZombieReactors(true);
-  if (orbVsConfig_) orbVsConfig_->ownerIs(nullptr);
+VsConfigSm::VsConfigSm(Inputs const& in)
+    : status_(in.status), root_(in.root), cliRequestDir_(in.cliRequestDir), cliRequestStatus_(in.cliRequestStatus) {
+  orbVsConfig_.is(in.vsConfig, this);
 }
 
 void VsConfigSm::handleVsConfig() {
   GW_TRACE(5, "void GuestWatch::VsConfigSm::handleVsConfig()");
-  if (!initialized_) return;
+  if (!initialized()) return;
   VmwareVI::VsConfig::PtrConst const config = vsConfig();
   if (!config || !complete(*config)) return;
   switch (status_->vShieldSessionStatus()->sessionState()) {
@@ -99,8 +82,14 @@ void VsConfigSm::doStartVShieldSession(VmwareVI::VsConfig::PtrConst const& confi
       VmwareVI::vmwareVsSmFactory(status_->restStatus(), status_->vShieldSessionStatus(), config, status_->vs(), true);
   VmwareVI::RestThread::Ptr const restThread = VmwareVI::restThreadFactory(vsSm);
   Orb::Ptr<Orb::Clock const> const clock = Orb::activityManager()->config()->clock();
-  root_->vShieldSessionAgentSmIs(config, status_->vShieldSessionStatus(), root_->vi(), status_->vs(), restThread, clock,
-                                 cliRequestDir_, cliRequestStatus_);
+  root_->vShieldSessionAgentSmIs({.vsConfig = config,
+                                  .sessionStatus = status_->vShieldSessionStatus(),
+                                  .vi = root_->vi(),
+                                  .vs = status_->vs(),
+                                  .restThread = restThread,
+                                  .clock = clock,
+                                  .cliRequestDir = cliRequestDir_,
+                                  .cliRequestStatus = cliRequestStatus_});
 }
 
 // The library's vShield machine, its thread and the driver stay; only the published model starts afresh.
@@ -116,18 +105,6 @@ void VsConfigSm::handleInitialized() {
   GW_TRACE(5, "void GuestWatch::VsConfigSm::handleInitialized()");
   initializedIs(true);
   handleVsConfig();
-}
-
-void VsConfigSm::hasNotificationActiveIs(bool on) {
-  if (on == hasNotificationActive()) return;
-  PtrInterface::hasNotificationActiveIs(on);
-  if (orbVsConfig_) orbVsConfig_->hasNotificationActiveIs(on);
-}
-
-void VsConfigSm::orbDoZombieReactors(bool on) {
-  if (on == orbMarkedForDeletion()) return;
-  if (orbVsConfig_) orbVsConfig_->orbDoZombieReactors(on);
-  orbMarkedForDeletionIs(on);
 }
 
 }  // namespace GuestWatch

@@ -2,27 +2,36 @@
 
 #include "SwitchCdp.h"
 #include "SwitchInterface.h"
+#include "VmwareViInventory.h"
 #include "platform/orb/Clock.h"
-#include "platform/orb/Reactor.h"
+#include "platform/orb/StateMachine.h"
+#include "platform/status/Status.h"
+#include "platform/vmwarevi/WebServiceThread.h"
+#include "session/GuestWatchSessSm.h"
 
 namespace Bridging {
 class Config;
 }
-namespace VmwareVI {
-class SoapThread;
-class VI;
-}  // namespace VmwareVI
-
 namespace GuestWatch {
-
-class GuestWatchSessSm;
-class Status;
 
 // The switch-interface side of the correlation of switch interfaces with ESX host uplinks: follows the
 // CDP configuration and the Ethernet and port-channel status directories of the switch.
-class HostNwInfoSm : public Orb::PtrInterface {
+class HostNwInfoSm : public Orb::StateMachine<HostNwInfoSm> {
  public:
   using Ptr = Orb::Ptr<HostNwInfoSm>;
+
+  struct Inputs {
+    Orb::Ptr<Bridging::Config const> bridgingConfig;
+    Orb::Ptr<GuestWatchSessSm> guestWatchSessSm;
+    Orb::Ptr<Status> status;
+    Orb::Ptr<Interface::AllEthPhyIntfStatusDir const> ethPhyIntfStatusDir;
+    Orb::Ptr<Cdp::CdpConfig const> cdpConfig;
+    Orb::Ptr<VmwareVI::VI> vi;
+    Orb::Ptr<VmwareVI::SoapThread> soapThread;
+    Orb::Ptr<Interface::EthLagIntfStatusDir const> ethLagIntfStatusDir;
+    Orb::Ptr<Orb::Clock const> clock;
+    bool operator==(Inputs const&) const = default;
+  };
 
   class OrbEthPhyIntfStatusDir : public Orb::Reactor<HostNwInfoSm, Interface::AllEthPhyIntfStatusDir::NotifieeConst> {
    public:
@@ -43,14 +52,13 @@ class HostNwInfoSm : public Orb::PtrInterface {
 
   // Keeps the inputs and binds one reactor on each watched input that is present; runs no handler.
   // The owner then runs handleInitialized() and switches the machine on.
-  HostNwInfoSm(Orb::Ptr<Bridging::Config const> const& bridgingConfig,
-               Orb::Ptr<GuestWatchSessSm> const& guestWatchSessSm, Orb::Ptr<Status> const& status,
-               Orb::Ptr<Interface::AllEthPhyIntfStatusDir const> const& ethPhyIntfStatusDir,
-               Orb::Ptr<Cdp::CdpConfig const> const& cdpConfig, Orb::Ptr<VmwareVI::VI> const& vi,
-               Orb::Ptr<VmwareVI::SoapThread> const& soapThread,
-               Orb::Ptr<Interface::EthLagIntfStatusDir const> const& ethLagIntfStatusDir,
-               Orb::Ptr<Orb::Clock const> const& clock);
+  explicit HostNwInfoSm(Inputs const& in);
   ~HostNwInfoSm() override;
+  auto orbParts() { return std::tie(orbEthPhyIntfStatusDir_, orbCdpConfig_, orbEthLagIntfStatusDir_, orbClock_); }
+  Inputs inputs() const {
+    return {bridgingConfig_, guestWatchSessSm_,     status_, ethPhyIntfStatusDir(), cdpConfig(), vi_,
+            soapThread_,     ethLagIntfStatusDir(), clock()};
+  }
 
   Orb::Ptr<Bridging::Config const> const& bridgingConfig() const { return bridgingConfig_; }
   Orb::Ptr<GuestWatchSessSm> const& guestWatchSessSm() const { return guestWatchSessSm_; }
@@ -67,16 +75,10 @@ class HostNwInfoSm : public Orb::PtrInterface {
   }
   Orb::Ptr<Orb::Clock const> clock() const { return orbClock_.notifier(); }
 
-  bool initialized() const { return initialized_; }
-  void initializedIs(bool on) { initialized_ = on; }
-
   // Whole-collection passes over the CDP interface and port-channel names.
   void handleCdpIntfNames();
   void handleCdpLagNames();
   void handleInitialized();
-
-  void hasNotificationActiveIs(bool on) override;
-  void orbDoZombieReactors(bool on) override;
 
  private:
   Orb::Ptr<Bridging::Config const> bridgingConfig_;
@@ -88,17 +90,9 @@ class HostNwInfoSm : public Orb::PtrInterface {
   Orb::Ptr<VmwareVI::SoapThread> soapThread_;
   Orb::ReactorSlot<OrbEthLagIntfStatusDir> orbEthLagIntfStatusDir_;
   Orb::ReactorSlot<OrbClock> orbClock_;
-  bool initialized_ = false;
 };
 
 // A new machine, initialised and switched on.
-HostNwInfoSm::Ptr hostNwInfoSmFactory(Orb::Ptr<Bridging::Config const> const& bridgingConfig,
-                                      Orb::Ptr<GuestWatchSessSm> const& guestWatchSessSm,
-                                      Orb::Ptr<Status> const& status,
-                                      Orb::Ptr<Interface::AllEthPhyIntfStatusDir const> const& ethPhyIntfStatusDir,
-                                      Orb::Ptr<Cdp::CdpConfig const> const& cdpConfig, Orb::Ptr<VmwareVI::VI> const& vi,
-                                      Orb::Ptr<VmwareVI::SoapThread> const& soapThread,
-                                      Orb::Ptr<Interface::EthLagIntfStatusDir const> const& ethLagIntfStatusDir,
-                                      Orb::Ptr<Orb::Clock const> const& clock);
+inline HostNwInfoSm::Ptr hostNwInfoSmFactory(HostNwInfoSm::Inputs const& in) { return Orb::make<HostNwInfoSm>(in); }
 
 }  // namespace GuestWatch

@@ -23,9 +23,15 @@ struct HostNwInfoSmTest : ::testing::Test {
   HostNwInfoSmTest() { Orb::activityManager()->resetForTest(true, 0.0); }
 
   HostNwInfoSm::Ptr build(bool watchedInputs) const {
-    return GuestWatch::hostNwInfoSmFactory(
-        bridging, nullptr, status, watchedInputs ? phy : nullptr, watchedInputs ? cdp : nullptr, vi, nullptr,
-        watchedInputs ? lag : nullptr, watchedInputs ? clock : nullptr);
+    return GuestWatch::hostNwInfoSmFactory({.bridgingConfig = bridging,
+                                            .guestWatchSessSm = nullptr,
+                                            .status = status,
+                                            .ethPhyIntfStatusDir = watchedInputs ? phy : nullptr,
+                                            .cdpConfig = watchedInputs ? cdp : nullptr,
+                                            .vi = vi,
+                                            .soapThread = nullptr,
+                                            .ethLagIntfStatusDir = watchedInputs ? lag : nullptr,
+                                            .clock = watchedInputs ? clock : nullptr});
   }
 
   Ptr<Bridging::Config const> bridging{new Bridging::Config("bridging")};
@@ -75,7 +81,15 @@ TEST_F(HostNwInfoSmTest, FactoryInitialisesThenSwitchesOn) {
 }
 
 TEST_F(HostNwInfoSmTest, AnOwnerBuildingItInlineFindsItUninitialised) {
-  HostNwInfoSm::Ptr const sm(new HostNwInfoSm(bridging, nullptr, status, phy, cdp, vi, nullptr, lag, clock));
+  HostNwInfoSm::Ptr const sm(new HostNwInfoSm({.bridgingConfig = bridging,
+                                               .guestWatchSessSm = nullptr,
+                                               .status = status,
+                                               .ethPhyIntfStatusDir = phy,
+                                               .cdpConfig = cdp,
+                                               .vi = vi,
+                                               .soapThread = nullptr,
+                                               .ethLagIntfStatusDir = lag,
+                                               .clock = clock}));
   EXPECT_FALSE(sm->initialized());
   EXPECT_FALSE(sm->hasNotificationActive());
   sm->handleInitialized();

@@ -1,49 +1,52 @@
 #pragma once
 
+#include "SwitchBridging.h"
+#include "SwitchEvent.h"
 #include "VmwareViInventory.h"
-#include "platform/orb/Children.h"
+#include "hosts/EsxSm.h"
+#include "platform/cmdreq/AgentCommandRequestDirSm.h"
 #include "platform/orb/Clock.h"
-#include "platform/orb/Reactor.h"
+#include "platform/orb/StateMachine.h"
 #include "platform/orb/Types.h"
 #include "platform/status/Status.h"
+#include "platform/vmwarevi/WebServiceThread.h"
+#include "vms/DVSSm.h"
+#include "vms/PortGroupCollectionSm.h"
+#include "vms/VmSm.h"
+#include "vxlan/VxlanSegmentSm.h"
 
 namespace Orb {
 class ActivityConfig;
 class Dir;
 }  // namespace Orb
-namespace Agent {
-class AgentCommandRequestDirSm;
-class AgentCommandRequestStatus;
-}  // namespace Agent
-namespace Bridging {
-class Config;
-}
-namespace Event {
-class Trigger;
-}
-namespace VmwareVI {
-class RestThread;
-class SoapThread;
-}  // namespace VmwareVI
 
 namespace GuestWatch {
 
-class DVSSm;
-class EsxSm;
-class PortGroupCollectionSm;
 class ShowGuestWatchAllCallback;
 class ShowGuestWatchDebugCallback;
 class ShowGuestWatchInterfaceCallback;
 class ShowGuestWatchVmCallback;
-class VmSm;
-class VxlanSegmentSm;
 
 // The hub of one vCenter session: one child machine per ESX host, VM and distributed switch of the
 // inventory, the port-group collection machine over the inventory's own port groups, the VXLAN machine
 // while the status carries a vShield model, the show commands, and the delayed VM-change trigger.
-class GuestWatchSessSm : public Orb::PtrInterface {
+class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
  public:
   using Ptr = Orb::Ptr<GuestWatchSessSm>;
+
+  struct Inputs {
+    Orb::Ptr<VmwareVI::VI> vi;
+    Orb::Ptr<GuestWatch::Status> status;
+    Orb::Ptr<Orb::Dir const> sessionConfig;
+    Orb::Ptr<Bridging::Config const> bridgingConfig;
+    Orb::Ptr<VmwareVI::SoapThread> soapThread;
+    Orb::Ptr<VmwareVI::RestThread> restThread;
+    Orb::Ptr<Orb::Dir> cliRequestDir;
+    Orb::Ptr<Agent::AgentCommandRequestStatus> cliRequestStatus;
+    Orb::Ptr<Event::Trigger> eventTrigger;
+    Orb::Ptr<Orb::Clock const> triggerClock;
+    bool operator==(Inputs const&) const = default;
+  };
   using VmSmMap = Orb::ChildMap<Orb::Name, VmSm>;
   using EsxSmMap = Orb::ChildMap<Orb::Name, EsxSm>;
   using DvsSmMap = Orb::ChildMap<Orb::Name, DVSSm>;
@@ -59,62 +62,70 @@ class GuestWatchSessSm : public Orb::PtrInterface {
   class OrbVi : public Orb::Reactor<GuestWatchSessSm, VmwareVI::VI::NotifieeConst> {
    public:
     using Reactor::Reactor;
-    void onEsxHost(Orb::Name const& name) override;
-    void onEsxHostorbImmediate() override;
-    void onVm(Orb::Name const& name) override;
-    void onVmorbImmediate() override;
-    void onDvs(Orb::Name const& name) override;
-    void onDvsorbImmediate() override;
-    void onResponsesWithCallback(Orb::U32 requestId) override;
-    void onResponsesWithCallbackorbImmediate() override;
+    void onEsxHost(Orb::Name const& n) override { forward([&](auto& sm) { sm.handleEsxHost(n); }); }
+    void onEsxHostorbImmediate() override { forward([](auto& sm) { sm.handleEsxHost(); }); }
+    void onVm(Orb::Name const& n) override { forward([&](auto& sm) { sm.handleVm(n); }); }
+    void onVmorbImmediate() override { forward([](auto& sm) { sm.handleVm(); }); }
+    void onDvs(Orb::Name const& n) override { forward([&](auto& sm) { sm.handleDVS(n); }); }
+    void onDvsorbImmediate() override { forward([](auto& sm) { sm.handleDVS(); }); }
+    void onResponsesWithCallback(Orb::U32 id) override {
+      forward([&](auto& sm) { sm.handleResponsesWithCallback(id); });
+    }
+    void onResponsesWithCallbackorbImmediate() override {
+      forward([](auto& sm) { sm.handleResponsesWithCallback(); });
+    }
 
    protected:
-    void orbReplay() override;
+    void orbReplay() override {
+      onEsxHostorbImmediate();
+      onVmorbImmediate();
+      onDvsorbImmediate();
+      onResponsesWithCallbackorbImmediate();
+    }
   };
 
   class OrbStatus : public Orb::Reactor<GuestWatchSessSm, GuestWatch::Status::NotifieeConst> {
    public:
     using Reactor::Reactor;
-    void onVs() override;
+    void onVs() override { forward([](auto& sm) { sm.handleVs(); }); }
 
    protected:
-    void orbReplay() override;
+    void orbReplay() override { onVs(); }
   };
 
   class OrbTriggerClock : public Orb::Reactor<GuestWatchSessSm, Orb::Clock::NotifieeConst> {
    public:
     using Reactor::Reactor;
-    void onTime() override;
+    void onTime() override { forward([](auto& sm) { sm.triggerEvent(); }); }
 
    protected:
-    void orbReplay() override;
+    void orbReplay() override { onTime(); }
   };
 
   // Builds the session without running anything; guestWatchSessSmFactory then initialises it and
   // switches it on.
-  GuestWatchSessSm(Orb::Ptr<VmwareVI::VI> const& vi, Orb::Ptr<GuestWatch::Status> const& status,
-                   Orb::Ptr<Orb::Dir const> const& sessionConfig,
-                   Orb::Ptr<Bridging::Config const> const& bridgingConfig,
-                   Orb::Ptr<VmwareVI::SoapThread> const& soapThread, Orb::Ptr<VmwareVI::RestThread> const& restThread,
-                   Orb::Ptr<Orb::Dir> const& cliRequestDir,
-                   Orb::Ptr<Agent::AgentCommandRequestStatus> const& cliRequestStatus,
-                   Orb::Ptr<Event::Trigger> const& eventTrigger, Orb::Ptr<Orb::Clock const> const& triggerClock);
+  explicit GuestWatchSessSm(Inputs const& in);
   ~GuestWatchSessSm() override;
+  auto orbParts() {
+    return std::tie(orbVi_, orbStatus_, cliRequestDirSm_, orbTriggerClock_, vmSm_, esxSm_, portGroupCollectionSm_,
+                    vxlanSegmentSm_, dvsSm_);
+  }
+  Inputs inputs() const {
+    return {vi(),          status(),         sessionConfig_, bridgingConfig_, soapThread_,
+            restThread_,   cliRequestDir_,   cliRequestStatus_, eventTrigger_, triggerClock()};
+  }
 
   // Watched inputs: the entity the reactor is bound to (empty without a reactor). The Is forms rebind
   // (another entity replays the handlers of that input), the Del forms drop the reactor.
-  Orb::Ptr<VmwareVI::VI> vi() const;
-  void viIs(Orb::Ptr<VmwareVI::VI> const& vi);
-  Orb::Ptr<VmwareVI::VI> viDel();
-  Orb::Ptr<OrbVi> newVi(Orb::Ptr<VmwareVI::VI> const& vi);
-  Orb::Ptr<GuestWatch::Status> status() const;
-  void statusIs(Orb::Ptr<GuestWatch::Status> const& status);
-  Orb::Ptr<GuestWatch::Status> statusDel();
-  Orb::Ptr<OrbStatus> newStatus(Orb::Ptr<GuestWatch::Status> const& status);
+  Orb::Ptr<VmwareVI::VI> vi() const { return Orb::writable<VmwareVI::VI>(orbVi_.notifier()); }
+  void viIs(Orb::Ptr<VmwareVI::VI> const& vi) { orbVi_.is(vi, this); }
+  Orb::Ptr<VmwareVI::VI> viDel() { return Orb::writable<VmwareVI::VI>(orbVi_.del()); }
+  Orb::Ptr<GuestWatch::Status> status() const { return Orb::writable<GuestWatch::Status>(orbStatus_.notifier()); }
+  void statusIs(Orb::Ptr<GuestWatch::Status> const& status) { orbStatus_.is(status, this); }
+  Orb::Ptr<GuestWatch::Status> statusDel() { return Orb::writable<GuestWatch::Status>(orbStatus_.del()); }
   Orb::Ptr<Orb::Clock const> triggerClock() const { return orbTriggerClock_.notifier(); }
-  void triggerClockIs(Orb::Ptr<Orb::Clock const> const& triggerClock);
-  Orb::Ptr<Orb::Clock const> triggerClockDel();
-  Orb::Ptr<OrbTriggerClock> newTriggerClock(Orb::Ptr<Orb::Clock const> const& triggerClock);
+  void triggerClockIs(Orb::Ptr<Orb::Clock const> const& triggerClock) { orbTriggerClock_.is(triggerClock, this); }
+  Orb::Ptr<Orb::Clock const> triggerClockDel() { return orbTriggerClock_.del(); }
   // The trigger's timer (its timeMin is when the next VM-change event is due); empty without a clock.
   Orb::Ptr<OrbTriggerClock> const& orbTriggerClock() const { return orbTriggerClock_.reactor(); }
 
@@ -148,45 +159,49 @@ class GuestWatchSessSm : public Orb::PtrInterface {
   // Keyed children, one per inventory name. xIs creates the child (initialised and switched on before it
   // is entered), keeps the one built on the same inputs, and refuses other inputs under a name in use
   // (Orb::NameInUseException); xDel does not switch the removed child off.
-  Orb::Ptr<VmSm> vmSm(Orb::Name const& name) const;
-  Orb::Ptr<VmSm> vmSmIs(Orb::Ptr<VmwareVI::Vm const> const& vm, Ptr const& guestWatchSm);
-  Orb::Ptr<VmSm> vmSmDel(Orb::Name const& name);
-  Orb::Ptr<VmSm> vmSmDel(VmSmIterator& it);
-  void vmSmDelAll();
+  Orb::Ptr<VmSm> vmSm(Orb::Name const& name) const { return vmSm_(name); }
+  Orb::Ptr<VmSm> vmSmIs(Orb::Ptr<VmwareVI::Vm const> const& vm, Ptr const& guestWatchSm) {
+    return vmSm_.is(Orb::validPtr(vm)->name(), VmSm::Inputs{vm, guestWatchSm.ptr()});
+  }
+  Orb::Ptr<VmSm> vmSmDel(Orb::Name const& name) { return vmSm_.del(name); }
+  Orb::Ptr<VmSm> vmSmDel(VmSmIterator& it) { return vmSm_.del(it.key()); }
+  void vmSmDelAll() { vmSm_.delAll(Ptr(this)); }
+  VmSmIterator vmSmIterator() { return vmSm_.iterator(Ptr(this)); }
   std::size_t vmSms() const { return vmSm_.size(); }
-  VmSmIterator vmSmIterator();
-  VmSmIteratorConst vmSmIteratorConst() const;
+  VmSmIteratorConst vmSmIteratorConst() const { return vmSm_.iterator(Orb::Ptr<GuestWatchSessSm const>(this)); }
 
-  Orb::Ptr<EsxSm> esxSm(Orb::Name const& name) const;
-  Orb::Ptr<EsxSm> esxSmIs(Orb::Ptr<VmwareVI::EsxHost const> const& esxHost, GuestWatchSessSm* guestWatchSm);
-  Orb::Ptr<EsxSm> esxSmDel(Orb::Name const& name);
-  Orb::Ptr<EsxSm> esxSmDel(EsxSmIterator& it);
-  void esxSmDelAll();
+  Orb::Ptr<EsxSm> esxSm(Orb::Name const& name) const { return esxSm_(name); }
+  Orb::Ptr<EsxSm> esxSmIs(Orb::Ptr<VmwareVI::EsxHost const> const& esxHost, GuestWatchSessSm* guestWatchSm) {
+    return esxSm_.is(Orb::validPtr(esxHost)->name(), EsxSm::Inputs{esxHost, guestWatchSm});
+  }
+  Orb::Ptr<EsxSm> esxSmDel(Orb::Name const& name) { return esxSm_.del(name); }
+  Orb::Ptr<EsxSm> esxSmDel(EsxSmIterator& it) { return esxSm_.del(it.key()); }
+  void esxSmDelAll() { esxSm_.delAll(Ptr(this)); }
+  EsxSmIterator esxSmIterator() { return esxSm_.iterator(Ptr(this)); }
   std::size_t esxSms() const { return esxSm_.size(); }
-  EsxSmIterator esxSmIterator();
-  EsxSmIteratorConst esxSmIteratorConst() const;
+  EsxSmIteratorConst esxSmIteratorConst() const { return esxSm_.iterator(Orb::Ptr<GuestWatchSessSm const>(this)); }
 
-  Orb::Ptr<DVSSm> dvsSm(Orb::Name const& name) const;
-  Orb::Ptr<DVSSm> dvsSmIs(Orb::Ptr<VmwareVI::DVS const> const& dvs, Ptr const& guestWatchSm);
-  Orb::Ptr<DVSSm> dvsSmDel(Orb::Name const& name);
-  Orb::Ptr<DVSSm> dvsSmDel(DvsSmIterator& it);
-  void dvsSmDelAll();
+  Orb::Ptr<DVSSm> dvsSm(Orb::Name const& name) const { return dvsSm_(name); }
+  Orb::Ptr<DVSSm> dvsSmIs(Orb::Ptr<VmwareVI::DVS const> const& dvs, Ptr const& guestWatchSm) {
+    return dvsSm_.is(Orb::validPtr(dvs)->name(), DVSSm::Inputs{dvs, guestWatchSm.ptr()});
+  }
+  Orb::Ptr<DVSSm> dvsSmDel(Orb::Name const& name) { return dvsSm_.del(name); }
+  Orb::Ptr<DVSSm> dvsSmDel(DvsSmIterator& it) { return dvsSm_.del(it.key()); }
+  void dvsSmDelAll() { dvsSm_.delAll(Ptr(this)); }
+  DvsSmIterator dvsSmIterator() { return dvsSm_.iterator(Ptr(this)); }
   std::size_t dvsSms() const { return dvsSm_.size(); }
-  DvsSmIterator dvsSmIterator();
-  DvsSmIteratorConst dvsSmIteratorConst() const;
+  DvsSmIteratorConst dvsSmIteratorConst() const { return dvsSm_.iterator(Orb::Ptr<GuestWatchSessSm const>(this)); }
 
   // Single children: kept on the same inputs, else replaced (the new one built first); Del switches off.
   Orb::Ptr<PortGroupCollectionSm> const& portGroupCollectionSm() const { return portGroupCollectionSm_.child(); }
-  Orb::Ptr<PortGroupCollectionSm> portGroupCollectionSmIs(
-      Orb::Ptr<VmwareVI::PortGroupCollection const> const& portGroupCollection, GuestWatchSessSm* guestWatchSm);
-  Orb::Ptr<PortGroupCollectionSm> portGroupCollectionSmDel();
+  Orb::Ptr<PortGroupCollectionSm> portGroupCollectionSmIs(PortGroupCollectionSm::Inputs const& in) {
+    return portGroupCollectionSm_.is(in);
+  }
+  Orb::Ptr<PortGroupCollectionSm> portGroupCollectionSmDel() { return portGroupCollectionSm_.del(); }
 
   Orb::Ptr<VxlanSegmentSm> const& vxlanSegmentSm() const { return vxlanSegmentSm_.child(); }
-  Orb::Ptr<VxlanSegmentSm> vxlanSegmentSmIs(Orb::Ptr<VmwareVI::VS const> const& vs, Ptr const& guestWatchSm);
-  Orb::Ptr<VxlanSegmentSm> vxlanSegmentSmDel();
-
-  bool initialized() const { return initialized_; }
-  void initializedIs(bool on) { initialized_ = on; }
+  Orb::Ptr<VxlanSegmentSm> vxlanSegmentSmIs(VxlanSegmentSm::Inputs const& in) { return vxlanSegmentSm_.is(in); }
+  Orb::Ptr<VxlanSegmentSm> vxlanSegmentSmDel() { return vxlanSegmentSm_.del(); }
 
   void handleInitialized();
   void handleEsxHost(Orb::String8 const& name);
@@ -203,9 +218,6 @@ class GuestWatchSessSm : public Orb::PtrInterface {
   // triggerEvent bumps the trigger's generation.
   void setTrigger();
   void triggerEvent();
-
-  void hasNotificationActiveIs(bool on) override;
-  void orbDoZombieReactors(bool on) override;
 
  private:
   Orb::ReactorSlot<OrbVi> orbVi_;
@@ -228,15 +240,11 @@ class GuestWatchSessSm : public Orb::PtrInterface {
   Orb::ChildSlot<PortGroupCollectionSm> portGroupCollectionSm_;
   Orb::ChildSlot<VxlanSegmentSm> vxlanSegmentSm_;
   DvsSmMap dvsSm_;
-  bool initialized_ = false;
 };
 
 // A new session, initialised (show callbacks registered, sessSmInitialized published) and switched on.
-GuestWatchSessSm::Ptr guestWatchSessSmFactory(
-    Orb::Ptr<VmwareVI::VI> const& vi, Orb::Ptr<GuestWatch::Status> const& status,
-    Orb::Ptr<Orb::Dir const> const& sessionConfig, Orb::Ptr<Bridging::Config const> const& bridgingConfig,
-    Orb::Ptr<VmwareVI::SoapThread> const& soapThread, Orb::Ptr<VmwareVI::RestThread> const& restThread,
-    Orb::Ptr<Orb::Dir> const& cliRequestDir, Orb::Ptr<Agent::AgentCommandRequestStatus> const& cliRequestStatus,
-    Orb::Ptr<Event::Trigger> const& eventTrigger, Orb::Ptr<Orb::Clock const> const& triggerClock);
+inline GuestWatchSessSm::Ptr guestWatchSessSmFactory(GuestWatchSessSm::Inputs const& in) {
+  return Orb::make<GuestWatchSessSm>(in);
+}
 
 }  // namespace GuestWatch

@@ -8,62 +8,18 @@
 #include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "session/EventLogCatalogue.h"
-#include "session/SmSupport.h"
 
 GW_TRACE_FILE("SessAgentSm");
 
 namespace GuestWatch {
 
-void SessAgentSm::OrbClock::onTime() {
-  forward([](SessAgentSm& sm) { sm.handleClock(); });
-}
-
-void SessAgentSm::OrbClock::orbReplay() {
-  forward([](SessAgentSm& sm) { sm.handleClock(); });
-}
-
-SessAgentSm::SessAgentSm(Orb::String8 const& instance, Orb::Ptr<VmwareVI::SessionStatus> const& sessionStatus,
-                         Orb::Ptr<VmwareVI::SoapThread> const& soapThread, Orb::Ptr<Orb::Clock const> const& clock)
-    : instance_(instance), soapThread_(soapThread) {
-  if (sessionStatus) orbSessionStatus_.reactorIs(newSessionStatus(sessionStatus));
-  if (clock) orbClock_.reactorIs(newClock(clock));
-}
-
-SessAgentSm::~SessAgentSm() {
-  zombieReactorsIs(true, orbSessionStatus_, orbClock_);
-  orphanReactors(orbSessionStatus_, orbClock_);
-}
-
-Orb::Ptr<VmwareVI::SessionStatus> SessAgentSm::sessionStatus() const {
-  return writable<VmwareVI::SessionStatus>(orbSessionStatus_.notifier());
-}
-
-void SessAgentSm::sessionStatusIs(Orb::Ptr<VmwareVI::SessionStatus> const& sessionStatus) {
-  orbSessionStatus_.is(sessionStatus, orbMarkedForDeletion(),
-                       [this](auto const& s) { return newReactor<OrbSessionStatus>(s, this); });
-}
-
-Orb::Ptr<VmwareVI::SessionStatus> SessAgentSm::sessionStatusDel() {
-  return writable<VmwareVI::SessionStatus>(orbSessionStatus_.del());
-}
-
-Orb::Ptr<SessAgentSm::OrbSessionStatus> SessAgentSm::newSessionStatus(
-    Orb::Ptr<VmwareVI::SessionStatus> const& sessionStatus) {
-  return newReactor<OrbSessionStatus>(sessionStatus, this);
-}
-
-void SessAgentSm::clockIs(Orb::Ptr<Orb::Clock const> const& clock) {
-  orbClock_.is(clock, orbMarkedForDeletion(), [this](auto const& c) { return newClock(c); });
-}
-
-Orb::Ptr<Orb::Clock const> SessAgentSm::clockDel() { return orbClock_.del(); }
-
-Orb::Ptr<SessAgentSm::OrbClock> SessAgentSm::newClock(Orb::Ptr<Orb::Clock const> const& clock) {
-  return newReactor<OrbClock>(clock, this);
+SessAgentSm::SessAgentSm(Inputs const& in) : instance_(in.instance), soapThread_(in.soapThread) {
+  orbSessionStatus_.is(in.sessionStatus, this);
+  orbClock_.is(in.clock, this);
 }
 
 void SessAgentSm::handleClock() {
-  if (!initialized_) return;
+  if (!initialized()) return;
   doPollVcenter();
   orbClock_->timeMinIs(clock()->now() + static_cast<double>(nextPollTime_));
 }
@@ -104,19 +60,6 @@ void SessAgentSm::doPollVcenter() {
 void SessAgentSm::handleInitialized() {
   GW_TRACE(5, instance_ << " void GuestWatch::SessAgentSm::handleInitialized()");
   initializedIs(true);
-}
-
-void SessAgentSm::hasNotificationActiveIs(bool on) {
-  if (ownNotificationActiveIs(*this, on)) notificationActiveIs(on, orbSessionStatus_, orbClock_);
-}
-
-void SessAgentSm::orbDoZombieReactors(bool on) { zombieStateIs(*this, on, orbSessionStatus_, orbClock_); }
-
-SessAgentSm::Ptr sessAgentSmFactory(Orb::String8 const& instance,
-                                    Orb::Ptr<VmwareVI::SessionStatus> const& sessionStatus,
-                                    Orb::Ptr<VmwareVI::SoapThread> const& soapThread,
-                                    Orb::Ptr<Orb::Clock const> const& clock) {
-  return startedSm<SessAgentSm>(instance, sessionStatus, soapThread, clock);
 }
 
 }  // namespace GuestWatch

@@ -50,7 +50,8 @@ struct SessAgentSmTest : ::testing::Test {
 
   SessAgentSm::Ptr driver(char const* instance, VmwareVI::SessionState state) {
     status->sessionStateIs(state);
-    return GuestWatch::sessAgentSmFactory(instance, status, thread, clock);
+    return GuestWatch::sessAgentSmFactory(
+        {.instance = instance, .sessionStatus = status, .soapThread = thread, .clock = clock});
   }
   double timer(SessAgentSm const& sm) const { return sm.orbClock()->timeMin(); }
   static void advanceTo(double t) { Orb::activityManager()->advanceTo(t); }

@@ -90,9 +90,9 @@ TEST_F(SessionChildrenTest, WalksSurviveRemovalAndDelAllEmpties) {
 
 TEST_F(SessionChildrenTest, PortGroupCollectionMachineIsKeptOnSameInputsElseReplaced) {
   auto const held = sm->portGroupCollectionSm();
-  EXPECT_EQ(sm->portGroupCollectionSmIs(inputs.vi, sm.ptr()), held);
+  EXPECT_EQ(sm->portGroupCollectionSmIs({inputs.vi, sm.ptr()}), held);
 
-  auto const none = sm->portGroupCollectionSmIs(nullptr, sm.ptr());
+  auto const none = sm->portGroupCollectionSmIs({nullptr, sm.ptr()});
   EXPECT_NE(none, held);
   EXPECT_EQ(none->portGroupCollection(), nullptr);
   EXPECT_TRUE(none->initialized());
@@ -107,9 +107,9 @@ TEST_F(SessionChildrenTest, PortGroupCollectionMachineIsKeptOnSameInputsElseRepl
 TEST_F(SessionChildrenTest, VxlanMachineIsKeptOnSameInputsElseReplaced) {
   EXPECT_EQ(sm->vxlanSegmentSmDel(), nullptr);
   Ptr<VmwareVI::VS> const vs(new VmwareVI::VS("vs"));
-  auto const held = sm->vxlanSegmentSmIs(vs, sm);
-  EXPECT_EQ(sm->vxlanSegmentSmIs(vs, sm), held);
-  auto const none = sm->vxlanSegmentSmIs(nullptr, sm);
+  auto const held = sm->vxlanSegmentSmIs({vs, sm.ptr()});
+  EXPECT_EQ(sm->vxlanSegmentSmIs({vs, sm.ptr()}), held);
+  auto const none = sm->vxlanSegmentSmIs({nullptr, sm.ptr()});
   EXPECT_NE(none, held);
   EXPECT_EQ(none->vs(), nullptr);
   EXPECT_TRUE(none->hasNotificationActive());

@@ -34,14 +34,20 @@ struct Inputs {
   Inputs& operator=(Inputs const&) = delete;
 
   // Built and switched on by the factory.
-  GuestWatchSessSm::Ptr session() const {
-    return guestWatchSessSmFactory(vi, status, sessionConfig, bridgingConfig, soapThread, restThread, cliRequestDir,
-                                   cliRequestStatus, eventTrigger, clock);
-  }
+  GuestWatchSessSm::Ptr session() const { return guestWatchSessSmFactory(sessionInputs()); }
   // Constructed only: not initialised.
-  GuestWatchSessSm::Ptr constructed() const {
-    return GuestWatchSessSm::Ptr(new GuestWatchSessSm(vi, status, sessionConfig, bridgingConfig, soapThread, restThread,
-                                                      cliRequestDir, cliRequestStatus, eventTrigger, clock));
+  GuestWatchSessSm::Ptr constructed() const { return GuestWatchSessSm::Ptr(new GuestWatchSessSm(sessionInputs())); }
+  GuestWatchSessSm::Inputs sessionInputs() const {
+    return {.vi = vi,
+            .status = status,
+            .sessionConfig = sessionConfig,
+            .bridgingConfig = bridgingConfig,
+            .soapThread = soapThread,
+            .restThread = restThread,
+            .cliRequestDir = cliRequestDir,
+            .cliRequestStatus = cliRequestStatus,
+            .eventTrigger = eventTrigger,
+            .triggerClock = clock};
   }
 
   VmwareVI::VI::Ptr vi{new VmwareVI::VI("vi")};

@@ -2,9 +2,10 @@
 
 #include "VmwareViInventory.h"
 #include "VmwareViStatus.h"
-#include "platform/orb/Reactor.h"
+#include "platform/orb/StateMachine.h"
 #include "platform/status/Status.h"
 #include "vlan/VlanMembersTable.h"
+#include "platform/vmwarevi/WebServiceThread.h"
 
 namespace Bridging {
 class Config;
@@ -16,18 +17,27 @@ class VlanIdSet;
 namespace System {
 class NetStatus;
 }
-namespace VmwareVI {
-class SoapThread;
-}
-
 namespace GuestWatch::Vlan {
 
 // Automatic VLAN provisioning of one session: turns the port groups behind each switch interface into
 // that interface's allowed-VLAN input and publishes the VLANs in use. Built inert; it starts itself once
 // the inventory reports its first synchronisation.
-class VlanSm : public Orb::PtrInterface {
+class VlanSm : public Orb::StateMachine<VlanSm> {
  public:
   using Ptr = Orb::Ptr<VlanSm>;
+
+  struct Inputs {
+    Orb::Ptr<VmwareVI::VI const> vi;
+    Orb::Ptr<VmwareVI::ViConfig const> viConfig;
+    Orb::Ptr<GuestWatch::Status const> status;
+    Orb::Ptr<Bridging::Input::AllowedVlans> dynAllowedVlans;
+    Orb::Ptr<Bridging::Input::VlanIdSet> vlanIdSet;
+    Orb::Ptr<Bridging::Config const> bridgingConfig;
+    Orb::Ptr<System::NetStatus const> netStatus;
+    Orb::Ptr<VmwareVI::SoapThread> soapThread;
+    VlanMembersTable::Ptr vlanMembersTable;
+    bool operator==(Inputs const&) const = default;
+  };
 
   class OrbVi : public Orb::Reactor<VlanSm, VmwareVI::VI::NotifieeConst> {
    public:
@@ -43,13 +53,13 @@ class VlanSm : public Orb::PtrInterface {
   };
 
   // Keeps the inputs and binds a reactor on each watched input that is present; runs no handler.
-  VlanSm(Orb::Ptr<VmwareVI::VI const> const& vi, Orb::Ptr<VmwareVI::ViConfig const> const& viConfig,
-         Orb::Ptr<GuestWatch::Status const> const& status,
-         Orb::Ptr<Bridging::Input::AllowedVlans> const& dynAllowedVlans,
-         Orb::Ptr<Bridging::Input::VlanIdSet> const& vlanIdSet, Orb::Ptr<Bridging::Config const> const& bridgingConfig,
-         Orb::Ptr<System::NetStatus const> const& netStatus, Orb::Ptr<VmwareVI::SoapThread> const& soapThread,
-         VlanMembersTable::Ptr const& vlanMembersTable);
+  explicit VlanSm(Inputs const& in);
   ~VlanSm() override;
+  auto orbParts() { return std::tie(orbVi_, orbViConfig_, orbStatus_); }
+  Inputs inputs() const {
+    return {vi(), viConfig(), status(), dynAllowedVlans_, vlanIdSet_, bridgingConfig_, netStatus_, soapThread_,
+            vlanMembersTable_};
+  }
 
   // Watched inputs read back as the entity their reactor is bound to, empty without one.
   Orb::Ptr<VmwareVI::VI const> vi() const { return orbVi_.notifier(); }
@@ -57,9 +67,6 @@ class VlanSm : public Orb::PtrInterface {
   Orb::Ptr<GuestWatch::Status const> status() const {
     return Orb::ptrCast<GuestWatch::Status const>(orbStatus_.notifier());
   }
-  Orb::Ptr<OrbVi> newVi(Orb::Ptr<VmwareVI::VI const> const& vi);
-  Orb::Ptr<OrbViConfig> newViConfig(Orb::Ptr<VmwareVI::ViConfig const> const& viConfig);
-  Orb::Ptr<OrbStatus> newStatus(Orb::Ptr<GuestWatch::Status const> const& status);
 
   Orb::Ptr<Bridging::Input::AllowedVlans> const& dynAllowedVlans() const { return dynAllowedVlans_; }
   Orb::Ptr<Bridging::Input::VlanIdSet> const& vlanIdSet() const { return vlanIdSet_; }
@@ -68,16 +75,7 @@ class VlanSm : public Orb::PtrInterface {
   Orb::Ptr<VmwareVI::SoapThread> const& soapThread() const { return soapThread_; }
   VlanMembersTable::Ptr const& vlanMembersTable() const { return vlanMembersTable_; }
 
-  bool initialized() const { return initialized_; }
-  void initializedIs(bool on) { initialized_ = on; }
-
-  void hasNotificationActiveIs(bool on) override;
-  void orbDoZombieReactors(bool on) override;
-
  private:
-  template <class F>
-  void forEachReactor(F&& f);
-
   Orb::ReactorSlot<OrbVi> orbVi_;
   Orb::ReactorSlot<OrbViConfig> orbViConfig_;
   Orb::ReactorSlot<OrbStatus> orbStatus_;
@@ -87,17 +85,9 @@ class VlanSm : public Orb::PtrInterface {
   Orb::Ptr<System::NetStatus const> netStatus_;
   Orb::Ptr<VmwareVI::SoapThread> soapThread_;
   VlanMembersTable::Ptr vlanMembersTable_;
-  bool initialized_ = false;
 };
 
 // A new machine with its notifications on; it stays inert until the inventory's first synchronisation.
-VlanSm::Ptr vlanSmFactory(Orb::Ptr<VmwareVI::VI const> const& vi, Orb::Ptr<VmwareVI::ViConfig const> const& viConfig,
-                          Orb::Ptr<GuestWatch::Status const> const& status,
-                          Orb::Ptr<Bridging::Input::AllowedVlans> const& dynAllowedVlans,
-                          Orb::Ptr<Bridging::Input::VlanIdSet> const& vlanIdSet,
-                          Orb::Ptr<Bridging::Config const> const& bridgingConfig,
-                          Orb::Ptr<System::NetStatus const> const& netStatus,
-                          Orb::Ptr<VmwareVI::SoapThread> const& soapThread,
-                          VlanMembersTable::Ptr const& vlanMembersTable);
+inline VlanSm::Ptr vlanSmFactory(VlanSm::Inputs const& in) { return Orb::make<VlanSm>(in); }
 
 }  // namespace GuestWatch::Vlan

@@ -18,9 +18,15 @@ struct VlanSmTest : ::testing::Test {
   ~VlanSmTest() override { Orb::activityManager()->resetForTest(true, 0.0); }
 
   VlanSm::Ptr make(bool withWatchedInputs) {
-    return vlanSmFactory(withWatchedInputs ? vi : nullptr, withWatchedInputs ? viConfig : nullptr,
-                         withWatchedInputs ? status : nullptr, allowed, vlanIdSet, bridgingConfig, netStatus, nullptr,
-                         table);
+    return vlanSmFactory({.vi = withWatchedInputs ? vi : nullptr,
+                          .viConfig = withWatchedInputs ? viConfig : nullptr,
+                          .status = withWatchedInputs ? status : nullptr,
+                          .dynAllowedVlans = allowed,
+                          .vlanIdSet = vlanIdSet,
+                          .bridgingConfig = bridgingConfig,
+                          .netStatus = netStatus,
+                          .soapThread = nullptr,
+                          .vlanMembersTable = table});
   }
 
   VmwareVI::VI::Ptr vi{new VmwareVI::VI("vi")};

@@ -1,45 +1,43 @@
 #pragma once
 
 #include "VmwareViInventory.h"
-#include "platform/orb/Reactor.h"
+#include "platform/orb/StateMachine.h"
 
 namespace GuestWatch {
 
 class GuestWatchSessSm;
 
 // The state machine of one distributed switch of the inventory.
-class DVSSm : public Orb::PtrInterface {
+class DVSSm : public Orb::StateMachine<DVSSm> {
  public:
   using Ptr = Orb::Ptr<DVSSm>;
+
+  // The back pointer does not own the session: the session's destructor takes its children down.
+  struct Inputs {
+    Orb::Input<"dvs", Orb::Ptr<VmwareVI::DVS const>> dvs;
+    Orb::Input<"guestWatchSm", GuestWatchSessSm*> guestWatchSm;
+    bool operator==(Inputs const&) const = default;
+  };
 
   class OrbDvs : public Orb::Reactor<DVSSm, VmwareVI::DVS::NotifieeConst> {
    public:
     using Reactor::Reactor;
   };
 
-  // The back pointer does not own the session: the session's destructor takes its children down.
-  DVSSm(Orb::Ptr<VmwareVI::DVS const> const& dvs, Orb::Ptr<GuestWatchSessSm> const& guestWatchSm);
-  ~DVSSm() override;
+  explicit DVSSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) { orbDvs_.is(in.dvs, this); }
+  ~DVSSm() override { orbTearDown(); }
+  auto orbParts() { return std::tie(orbDvs_); }
+  Inputs inputs() const { return {dvs(), guestWatchSm()}; }
 
   // The switch the reactor is bound to; empty without one.
   Orb::Ptr<VmwareVI::DVS const> dvs() const { return orbDvs_.notifier(); }
-  Orb::Ptr<OrbDvs> newDvs(Orb::Ptr<VmwareVI::DVS const> const& dvs);
   GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }
 
-  bool initialized() const { return initialized_; }
-  void initializedIs(bool on) { initialized_ = on; }
-  void handleInitialized();
-
-  void hasNotificationActiveIs(bool on) override;
-  void orbDoZombieReactors(bool on) override;
+  void handleInitialized() { initializedIs(true); }
 
  private:
   Orb::ReactorSlot<OrbDvs> orbDvs_;
   GuestWatchSessSm* guestWatchSm_;
-  bool initialized_ = false;
 };
-
-// A new machine, initialised and switched on.
-DVSSm::Ptr dvsSmFactory(Orb::Ptr<VmwareVI::DVS const> const& dvs, Orb::Ptr<GuestWatchSessSm> const& guestWatchSm);
 
 }  // namespace GuestWatch

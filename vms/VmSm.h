@@ -1,45 +1,43 @@
 #pragma once
 
 #include "VmwareViInventory.h"
-#include "platform/orb/Reactor.h"
+#include "platform/orb/StateMachine.h"
 
 namespace GuestWatch {
 
 class GuestWatchSessSm;
 
 // The state machine of one VM of the inventory.
-class VmSm : public Orb::PtrInterface {
+class VmSm : public Orb::StateMachine<VmSm> {
  public:
   using Ptr = Orb::Ptr<VmSm>;
+
+  // The back pointer does not own the session: the session's destructor takes its children down.
+  struct Inputs {
+    Orb::Input<"vm", Orb::Ptr<VmwareVI::Vm const>> vm;
+    Orb::Input<"guestWatchSm", GuestWatchSessSm*> guestWatchSm;
+    bool operator==(Inputs const&) const = default;
+  };
 
   class OrbVm : public Orb::Reactor<VmSm, VmwareVI::Vm::NotifieeConst> {
    public:
     using Reactor::Reactor;
   };
 
-  // The back pointer does not own the session: the session's destructor takes its children down.
-  VmSm(Orb::Ptr<VmwareVI::Vm const> const& vm, Orb::Ptr<GuestWatchSessSm> const& guestWatchSm);
-  ~VmSm() override;
+  explicit VmSm(Inputs const& in);
+  ~VmSm() override { orbTearDown(); }
+  auto orbParts() { return std::tie(orbVm_); }
+  Inputs inputs() const { return {vm(), guestWatchSm()}; }
 
   // The VM the reactor is bound to; empty without one.
   Orb::Ptr<VmwareVI::Vm const> vm() const { return orbVm_.notifier(); }
-  Orb::Ptr<OrbVm> newVm(Orb::Ptr<VmwareVI::Vm const> const& vm);
   GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }
 
-  bool initialized() const { return initialized_; }
-  void initializedIs(bool on) { initialized_ = on; }
   void handleInitialized();
-
-  void hasNotificationActiveIs(bool on) override;
-  void orbDoZombieReactors(bool on) override;
 
  private:
   Orb::ReactorSlot<OrbVm> orbVm_;
   GuestWatchSessSm* guestWatchSm_;
-  bool initialized_ = false;
 };
-
-// A new machine, initialised and switched on.
-VmSm::Ptr vmSmFactory(Orb::Ptr<VmwareVI::Vm const> const& vm, Orb::Ptr<GuestWatchSessSm> const& guestWatchSm);
 
 }  // namespace GuestWatch

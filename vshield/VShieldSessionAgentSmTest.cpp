@@ -41,8 +41,14 @@ struct VShieldSessionAgentSmTest : ::testing::Test {
   }
 
   void make() {
-    driver = vShieldSessionAgentSmFactory(vsConfig, sessionStatus, vi, vs, restThread,
-                                          Orb::activityManager()->config()->clock(), cliRequestDir, cliRequestStatus);
+    driver = vShieldSessionAgentSmFactory({.vsConfig = vsConfig,
+                                           .sessionStatus = sessionStatus,
+                                           .vi = vi,
+                                           .vs = vs,
+                                           .restThread = restThread,
+                                           .clock = Orb::activityManager()->config()->clock(),
+                                           .cliRequestDir = cliRequestDir,
+                                           .cliRequestStatus = cliRequestStatus});
   }
   void advanceTo(double t) { Orb::activityManager()->advanceTo(t); }
 

@@ -8,16 +8,6 @@ GW_TRACE_FILE("AgentCommandRequestDirSm");
 
 namespace Agent {
 
-void AgentCommandRequestDirSm::CommandDir::onEntityPtr(Orb::Name const& name) {
-  forward([&](AgentCommandRequestDirSm& sm) { sm.handleRequest(name); });
-}
-
-void AgentCommandRequestDirSm::CommandDir::onEntityPtrorbImmediate() { orbReplay(); }
-
-void AgentCommandRequestDirSm::CommandDir::orbReplay() {
-  forward([](AgentCommandRequestDirSm& sm) { sm.handleRequests(); });
-}
-
 namespace {
 
 // Closes the connection after the callback, also when the callback throws.
@@ -42,13 +32,10 @@ AgentCommandRequestDirSm::Ptr AgentCommandRequestDirSm::AgentCommandRequestDirSm
 AgentCommandRequestDirSm::AgentCommandRequestDirSm(Orb::Ptr<Orb::ActivityConfig> const& orbFwkActivity,
                                                    Orb::Ptr<Orb::Dir> const& commandDir)
     : orbFwkActivity_(orbFwkActivity), commandDir_(commandDir) {
-  if (!commandDir) return;
-  commandDirReactor_.reactorIs(Orb::Ptr<CommandDir>(new CommandDir(commandDir, this)));
   // The machine starts switched off, and so does its reactor.
-  commandDirReactor_->hasNotificationActiveIs(false);
+  commandDirReactor_.is(commandDir, this);
+  if (commandDirReactor_) commandDirReactor_->hasNotificationActiveIs(false);
 }
-
-AgentCommandRequestDirSm::~AgentCommandRequestDirSm() { commandDirReactor_.del(); }
 
 AgentCommandCallback::Ptr AgentCommandRequestDirSm::agentCommandCallback(Orb::String8 const& commandType) const {
   auto it = callbacks_.find(commandType);
@@ -65,16 +52,8 @@ void AgentCommandRequestDirSm::agentCommandCallbackIs(AgentCommandCallback::Ptr 
 
 void AgentCommandRequestDirSm::hasNotificationActiveIs(bool on) {
   if (on == hasNotificationActive()) return;
-  Orb::PtrInterface::hasNotificationActiveIs(on);
-  if (commandDirReactor_) commandDirReactor_->hasNotificationActiveIs(on);
-  // Whatever arrived while switched off is waiting in the directory.
+  StateMachine::hasNotificationActiveIs(on);
   if (on) handleRequests();
-}
-
-void AgentCommandRequestDirSm::orbDoZombieReactors(bool on) {
-  if (on == orbMarkedForDeletion()) return;
-  Orb::PtrInterface::orbDoZombieReactors(on);
-  if (commandDirReactor_) commandDirReactor_->orbDoZombieReactors(on);
 }
 
 void AgentCommandRequestDirSm::handleRequests() {

@@ -6,7 +6,7 @@
 #include "platform/cmdreq/ActivityConfig.h"
 #include "platform/cmdreq/AgentCommandCallback.h"
 #include "platform/orb/Dir.h"
-#include "platform/orb/Reactor.h"
+#include "platform/orb/StateMachine.h"
 
 namespace Agent {
 
@@ -15,7 +15,7 @@ namespace Agent {
 // callback of its type and answered at once, on the loop, by `handleCommand(socket, command)`; requests
 // of other types are left to the other machines over the same directory. Requests that wait while the
 // machine is switched off or before their callback registers are taken when that changes.
-class AgentCommandRequestDirSm : public Orb::PtrInterface {
+class AgentCommandRequestDirSm : public Orb::StateMachine<AgentCommandRequestDirSm> {
  public:
   using Ptr = Orb::Ptr<AgentCommandRequestDirSm>;
   using PtrConst = Orb::Ptr<AgentCommandRequestDirSm const>;
@@ -23,7 +23,8 @@ class AgentCommandRequestDirSm : public Orb::PtrInterface {
   // Either input may be empty; without a directory the machine takes nothing. Notifications start off.
   static Ptr AgentCommandRequestDirSmIs(Orb::Ptr<Orb::ActivityConfig> const& orbFwkActivity,
                                         Orb::Ptr<Orb::Dir> const& commandDir);
-  ~AgentCommandRequestDirSm() override;
+  ~AgentCommandRequestDirSm() override { orbTearDown(); }
+  auto orbParts() { return std::tie(commandDirReactor_); }
 
   Orb::Ptr<Orb::ActivityConfig> const& orbFwkActivity() const { return orbFwkActivity_; }
   void orbFwkActivityIs(Orb::Ptr<Orb::ActivityConfig> const& config) { orbFwkActivity_ = config; }
@@ -38,19 +39,21 @@ class AgentCommandRequestDirSm : public Orb::PtrInterface {
   void agentCommandCallbackIs(AgentCommandCallback::Ptr const& callback);
   std::size_t agentCommandCallbacks() const { return callbacks_.size(); }
 
+  // Whatever arrived while switched off is waiting in the directory: switching on takes it.
   void hasNotificationActiveIs(bool on) override;
-  void orbDoZombieReactors(bool on) override;
 
  private:
   // The reactor on the command directory.
   class CommandDir : public Orb::Reactor<AgentCommandRequestDirSm, Orb::Dir::NotifieeConst> {
    public:
     using Reactor::Reactor;
-    void onEntityPtr(Orb::Name const& name) override;
-    void onEntityPtrorbImmediate() override;
+    void onEntityPtr(Orb::Name const& n) override { forward([&](auto& sm) { sm.handleRequest(n); }); }
+    void onEntityPtrorbImmediate() override { orbReplay(); }
 
    protected:
-    void orbReplay() override;
+    void orbReplay() override {
+      forward([](auto& sm) { sm.handleRequests(); });
+    }
   };
 
   AgentCommandRequestDirSm(Orb::Ptr<Orb::ActivityConfig> const& orbFwkActivity, Orb::Ptr<Orb::Dir> const& commandDir);

@@ -1,45 +1,19 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/orb/Collection.h"
 #include "platform/orb/Exception.h"
+#include "platform/orb/Inputs.h"
+#include "platform/orb/Make.h"
 #include "platform/orb/Ptr.h"
-#include "platform/orb/ValueText.h"
 
 namespace Orb {
 
-// Refuses a child re-created with another constructor input (compared by identity).
-template <class T>
-void sameInput(char const* attribute, T const& given, T const& current) {
-  if (!(given == current)) throwNameInUseException(attribute, valueToStrep(given), valueToStrep(current));
-}
-
-// Notes a child that asks to be removed while its owner is still creating it: such a child is not kept.
-class Creation {
- public:
-  template <class Make>
-  auto run(Make&& make) {
-    bool const outer = std::exchange(active_, true);
-    bool const endedOuter = std::exchange(ended_, false);
-    auto child = validPtr(make());
-    ended = std::exchange(ended_, endedOuter);
-    active_ = outer;
-    return child;
-  }
-  // Called by the removal operation: true when the removal is the new child's own.
-  bool endDuringCreation() {
-    if (!active_) return false;
-    ended_ = true;
-    return true;
-  }
-  bool ended = false;  // of the last run
-
- private:
-  bool active_ = false;
-  bool ended_ = false;
-};
+// A child is built on its `Inputs` (a struct with operator==, read back by `inputs()`) by `Orb::make`:
+// constructed, initialised where it has a start-up handler, then switched on.
 
 // A single child: kept on identical inputs, else the new one is built and initialised first, then the old one
 // is released without being switched off. `del` switches the removed child off.
@@ -50,26 +24,51 @@ class ChildSlot {
   Child* operator->() const { return child_.ptr(); }
   explicit operator bool() const { return bool(child_); }
 
-  // `same(child)` tells whether the held child was built on the given inputs; `make()` builds a new one.
-  template <class Same, class Make>
-  Ptr<Child> is(Same&& same, Make&& make) {
+  template <class Inputs>
+  Ptr<Child> is(Inputs const& in) {
+    return is([&](Child const& held) { return held.inputs() == in; }, [&] { return make<Child>(in); });
+  }
+
+  // `same(child)` tells whether the held child was built on the given inputs; `build()` makes a new one.
+  template <class Same, class Build>
+  Ptr<Child> is(Same&& same, Build&& build) {
     if (child_ && same(*child_)) return child_;
-    Ptr<Child> fresh = creation_.run(std::forward<Make>(make));
-    Ptr<Child> old = std::move(child_);
-    if (!creation_.ended) child_ = std::move(fresh);
+    bool const outer = std::exchange(creating_, true);
+    bool const endedOuter = std::exchange(ended_, false);
+    Ptr<Child> fresh = validPtr(build());
+    bool const ended = std::exchange(ended_, endedOuter);
+    creating_ = outer;
+    Ptr<Child> const old = std::move(child_);
+    if (!ended) child_ = std::move(fresh);
     return child_;
   }
 
+  // During a creation this is the new child ending itself: it is not kept, and the old one goes as replaced.
   Ptr<Child> del() {
-    if (creation_.endDuringCreation()) return Ptr<Child>();
+    if (creating_) {
+      ended_ = true;
+      return Ptr<Child>();
+    }
     Ptr<Child> old = std::move(child_);
     if (old) old->hasNotificationActiveIs(false);
     return old;
   }
 
+  // The owner's switching and teardown.
+  template <class Owner>
+  void orbNotificationActiveIs(bool on, Owner const&) {
+    if (child_) child_->hasNotificationActiveIs(on);
+  }
+  void orbZombieIs(bool) {}
+  template <class Owner>
+  void orbTearDown(Owner const&) {
+    del();
+  }
+
  private:
   Ptr<Child> child_;
-  Creation creation_;
+  bool creating_ = false;
+  bool ended_ = false;
 };
 
 // Keyed child state machines, one per key; removal does not switch a child off.
@@ -86,23 +85,37 @@ class ChildMap {
   }
   std::size_t size() const { return map_.size(); }
 
-  // The child under k when `check(child)` accepts the inputs (it throws otherwise); else a new one from `make()`,
-  // which constructs, initialises and switches it on before it is entered.
-  template <class Check, class Make>
-  Ptr<Child> is(K const& k, Check&& check, Make&& make) {
+  // The child under k when built on the same inputs; other inputs are refused (name in use); else a new one,
+  // entered once it is initialised and switched on (its own key is not found while it initialises).
+  template <class Inputs>
+  Ptr<Child> is(K const& k, Inputs const& in) {
+    return is(k, [&](Child const& held) { sameInputs(in, held.inputs()); }, [&] { return make<Child>(in); });
+  }
+
+  // `check(child)` throws when the held child was built on other inputs; `build()` makes a new one.
+  template <class Check, class Build>
+  Ptr<Child> is(K const& k, Check&& check, Build&& build) {
     if (auto const* p = map_.find(k)) {
       check(**p);
       return *p;
     }
-    Ptr<Child> fresh = creation_.run(std::forward<Make>(make));
-    if (creation_.ended) return Ptr<Child>();
+    std::optional<K> outer = std::exchange(creating_, k);
+    bool const endedOuter = std::exchange(ended_, false);
+    Ptr<Child> fresh = validPtr(build());
+    bool const ended = std::exchange(ended_, endedOuter);
+    creating_ = std::move(outer);
+    if (ended) return Ptr<Child>();
     auto [slot, inserted] = map_.insert(k, fresh);
     if (!inserted) *slot = fresh;
     return fresh;
   }
 
+  // Removing the key being created means the new child ends itself: it is not kept. Other keys go as usual.
   Ptr<Child> del(K const& k) {
-    if (creation_.endDuringCreation()) return Ptr<Child>();
+    if (creating_ && *creating_ == k) {
+      ended_ = true;
+      return Ptr<Child>();
+    }
     auto old = map_.erase(k);
     return old ? *old : Ptr<Child>();
   }
@@ -123,9 +136,21 @@ class ChildMap {
     for (auto it = iterator(owner); it; ++it) f(*it);
   }
 
+  // The owner's switching and teardown.
+  template <class Owner>
+  void orbNotificationActiveIs(bool on, Ptr<Owner> const& owner) {
+    forEach(owner, [on](Child& child) { child.hasNotificationActiveIs(on); });
+  }
+  void orbZombieIs(bool) {}
+  template <class Owner>
+  void orbTearDown(Ptr<Owner> const& owner) {
+    delAll(owner);
+  }
+
  private:
   Map map_;
-  Creation creation_;
+  std::optional<K> creating_;
+  bool ended_ = false;
 };
 
 }  // namespace Orb

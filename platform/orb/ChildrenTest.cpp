@@ -1,11 +1,12 @@
 // Single-child and keyed-child templates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "SampleModel.h"
-#include "platform/orb/Children.h"
+#include "platform/orb/StateMachine.h"
 
 namespace {
 
@@ -15,13 +16,19 @@ using Sample::Host;
 struct Owner;
 
 // A child state machine built on (host, owner); records its life in the owner's journal.
-struct Child : Orb::PtrInterface {
-  Child(Ptr<Host const> h, Owner* o);
+struct Child : Orb::StateMachine<Child> {
+  struct Inputs {
+    Orb::Input<"host", Ptr<Host const>> host;
+    Orb::Input<"owner", Owner*> owner;
+    bool operator==(Inputs const&) const = default;
+  };
+  explicit Child(Inputs const& in);
   ~Child() override;
+  Inputs const& inputs() const { return in; }
+  auto orbParts() { return std::tie(); }
   void handleInitialized();
   void hasNotificationActiveIs(bool on) override;
-  Ptr<Host const> host;
-  Owner* owner;
+  Inputs in;
   bool endsItselfWhenInitialized = false;
 };
 
@@ -30,42 +37,37 @@ struct Owner : Orb::PtrInterface {
   Orb::ChildSlot<Child> single;
   Orb::ChildMap<Orb::Name, Child> keyed;
   bool nextEndsItself = false;
+  Orb::Name removedDuringInit;  // another key the next child's start-up removes
   Ptr<Child> seenDuringInit;
 
-  Ptr<Child> newChild(Ptr<Host const> const& h) {
-    Ptr<Child> c(new Child(h, this));
-    c->endsItselfWhenInitialized = nextEndsItself;
-    c->handleInitialized();
-    c->hasNotificationActiveIs(true);
-    return c;
-  }
-  Ptr<Child> singleIs(Ptr<Host const> const& h) {
-    return single.is([&](Child const& c) { return c.host == h && c.owner == this; }, [&] { return newChild(h); });
-  }
+  Ptr<Child> singleIs(Ptr<Host const> const& h) { return single.is(Child::Inputs{.host = h, .owner = this}); }
   Ptr<Child> keyedIs(Ptr<Host const> const& h, Owner* o) {
-    return keyed.is(
-        h->name(),
-        [&](Child const& c) {
-          Orb::sameInput("host", h, c.host);
-          Orb::sameInput("owner", static_cast<void const*>(o), static_cast<void const*>(c.owner));
-        },
-        [&] { return newChild(h); });
+    return keyed.is(h->name(), Child::Inputs{.host = h, .owner = o});
   }
 };
 
-Child::Child(Ptr<Host const> h, Owner* o) : host(std::move(h)), owner(o) {
-  owner->journal.push_back("new " + (host ? host->name().stringValue() : std::string("-")));
+Child::Child(Inputs const& i) : in(i) {
+  in.owner->journal.push_back("new " + (in.host.value ? in.host->name().stringValue() : std::string("-")));
+  endsItselfWhenInitialized = in.owner->nextEndsItself;
 }
-Child::~Child() { owner->journal.push_back("gone " + (host ? host->name().stringValue() : std::string("-"))); }
+Child::~Child() {
+  in.owner->journal.push_back("gone " + (in.host.value ? in.host->name().stringValue() : std::string("-")));
+}
 void Child::handleInitialized() {
-  owner->journal.push_back("init");
-  if (host) owner->seenDuringInit = owner->keyed(host->name());
-  if (endsItselfWhenInitialized) owner->single.del();
+  Owner& owner = *in.owner;
+  owner.journal.push_back("init");
+  if (!in.host.value) return;
+  owner.seenDuringInit = owner.keyed(in.host->name());
+  if (!owner.removedDuringInit.empty()) owner.keyed.del(std::exchange(owner.removedDuringInit, Orb::Name()));
+  if (endsItselfWhenInitialized) {
+    owner.single.del();
+    owner.keyed.del(in.host->name());
+  }
 }
 void Child::hasNotificationActiveIs(bool on) {
   if (on == hasNotificationActive()) return;
-  PtrInterface::hasNotificationActiveIs(on);
-  owner->journal.push_back(on ? "on" : "off");
+  StateMachine::hasNotificationActiveIs(on);
+  in.owner->journal.push_back(on ? "on" : "off");
 }
 
 struct ChildrenTest : ::testing::Test {
@@ -105,8 +107,21 @@ TEST_F(ChildrenTest, ChildThatEndsItselfWhileBeingCreatedIsNotKept) {
   owner->nextEndsItself = true;
   EXPECT_FALSE(owner->singleIs(b));
   EXPECT_FALSE(owner->single);
+  EXPECT_FALSE(owner->keyedIs(b, owner.ptr()));
+  EXPECT_EQ(owner->keyed.size(), 0u);
   owner->nextEndsItself = false;
-  EXPECT_TRUE(owner->singleIs(b));  // and the slot works as before afterwards
+  EXPECT_TRUE(owner->singleIs(b));  // and both work as before afterwards
+  EXPECT_TRUE(owner->keyedIs(b, owner.ptr()));
+}
+
+TEST_F(ChildrenTest, AnotherKeyRemovedWhileAChildIsCreatedGoesAndTheNewChildStays) {
+  owner->keyedIs(a, owner.ptr());
+  owner->removedDuringInit = "a";
+  auto c = owner->keyedIs(b, owner.ptr());
+  ASSERT_TRUE(c);
+  EXPECT_EQ(owner->keyed("b"), c);
+  EXPECT_FALSE(owner->keyed("a"));
+  EXPECT_EQ(owner->keyed.size(), 1u);
 }
 
 TEST_F(ChildrenTest, KeyedChildFoundAgainOnSameInputsRefusedOnOthers) {
@@ -126,7 +141,12 @@ TEST_F(ChildrenTest, KeyedChildFoundAgainOnSameInputsRefusedOnOthers) {
                  "value of Sample::Host(a) than the current value of Sample::Host(a) not allowed");
   }
   Owner other;
-  EXPECT_THROW(owner->keyedIs(a, &other), Orb::NameInUseException);
+  try {
+    owner->keyedIs(a, &other);
+    FAIL();
+  } catch (Orb::NameInUseException const& e) {
+    EXPECT_NE(std::string(e.what()).find("attribute _owner has a different value of "), std::string::npos);
+  }
   EXPECT_EQ(owner->keyed("a"), c);
 }
 

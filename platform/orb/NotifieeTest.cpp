@@ -13,7 +13,7 @@ namespace {
 using Orb::Ptr;
 using Sample::Host;
 
-struct Owner {
+struct Owner : Orb::PtrInterface {
   std::vector<std::string> calls;
   void handleLabel() { calls.push_back("label"); }
   void handleNic() { calls.push_back("nic()"); }
@@ -196,21 +196,23 @@ TEST_F(ReactorTest, EntityReleasedDuringItsOwnDispatchLivesUntilDispatchEnds) {
 
 TEST_F(ReactorTest, SlotRebindsRetiresAndFollowsOwnerZombieState) {
   Orb::ReactorSlot<OrbHost> slot;
-  auto make = [&](Ptr<Host const> const& h) { return Ptr<OrbHost>(new OrbHost(h, &owner)); };
-  slot.is(a, false, make);
+  slot.is(a, &owner);
   ASSERT_TRUE(slot);
   EXPECT_EQ(slot.notifier(), a);
+  EXPECT_TRUE(slot->hasNotificationActive());
   EXPECT_TRUE(owner.calls.empty());  // made bound: nothing replayed
-  slot.is(b, false, make);
+  slot.is(b, &owner);
   EXPECT_EQ(owner.calls, (std::vector<std::string>{"label", "nic()"}));
-  slot.is(b, true, make);
+  owner.orbMarkedForDeletionIs(true);
+  slot.is(b, &owner);
   EXPECT_TRUE(slot->orbMarkedForDeletion());
+  owner.orbMarkedForDeletionIs(false);
   Ptr<OrbHost> held = slot.reactor();
-  slot.is(nullptr, false, make);
+  slot.is(nullptr, &owner);
   EXPECT_FALSE(slot);
   EXPECT_TRUE(held->orbMarkedForDeletion());
   EXPECT_EQ(held->owner(), nullptr);
-  slot.is(a, false, make);
+  slot.is(a, &owner);
   EXPECT_EQ(slot.del(), a);
   EXPECT_FALSE(slot);
   EXPECT_FALSE(slot.del());

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/orb/Make.h"
 #include "platform/orb/Ptr.h"
 
 namespace Orb {
@@ -12,6 +13,7 @@ namespace Orb {
 template <class Owner, class NotifieeT>
 class Reactor : public NotifieeT {
  public:
+  using OwnerType = Owner;
   using NotifierPtr = decltype(std::declval<NotifieeT const&>().notifier());
 
   Reactor(NotifierPtr const& n, Owner* owner) : NotifieeT(n), owner_(owner) {}
@@ -31,7 +33,8 @@ class Reactor : public NotifieeT {
   // The owner's handlers to run after binding to another input, each through `forward`.
   virtual void orbReplay() {}
 
-  // Calls an owner's handler unless this reactor is a zombie or has lost its owner.
+  // Calls an owner's handler unless this reactor is a zombie or has lost its owner:
+  //   void onVm(Orb::Name const& n) override { forward([&](auto& sm) { sm.handleVm(n); }); }
   template <class F>
   void forward(F&& f) {
     if (owner_ && !this->orbMarkedForDeletion()) f(*owner_);
@@ -52,13 +55,10 @@ class ReactorSlot {
   explicit operator bool() const { return bool(r_); }
   NotifierPtr notifier() const { return r_ ? r_->notifier() : NotifierPtr(); }
 
-  // Used by the owner's constructor path: the reactor is made bound, with notifications on.
-  void reactorIs(Ptr<R> r) { r_ = std::move(r); }
-
   // Rebinds to `n`: same input does nothing, none retires the reactor, another input rebinds (and replays);
-  // without a reactor one is made with `make(n)`. Last, the reactor takes the owner's zombie state.
-  template <class Make>
-  void is(NotifierPtr const& n, bool ownerZombie, Make&& make) {
+  // without a reactor one is made, bound and switched on, running no handler. Last, the reactor takes the
+  // owner's zombie state.
+  void is(NotifierPtr const& n, typename R::OwnerType* owner) {
     if (r_) {
       if (r_->notifier() == n) {
         // nothing to rebind
@@ -70,10 +70,9 @@ class ReactorSlot {
         r_->notifierIs(n);
       }
     } else if (n) {
-      r_ = make(n);
-      r_->notifierIs(n);
+      r_ = make<R>(n, owner);
     }
-    if (r_) r_->orbDoZombieReactors(ownerZombie);
+    if (r_) r_->orbDoZombieReactors(owner->orbMarkedForDeletion());
   }
 
   // Retires the reactor; returns the input it was bound to.
@@ -86,8 +85,27 @@ class ReactorSlot {
     return old->notifier();
   }
 
+  // The owner's switching and teardown (the owner is a zombie by then, and so is the reactor).
+  template <class Owner>
+  void orbNotificationActiveIs(bool on, Owner const&) {
+    if (r_) r_->hasNotificationActiveIs(on);
+  }
+  void orbZombieIs(bool on) {
+    if (r_) r_->orbDoZombieReactors(on);
+  }
+  template <class Owner>
+  void orbTearDown(Owner const&) {
+    if (r_) r_->ownerIs(nullptr);
+  }
+
  private:
   Ptr<R> r_;
 };
+
+// The entity a watched input was given as (a T): reactors keep their notifier read-only, as a U.
+template <class T, class U>
+Ptr<T> writable(Ptr<U const> const& p) {
+  return Ptr<T>(static_cast<T*>(const_cast<U*>(p.ptr())));
+}
 
 }  // namespace Orb

@@ -1,6 +1,6 @@
 #include "platform/vmwarevi/BatchedRestRequest.h"
 
-#include "platform/vmwarevi/Make.h"
+#include "platform/orb/Make.h"
 
 namespace VmwareVI {
 
@@ -10,7 +10,7 @@ void BatchedRestRequest::restRequestIs(Orb::Ptr<RestRequest const> const& reques
 
 BatchedRestRequest::Ptr batchedRestRequestFactory(Orb::Name const& name, VsDataType dataType,
                                                   RestRequestType requestType) {
-  return make<BatchedRestRequest>(name, dataType, requestType);
+  return Orb::make<BatchedRestRequest>(name, dataType, requestType);
 }
 
 }  // namespace VmwareVI

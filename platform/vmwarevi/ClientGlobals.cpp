@@ -1,7 +1,32 @@
 #include "platform/vmwarevi/ClientGlobals.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "platform/orb/Trace.h"
+
+GW_TRACE_FILE("VmwareVI");
+
 namespace VmwareVI {
 
 struct sigaction currentAction {};
+
+Orb::Ptr<Agent::AgentCommandRequestDirSm> cliRequestDirSmStarted(Orb::ChildSlot<Agent::AgentCommandRequestDirSm>& slot,
+                                                                 Orb::Ptr<Orb::ActivityConfig> const& activityConfig,
+                                                                 Orb::Ptr<Orb::Dir> const& commandDir) {
+  return slot.is([](Agent::AgentCommandRequestDirSm const&) { return true; },
+                 [&] {
+                   auto const sm = Agent::AgentCommandRequestDirSm::AgentCommandRequestDirSmIs(activityConfig, commandDir);
+                   sm->hasNotificationActiveIs(true);
+                   return sm;
+                 });
+}
+
+void cliRequestsAnsweredIs(Agent::AgentCommandRequestDirSm& commands,
+                           Orb::Ptr<Agent::AgentCommandRequestStatus> const& status) {
+  commands.statusIs(status);
+  if (sigaction(SIGPIPE, nullptr, &currentAction) != 0)
+    GW_TRACE(6, "Error setting signal action: " << std::strerror(errno));
+}
 
 }  // namespace VmwareVI

@@ -2,7 +2,9 @@
 
 #include <signal.h>
 
+#include "platform/cmdreq/AgentCommandRequestDirSm.h"
 #include "platform/cmdreq/Sockets.h"
+#include "platform/orb/Children.h"
 #include "platform/orb/Types.h"
 
 namespace VmwareVI {
@@ -15,5 +17,16 @@ inline constexpr Orb::S32 SOCKET_RECV_TIMEOUT = 60;
 extern struct sigaction currentAction;
 
 // closeSocket (closing a CLI client's socket once) comes with the command-request framework's sockets.
+
+// The CLI command machine of an agent machine: the one in `slot`, else a new one over `commandDir`,
+// switched on.
+Orb::Ptr<Agent::AgentCommandRequestDirSm> cliRequestDirSmStarted(Orb::ChildSlot<Agent::AgentCommandRequestDirSm>& slot,
+                                                                 Orb::Ptr<Orb::ActivityConfig> const& activityConfig,
+                                                                 Orb::Ptr<Orb::Dir> const& commandDir);
+
+// Gives the command machine its status and reads the SIGPIPE disposition, as an agent machine's start-up does
+// before it registers its callbacks.
+void cliRequestsAnsweredIs(Agent::AgentCommandRequestDirSm& commands,
+                           Orb::Ptr<Agent::AgentCommandRequestStatus> const& status);
 
 }  // namespace VmwareVI

@@ -1,31 +1,31 @@
 #include "platform/vmwarevi/Factories.h"
 
-#include "platform/vmwarevi/Make.h"
+#include "platform/orb/Make.h"
 
 namespace VmwareVI {
 
-ConnectRequest::Ptr connectRequestFactory(Orb::Name const& name) { return make<ConnectRequest>(name); }
+ConnectRequest::Ptr connectRequestFactory(Orb::Name const& name) { return Orb::make<ConnectRequest>(name); }
 
 ConnectionStatusRequest::Ptr connectionStatusRequestFactory(Orb::Name const& name) {
-  return make<ConnectionStatusRequest>(name);
+  return Orb::make<ConnectionStatusRequest>(name);
 }
 
 CheckForUpdatesRequest::Ptr checkForUpdatesRequestFactory(Orb::Name const& name) {
-  return make<CheckForUpdatesRequest>(name);
+  return Orb::make<CheckForUpdatesRequest>(name);
 }
 
 UpdateHostNwInfoRequest::Ptr updateHostNwInfoRequestFactory(Orb::Name const& name) {
-  return make<UpdateHostNwInfoRequest>(name);
+  return Orb::make<UpdateHostNwInfoRequest>(name);
 }
 
 RestRequest::Ptr restRequestFactory(Orb::Name const& name, VsDataType dataType, RestRequestType requestType) {
-  return make<RestRequest>(name, dataType, requestType);
+  return Orb::make<RestRequest>(name, dataType, requestType);
 }
 
-SessionStatus::Ptr sessionStatusFactory(Orb::Name const& name) { return make<SessionStatus>(name); }
+SessionStatus::Ptr sessionStatusFactory(Orb::Name const& name) { return Orb::make<SessionStatus>(name); }
 
-SoapStatus::Ptr soapStatusFactory(Orb::Name const& name) { return make<SoapStatus>(name); }
+SoapStatus::Ptr soapStatusFactory(Orb::Name const& name) { return Orb::make<SoapStatus>(name); }
 
-RestStatus::Ptr restStatusFactory(Orb::Name const& name) { return make<RestStatus>(name); }
+RestStatus::Ptr restStatusFactory(Orb::Name const& name) { return Orb::make<RestStatus>(name); }
 
 }  // namespace VmwareVI

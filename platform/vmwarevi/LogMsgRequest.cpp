@@ -1,9 +1,9 @@
 #include "platform/vmwarevi/LogMsgRequest.h"
 
-#include "platform/vmwarevi/Make.h"
+#include "platform/orb/Make.h"
 
 namespace VmwareVI {
 
-LogMsgRequest::Ptr logMsgRequestFactory(Orb::Name const& name) { return make<LogMsgRequest>(name); }
+LogMsgRequest::Ptr logMsgRequestFactory(Orb::Name const& name) { return Orb::make<LogMsgRequest>(name); }
 
 }  // namespace VmwareVI

@@ -1,11 +1,11 @@
 #include "platform/vmwarevi/RefreshDvPortRequest.h"
 
-#include "platform/vmwarevi/Make.h"
+#include "platform/orb/Make.h"
 
 namespace VmwareVI {
 
 RefreshDvPortRequest::Ptr refreshDvPortRequestFactory(Orb::Name const& name) {
-  return make<RefreshDvPortRequest>(name);
+  return Orb::make<RefreshDvPortRequest>(name);
 }
 
 }  // namespace VmwareVI

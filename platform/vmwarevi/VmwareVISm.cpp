@@ -4,7 +4,7 @@
 #include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/EventMessages.h"
 #include "platform/vmwarevi/InventorySync.h"
-#include "platform/vmwarevi/Make.h"
+#include "platform/orb/Make.h"
 #include "platform/vmwarevi/NetworkHints.h"
 #include "platform/vmwarevi/Url.h"
 
@@ -164,7 +164,7 @@ void VmwareVISm::event(char const* eventName, std::string const& value) const {
 VmwareVISm::Ptr vmwareVISmFactory(SoapStatus::Ptr const& soapStatus, SessionStatus::Ptr const& sessionStatus,
                                   Orb::String8 const& name, ViConfig::PtrConst const& viConfig, VI::Ptr const& vi,
                                   bool logEvents) {
-  return make<VmwareVISm>(soapStatus, sessionStatus, name, viConfig, vi, logEvents);
+  return Orb::make<VmwareVISm>(soapStatus, sessionStatus, name, viConfig, vi, logEvents);
 }
 
 }  // namespace VmwareVI

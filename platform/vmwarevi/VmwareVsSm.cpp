@@ -4,7 +4,7 @@
 #include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/BatchedRestRequest.h"
 #include "platform/vmwarevi/EventMessages.h"
-#include "platform/vmwarevi/Make.h"
+#include "platform/orb/Make.h"
 #include "platform/vmwarevi/VsSync.h"
 
 GW_TRACE_FILE("VmwareVsSm");
@@ -117,7 +117,7 @@ void VmwareVsSm::handleFault(Fault const& f) {
 
 VmwareVsSm::Ptr vmwareVsSmFactory(RestStatus::Ptr const& restStatus, SessionStatus::Ptr const& sessionStatus,
                                   VsConfig::PtrConst const& vsConfig, VS::Ptr const& vs, bool logEvents) {
-  return make<VmwareVsSm>(restStatus, sessionStatus, vsConfig, vs, logEvents);
+  return Orb::make<VmwareVsSm>(restStatus, sessionStatus, vsConfig, vs, logEvents);
 }
 
 }  // namespace VmwareVI

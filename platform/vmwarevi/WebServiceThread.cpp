@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/orb/ActivityManager.h"
-#include "platform/vmwarevi/Make.h"
+#include "platform/orb/Make.h"
 
 namespace VmwareVI {
 
@@ -218,8 +218,8 @@ std::size_t WebServiceThread::runAllRequests() {
   return ran;
 }
 
-SoapThread::Ptr soapThreadFactory(SoapRequestHandler::Ptr const& handler) { return make<SoapThread>(handler); }
+SoapThread::Ptr soapThreadFactory(SoapRequestHandler::Ptr const& handler) { return Orb::make<SoapThread>(handler); }
 
-RestThread::Ptr restThreadFactory(RestRequestHandler::Ptr const& handler) { return make<RestThread>(handler); }
+RestThread::Ptr restThreadFactory(RestRequestHandler::Ptr const& handler) { return Orb::make<RestThread>(handler); }
 
 }  // namespace VmwareVI
