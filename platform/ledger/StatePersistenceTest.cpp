@@ -64,6 +64,14 @@ struct StatePersistenceTest : ::testing::Test {
     return em;
   }
 
+  // A start that takes the state file.
+  EntityManager::Ptr acceptedStart() {
+    std::string refusal = "unset";
+    auto em = start(&refusal);
+    EXPECT_EQ(refusal, "");
+    return em;
+  }
+
   void mount(EntityManager::Ptr const& em, std::vector<Mount> const& mounts) {
     auto group = em->getMountGroup(Ptr<Agent>(new Agent("agent")));
     for (Mount const& m : mounts) group->doMount(m);
@@ -92,9 +100,7 @@ TEST_F(StatePersistenceTest, ARestartFindsTheWritableMountsWithTheirAttributes) 
   }
   EXPECT_EQ(namesIn(dir), std::set<std::string>{"state.json"});
 
-  std::string refusal = "unset";
-  auto em = start(&refusal);
-  EXPECT_EQ(refusal, "");
+  auto em = acceptedStart();
   auto box = em->getEntity<LedgerTest::Box>("out/box");
   ASSERT_TRUE(box);
   EXPECT_EQ(box->label(), "published");
@@ -214,10 +220,7 @@ TEST_F(StatePersistenceTest, ABadStateFileIsRefusedWholeKeptAsideAndTheStartIsEm
 TEST_F(StatePersistenceTest, AnEntityInsideASavedDirectoryIsPlacedInItWhateverTheOrder) {
   fileTextIs(file, R"({"version": 1, "entities": {"out/dir/box": {"_type": "LedgerTest::Box", "label": "in"},
                                                   "out/dir": {"_type": "Orb::Dir"}}})");
-  std::string refusal = "unset";
-  auto em = start(&refusal);
-  EXPECT_EQ(refusal, "");
-  auto box = em->getEntity<LedgerTest::Box>("out/dir/box");
+  auto box = acceptedStart()->getEntity<LedgerTest::Box>("out/dir/box");
   ASSERT_TRUE(box);
   EXPECT_EQ(box->label(), "in");
 }
