@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 
@@ -87,6 +88,25 @@ TEST_F(DaemonTest, BadReloadKeepsTheRunningState) {
   EXPECT_NE(why.find("switch.bridgeMac"), std::string::npos) << why;
   EXPECT_NE(daemon->dump("interface/status/eth/phy/all").find("Ethernet8"), std::string::npos);
   EXPECT_TRUE(daemon->launcher()->agent("1"));
+}
+
+TEST_F(DaemonTest, RefusedReloadsSayWhyWithoutThePassword) {
+  std::string const file = (dir / "gw.json").string();
+  struct Case {
+    std::function<void()> change;
+    std::string why;
+  } const cases[] = {
+      {[&] { std::filesystem::remove(file); }, file + ": the file is missing"},
+      // jansson's own text would quote the password ("near '\"VMware1!'").
+      {[&] { config("{\"sessions\": [{\"slice\": \"1\", \"vcenter\": {\"url\": \"x\",\n"
+                    "\"password\": \"VMware1!\n\"}}]}"); },
+       file + ": line 2, column 21: not valid JSON"},
+  };
+  for (auto const& c : cases) {
+    c.change();
+    EXPECT_EQ(daemon->reload(), c.why);
+    EXPECT_TRUE(daemon->launcher()->agent("1"));
+  }
 }
 
 TEST_F(DaemonTest, SessionRemovedFromTheConfigurationStopsItsAgent) {

@@ -1,18 +1,45 @@
 #include "daemon/HostConfig.h"
 
+#include <fcntl.h>
 #include <jansson.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
+#include <utility>
 
+#include "platform/orb/Fd.h"
 #include "platform/switch/BrixUtils.h"
 #include "platform/switch/Lan.h"
+#include "platform/vmwarevi/Url.h"
 
 namespace Host {
 
 namespace {
+
+// A password file holds a line; anything longer is not one.
+constexpr std::size_t kPasswordFileLimit = 4096;
+
+std::string quoted(std::string const& text) { return "\"" + text + "\""; }
+
+// The non-empty regular file at `path`, open for reading, or why not (a FIFO would block start-up or a
+// reload, a device might never end). Opening does not wait, so a FIFO is refused rather than waited on.
+Orb::Fd openRegularFile(std::string const& path, std::string& whyNot) {
+  Orb::Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat status;
+  if (fd.get() < 0)
+    whyNot = errno == ENOENT ? "is missing" : std::string("cannot be read: ") + std::strerror(errno);
+  else if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    whyNot = "is not a regular file";
+  else if (status.st_size == 0)
+    whyNot = "is empty";
+  else
+    return fd;
+  return Orb::Fd(-1);
+}
 
 // One JSON object of the file and where it stands, so every complaint can name its field.
 class Node {
@@ -138,22 +165,45 @@ std::string besideConfig(Node const& n, std::string const& path) {
 // A simulated vCenter's scenario file may be named relative to the configuration file.
 std::string urlOf(Node const& n) {
   std::string url = n.requiredText("url");
+  // A password there would show wherever the URL is shown.
+  if (VmwareVI::urlHasUserInfo(url))
+    n.fail("url", "must not hold a user name or password (they go in \"username\" and \"password\")");
   constexpr std::string_view kSim = "sim:";
   if (url.starts_with(kSim)) url = std::string(kSim) + besideConfig(n, url.substr(kSim.size()));
   return url;
 }
 
-// The password stands in the file or in a file of its own (relative to the configuration's folder).
+// A file named by field `key`, relative to the configuration's folder, that must be a non-empty regular file.
+std::pair<std::string, Orb::Fd> fieldFile(Node const& n, char const* key, std::string const& name) {
+  std::string const path = besideConfig(n, name);
+  std::string whyNot;
+  Orb::Fd fd = openRegularFile(path, whyNot);
+  if (fd.get() < 0) n.fail(key, quoted(path) + " " + whyNot);
+  return {path, std::move(fd)};
+}
+
+// The password stands in the file or on the first line of a file of its own.
 std::string readPassword(Node const& n) {
   auto inline_ = n.text("password");
   auto file = n.text("passwordFile");
   if (inline_ && file) n.fail("passwordFile", "cannot stand beside \"password\"");
   if (!file) return inline_.value_or("");
-  std::string const path = besideConfig(n, *file);
-  std::ifstream in(path);
-  if (!in) n.fail("passwordFile", "\"" + path + "\" cannot be read");
-  std::string password;
-  std::getline(in, password);
+  auto const [path, fd] = fieldFile(n, "passwordFile", *file);
+  std::string text(kPasswordFileLimit + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    ssize_t const r = ::read(fd.get(), text.data() + got, text.size() - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) n.fail("passwordFile", quoted(path) + " cannot be read: " + std::strerror(errno));
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  if (got > kPasswordFileLimit)
+    n.fail("passwordFile", quoted(path) + " is longer than " + std::to_string(kPasswordFileLimit) + " bytes");
+  text.resize(got);
+  std::string password = text.substr(0, text.find('\n'));
+  if (password.ends_with('\r')) password.pop_back();
+  if (password.empty()) n.fail("passwordFile", quoted(path) + " holds no password on its first line");
   return password;
 }
 
@@ -174,7 +224,7 @@ SessionConfig readSession(Node const& n) {
   s.vcenter.allowedVlans = vc->text("allowedVlans").value_or("");
   auto check = BrixUtils::computeVlanSet(BrixUtils::VlanIdSet::Ptr(new BrixUtils::VlanIdSet), s.vcenter.allowedVlans);
   if (!check) vc->fail("allowedVlans", check.error.stringValue());
-  if (auto const ca = vc->text("caFile"); ca && !ca->empty()) s.vcenter.caFile = besideConfig(*vc, *ca);
+  if (auto const ca = vc->text("caFile"); ca && !ca->empty()) s.vcenter.caFile = fieldFile(*vc, "caFile", *ca).first;
   s.vcenter.insecureSkipVerify = vc->flag("insecureSkipVerify", false);
   if (auto vs = n.child("vshield")) {
     vs->onlyFields({"url", "username", "password", "passwordFile"});
@@ -183,16 +233,22 @@ SessionConfig readSession(Node const& n) {
   return s;
 }
 
+// jansson's text quotes the token near the fault, which may be a password: only the place and the kind.
+std::string parseFailure(json_error_t const& error) {
+  std::string const kind =
+      json_error_code(&error) == json_error_duplicate_key ? "a key stands twice in one object" : "not valid JSON";
+  return "line " + std::to_string(error.line) + ", column " + std::to_string(error.column) + ": " + kind;
+}
+
 }  // namespace
 
 HostConfig readHostConfig(std::string const& path) {
+  std::string whyNot;
+  Orb::Fd const fd = openRegularFile(path, whyNot);
+  if (fd.get() < 0) throw ConfigError(path + ": the file " + whyNot);
   json_error_t err;
-  json_t* root = json_load_file(path.c_str(), 0, &err);
-  if (!root) {
-    std::ostringstream os;
-    os << path << ": line " << err.line << ": " << err.text;
-    throw ConfigError(os.str());
-  }
+  json_t* root = json_loadfd(fd.get(), JSON_REJECT_DUPLICATES, &err);
+  if (!root) throw ConfigError(path + ": " + parseFailure(err));
   std::unique_ptr<json_t, void (*)(json_t*)> hold(root, json_decref);
   Node top(path, "", root);
   top.onlyFields({"switch", "sessions"});

@@ -31,12 +31,12 @@ struct SwitchConfig {
 };
 
 struct VcenterConfig {
-  std::string url;
+  std::string url;       // never with a "user:password@" part
   std::string username;
-  std::string password;  // from "password" or read from "passwordFile"; never printed
+  std::string password;  // from "password" or the first line of "passwordFile"; never printed
   bool autoVlan = false;
   std::string allowedVlans;
-  std::string caFile;  // a path relative to the configuration file's folder is made absolute
+  std::string caFile;  // a non-empty regular file; a path relative to the configuration file's folder is made absolute
   bool insecureSkipVerify = false;
 };
 
@@ -62,7 +62,8 @@ struct ConfigError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads and checks the file; throws ConfigError naming the file and the field.
+// Reads and checks the file; throws ConfigError naming the file and the field, or the line and column of a
+// JSON fault (never the text there: it may be a password). A key given twice in one object is refused.
 HostConfig readHostConfig(std::string const& path);
 
 }  // namespace Host

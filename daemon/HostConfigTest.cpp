@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,15 +56,20 @@ TEST_F(HostConfigTest, ReadsAGoodFileWithThePasswordFromItsOwnFile) {
 
 TEST_F(HostConfigTest, TlsSettingsDefaultToVerifyingAndTheCaFileIsFoundBesideTheConfiguration) {
   struct Case {
-    char const* tls;
+    std::string tls;
     std::string caFile;
     bool insecure;
   } const cases[] = {
       {"", "", false},
       {R"(, "caFile": "pki/vc.pem")", (dir / "pki/vc.pem").string(), false},
-      {R"(, "caFile": "/etc/ssl/vc.pem", "insecureSkipVerify": false)", "/etc/ssl/vc.pem", false},
+      {R"(, "caFile": ")" + (dir / "ssl/vc.pem").string() + R"(", "insecureSkipVerify": false)",
+       (dir / "ssl/vc.pem").string(), false},
       {R"(, "insecureSkipVerify": true)", "", true},
   };
+  for (char const* folder : {"pki", "ssl"}) {
+    std::filesystem::create_directory(dir / folder);
+    write(std::string(folder) + "/vc.pem", "-----BEGIN CERTIFICATE-----\n");
+  }
   for (auto const& c : cases) {
     auto const config = readHostConfig(write(
         "gw.json", std::string(R"({"switch": {"bridgeMac": "02:00:00:00:00:01"}, "sessions": [{"slice": "1",
@@ -99,6 +106,22 @@ TEST_F(HostConfigTest, BadFilesAreRefusedNamingTheField) {
       {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"},
            "sessions": [{"slice": "1", "vcenter": {"url": "x"}}, {"slice": "1", "vcenter": {"url": "y"}}]})",
        "sessions[1].slice \"1\" is used twice"},
+      // jansson's own text would quote the password ("near '\"VMware1!'").
+      {"{\"switch\": {\"bridgeMac\": \"02:00:00:00:00:01\"},\n"
+       "\"sessions\": [{\"slice\": \"1\", \"vcenter\": {\"url\": \"x\",\n"
+       "\"password\": \"VMware1!\n\"}}]}",
+       ": line 3, column 21: not valid JSON"},
+      {"{\"switch\": {\"bridgeMac\": \"02:00:00:00:00:01\",\n\"bridgeMac\": \"02:00:00:00:00:02\"}}",
+       ": line 2, column 11: a key stands twice in one object"},
+      {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"},
+           "sessions": [{"slice": "1", "vcenter": {"url": "x", "password": "a", "password": "VMware1!"}}]})",
+       "a key stands twice in one object"},
+      {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"},
+           "sessions": [{"slice": "1", "vcenter": {"url": "https://admin:VMware1!@vc.lab/sdk"}}]})",
+       "sessions[0].vcenter.url must not hold a user name or password"},
+      {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"},
+           "sessions": [{"slice": "1", "vcenter": {"url": "x"}, "vshield": {"url": "https://VMware1!@vs.lab"}}]})",
+       "sessions[0].vshield.url must not hold a user name or password"},
   };
   for (auto const& c : cases) {
     std::string const path = write("bad.json", c.text);
@@ -109,7 +132,91 @@ TEST_F(HostConfigTest, BadFilesAreRefusedNamingTheField) {
       std::string const what = e.what();
       EXPECT_NE(what.find(path), std::string::npos) << what;
       EXPECT_NE(what.find(c.names), std::string::npos) << what;
+      EXPECT_EQ(what.find("VMware1!"), std::string::npos) << what;
     }
+  }
+}
+
+TEST_F(HostConfigTest, AMissingOrUnreadableConfigurationFileIsSaidSo) {
+  std::filesystem::create_directory(dir / "folder");
+  struct Case {
+    std::string path;
+    char const* why;
+  } const cases[] = {
+      {(dir / "gone.json").string(), "the file is missing"},
+      {(dir / "folder").string(), "the file is not a regular file"},
+      {write("empty.json", ""), "the file is empty"},
+  };
+  for (auto const& c : cases) {
+    try {
+      readHostConfig(c.path);
+      ADD_FAILURE() << "accepted: " << c.path;
+    } catch (ConfigError const& e) {
+      EXPECT_EQ(std::string(e.what()), c.path + ": " + c.why);
+    }
+  }
+}
+
+// A session whose vCenter names `field` and its value.
+std::string withFile(char const* field, std::string const& value) {
+  return std::string(R"({"switch": {"bridgeMac": "02:00:00:00:00:01"}, "sessions": [{"slice": "1",
+      "vcenter": {"url": "https://vc.lab/sdk", ")") +
+         field + R"(": ")" + value + R"("}}]})";
+}
+
+TEST_F(HostConfigTest, PasswordAndCaFilesMustBeNonEmptyRegularFilesOfBoundedSize) {
+  std::filesystem::create_directory(dir / "folder");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  write("empty", "");
+  write("blank", "\r\nsecond line");
+  write("huge", std::string(5000, 'x'));
+  struct Case {
+    char const* field;
+    std::string file;
+    std::string why;
+  } const cases[] = {
+      {"passwordFile", "folder", "is not a regular file"},
+      {"passwordFile", "", "is not a regular file"},  // the configuration's own folder
+      {"passwordFile", "fifo", "is not a regular file"},
+      {"passwordFile", "/dev/zero", "is not a regular file"},
+      {"passwordFile", "empty", "is empty"},
+      {"passwordFile", "blank", "holds no password on its first line"},
+      {"passwordFile", "huge", "is longer than 4096 bytes"},
+      {"passwordFile", "nope", "is missing"},
+      {"caFile", "nope", "is missing"},
+      {"caFile", "folder", "is not a regular file"},
+      {"caFile", "fifo", "is not a regular file"},
+      {"caFile", "empty", "is empty"},
+  };
+  for (auto const& c : cases) {
+    std::string const path = write("gw.json", withFile(c.field, c.file));
+    std::string const named = c.file.starts_with("/") ? c.file : (dir / c.file).lexically_normal().string();
+    try {
+      readHostConfig(path);
+      ADD_FAILURE() << "accepted: " << c.field << " " << c.file;
+    } catch (ConfigError const& e) {
+      EXPECT_EQ(std::string(e.what()),
+                path + ": sessions[0].vcenter." + c.field + " \"" + named + "\" " + c.why);
+    }
+  }
+}
+
+TEST_F(HostConfigTest, ThePasswordIsTheFirstLineWithoutItsLineEnd) {
+  struct Case {
+    std::string text;
+    std::string password;
+  } const cases[] = {
+      {"VMware1!", "VMware1!"},
+      {"VMware1!\n", "VMware1!"},
+      {"VMware1!\r\n", "VMware1!"},
+      {"VMware1!\nsecond line\n", "VMware1!"},
+      {" a b\r", " a b"},
+      {std::string(4095, 'x') + "\n", std::string(4095, 'x')},
+  };
+  for (auto const& c : cases) {
+    write("secret", c.text);
+    auto const config = readHostConfig(write("gw.json", withFile("passwordFile", "secret")));
+    EXPECT_EQ(config.sessions.at(0).vcenter.password, c.password) << c.text;
   }
 }
 

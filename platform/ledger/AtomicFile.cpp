@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include "platform/orb/Exception.h"
+#include "platform/orb/Fd.h"
 
 namespace Ledger {
 
@@ -17,22 +17,6 @@ namespace {
   int const err = errno;
   throw Orb::ErrnoException(err, std::string(step) + " " + path + ": " + std::strerror(err));
 }
-
-// Closes on every way out.
-class Fd {
- public:
-  Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(Fd const&) = delete;
-  Fd& operator=(Fd const&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 void writeAll(int fd, std::string const& text, std::string const& path) {
   for (std::size_t done = 0; done < text.size();) {
@@ -52,10 +36,12 @@ std::string directoryOf(std::string const& path) {
 }  // namespace
 
 void fileWriteAtomically(std::string const& path, std::string const& text) {
-  std::string const temporary = path + ".tmp";
+  // A fresh name, created exclusively: whatever was planted beside the file (a link to another) is never opened.
+  std::string const pattern = path + ".tmp.XXXXXX";
+  std::string temporary = pattern;
+  Orb::Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (fd.get() < 0) fail("Cannot create", pattern);
   try {
-    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fd.get() < 0) fail("Cannot create", temporary);
     writeAll(fd.get(), text, temporary);
     if (::fsync(fd.get()) != 0) fail("Cannot flush", temporary);
     if (::close(fd.release()) != 0) fail("Cannot close", temporary);
@@ -66,7 +52,7 @@ void fileWriteAtomically(std::string const& path, std::string const& text) {
   }
   // The rename itself lasts only once the directory is on disk.
   std::string const directory = directoryOf(path);
-  Fd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Orb::Fd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0 || ::fsync(dir.get()) != 0) fail("Cannot flush", directory);
 }
 

@@ -1,12 +1,16 @@
 #include "platform/ledger/StatePersistence.h"
 
+#include <fcntl.h>
 #include <jansson.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -18,6 +22,7 @@
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/EventLog.h"
 #include "platform/orb/Exception.h"
+#include "platform/orb/Fd.h"
 #include "platform/orb/Json.h"
 #include "platform/orb/TypeRegistry.h"
 
@@ -44,22 +49,25 @@ struct JsonRelease {
 };
 using Json = std::unique_ptr<json_t, JsonRelease>;
 
-// Why a state file is not loaded.
+// Why a state file is not loaded. What is no regular file stays where it is.
 struct Refusal : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit Refusal(std::string const& why, bool aside = true) : std::runtime_error(why), setAside(aside) {}
+  bool setAside;
 };
 
 std::string quoted(std::string const& text) { return "\"" + text + "\""; }
 
-// Empty when there is no file.
+// Empty when there is no file. Opening does not wait, so a FIFO is refused rather than waited on.
 Json readState(std::string const& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) {
+  Orb::Fd const file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) {
     if (errno == ENOENT) return nullptr;
     throw Refusal(std::string("cannot read: ") + std::strerror(errno));
   }
+  struct stat status;
+  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) throw Refusal("not a regular file", false);
   json_error_t error;
-  Json state(json_loadf(file.get(), 0, &error));
+  Json state(json_loadfd(file.get(), 0, &error));
   if (!state)
     throw Refusal("not JSON (line " + std::to_string(error.line) + ", column " + std::to_string(error.column) +
                   ": " + error.text + ")");
@@ -89,6 +97,38 @@ Orb::Ptr<Orb::Entity> entityFrom(std::string const& path, json_t const* saved) {
     throw Refusal(quoted(path) + ": " + e.what());
   }
   return entity;
+}
+
+// The paths that enclose `path`: "a" and "a/b" for "a/b/c".
+std::vector<std::string> enclosingPaths(std::string const& path) {
+  std::vector<std::string> out;
+  for (std::size_t cut = path.find('/'); cut != std::string::npos; cut = path.find('/', cut + 1))
+    out.push_back(path.substr(0, cut));
+  return out;
+}
+
+// The saved entities by normalised path; an enclosing directory sorts before what it holds, so it is
+// placed first.
+using Staged = std::map<std::string, Orb::Ptr<Orb::Entity>>;
+
+// Refuses what could not be placed: one path twice, or a path inside an entity that is no directory.
+Staged staged(json_t const* entities) {
+  Staged out;
+  char const* key;
+  json_t* saved;
+  json_object_foreach(const_cast<json_t*>(entities), key, saved) {
+    if (!out.emplace(normalPath(key).stringValue(), entityFrom(key, saved)).second)
+      throw Refusal(quoted(key) + " is saved twice");
+  }
+  for (auto const& [path, entity] : out) {
+    for (std::string const& outer : enclosingPaths(path)) {
+      auto const it = out.find(outer);
+      if (it != out.end() && !Orb::ptrCast<Orb::Dir>(it->second))
+        throw Refusal(quoted(path) + " lies inside " + quoted(outer) + ", a " + it->second->orbTypeName() +
+                      ", not a directory");
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -124,9 +164,7 @@ std::set<std::string> StatePersistence::keptPaths() const {
   paths.erase("");
   // An entity inside another kept one is saved with it.
   std::erase_if(paths, [&](std::string const& path) {
-    for (std::size_t cut = path.find('/'); cut != std::string::npos; cut = path.find('/', cut + 1))
-      if (paths.contains(path.substr(0, cut))) return true;
-    return false;
+    return std::ranges::any_of(enclosingPaths(path), [&](std::string const& outer) { return paths.contains(outer); });
   });
   return paths;
 }
@@ -150,24 +188,23 @@ std::string StatePersistence::savedForm() const {
 
 Orb::String8 StatePersistence::load() {
   std::string const& path = path_.stringValue();
-  std::vector<std::pair<std::string, Orb::Ptr<Orb::Entity>>> staged;
+  Staged entities;
   loaded_ = true;
   try {
     Json const state = readState(path);
     if (!state) return Orb::String8();
-    json_t const* entities = entitiesOf(state.get());
-    char const* key;
-    json_t* saved;
-    json_object_foreach(const_cast<json_t*>(entities), key, saved) staged.emplace_back(key, entityFrom(key, saved));
+    entities = staged(entitiesOf(state.get()));
   } catch (Refusal const& refusal) {
-    std::string const keptAs = path + ".refused";
-    std::rename(path.c_str(), keptAs.c_str());
+    std::string const keptAs = refusal.setAside ? path + ".refused" : path;
+    if (refusal.setAside) std::rename(path.c_str(), keptAs.c_str());
+    // What stays in place is never replaced either.
+    loaded_ = refusal.setAside;
     Orb::log(stateRefused, path_, Orb::String8(keptAs), Orb::String8(std::string(refusal.what())));
     return Orb::String8("State file " + path + " refused: " + refusal.what());
   }
-  for (auto const& [entityPath, entity] : staged) {
+  for (auto const& [entityPath, entity] : entities) {
     manager_.entityPtrIs(entityPath, entity);
-    loadedPaths_.insert(normalPath(entityPath).stringValue());
+    loadedPaths_.insert(entityPath);
   }
   fileText_ = savedForm();
   checkedEpoch_ = Orb::mutationEpoch();

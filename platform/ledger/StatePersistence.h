@@ -30,7 +30,9 @@ class StatePersistence {
   Orb::String8 const& path() const { return path_; }
 
   // All or nothing: a file that cannot be read, is no JSON, is not of the saved form or does not load
-  // changes nothing and the reason is returned (and logged). No file is no error.
+  // changes nothing and the reason is returned (and logged); it is kept aside as PATH.refused. A path that
+  // names no regular file (a directory, a device) is refused too but left in place, and never written.
+  // No file is no error.
   Orb::String8 load();
   // Writes the file now when its content changed; a failure is logged and retried at the next check.
   void flush();

@@ -1,9 +1,11 @@
 // The state file: what a restarted process finds, written atomically and only when something changed.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +35,13 @@ std::string fileText(fs::path const& p) {
 
 void fileTextIs(fs::path const& p, std::string const& text) { std::ofstream(p) << text; }
 
+// The names in a directory: no temporary may be left beside the state file.
+std::set<std::string> namesIn(fs::path const& dir) {
+  std::set<std::string> names;
+  for (auto const& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
 struct StatePersistenceTest : ::testing::Test {
   void SetUp() override {
     Orb::activityManager()->resetForTest();
@@ -52,6 +61,14 @@ struct StatePersistenceTest : ::testing::Test {
     em->stateFileIs(file.string());
     Orb::String8 const why = em->load();
     if (refusal) *refusal = why.stringValue();
+    return em;
+  }
+
+  // A start that takes the state file.
+  EntityManager::Ptr acceptedStart() {
+    std::string refusal = "unset";
+    auto em = start(&refusal);
+    EXPECT_EQ(refusal, "");
     return em;
   }
 
@@ -81,11 +98,9 @@ TEST_F(StatePersistenceTest, ARestartFindsTheWritableMountsWithTheirAttributes) 
     em->getEntity<LedgerTest::Box>("in/box")->labelIs("not ours");
     em->stateFileFlush();
   }
-  EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+  EXPECT_EQ(namesIn(dir), std::set<std::string>{"state.json"});
 
-  std::string refusal = "unset";
-  auto em = start(&refusal);
-  EXPECT_EQ(refusal, "");
+  auto em = acceptedStart();
   auto box = em->getEntity<LedgerTest::Box>("out/box");
   ASSERT_TRUE(box);
   EXPECT_EQ(box->label(), "published");
@@ -154,7 +169,7 @@ TEST_F(StatePersistenceTest, AFailedWriteIsLoggedAndRetried) {
   fs::create_directory(dir / "missing");
   Orb::activityManager()->advanceTo(2.0);
   EXPECT_TRUE(fs::exists(file));
-  EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+  EXPECT_EQ(namesIn(dir / "missing"), std::set<std::string>{"state.json"});
 }
 
 TEST_F(StatePersistenceTest, ABadStateFileIsRefusedWholeKeptAsideAndTheStartIsEmpty) {
@@ -181,6 +196,12 @@ TEST_F(StatePersistenceTest, ABadStateFileIsRefusedWholeKeptAsideAndTheStartIsEm
       {R"({"version": 1, "entities": {"a": {"label": "x"}}})", "\"a\" has no type"},
       {R"({"version": 1, "entities": {"a": {"_type": "LedgerTest::Box"}, "b": {"_type": "No::Such"}}})",
        "\"b\" has the unknown type \"No::Such\""},
+      {R"({"version": 1, "entities": {"a": {"_type": "LedgerTest::Box"}, "a/b/c": {"_type": "LedgerTest::Box"}}})",
+       "\"a/b/c\" lies inside \"a\", a LedgerTest::Box, not a directory"},
+      {R"({"version": 1, "entities": {"a/b": {"_type": "LedgerTest::Box"}, "a": {"_type": "LedgerTest::Box"}}})",
+       "\"a/b\" lies inside \"a\", a LedgerTest::Box, not a directory"},
+      {R"({"version": 1, "entities": {"a": {"_type": "LedgerTest::Box"}, "/a/": {"_type": "Orb::Dir"}}})",
+       "\"/a/\" is saved twice"},
   };
   for (Case const& c : cases) {
     fileTextIs(file, c.text);
@@ -194,6 +215,36 @@ TEST_F(StatePersistenceTest, ABadStateFileIsRefusedWholeKeptAsideAndTheStartIsEm
     ASSERT_EQ(log.records().size(), 1u);
     EXPECT_EQ(log.records()[0].name, "LEDGER_STATE_REFUSED");
   }
+}
+
+TEST_F(StatePersistenceTest, AnEntityInsideASavedDirectoryIsPlacedInItWhateverTheOrder) {
+  fileTextIs(file, R"({"version": 1, "entities": {"out/dir/box": {"_type": "LedgerTest::Box", "label": "in"},
+                                                  "out/dir": {"_type": "Orb::Dir"}}})");
+  auto box = acceptedStart()->getEntity<LedgerTest::Box>("out/dir/box");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->label(), "in");
+}
+
+TEST_F(StatePersistenceTest, APathThatIsNoRegularFileIsRefusedLeftInPlaceAndNeverWritten) {
+  fs::path const fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(dir / "directory");
+  fileTextIs(dir / "directory" / "inside", "kept");
+  for (fs::path const& path : {dir / "directory", fifo}) {
+    file = path;
+    Orb::LogRecorder log;
+    std::string refusal;
+    auto em = start(&refusal);
+    EXPECT_EQ(refusal, "State file " + path.string() + " refused: not a regular file");
+    ASSERT_EQ(log.records().size(), 1u);
+    EXPECT_EQ(log.records()[0].name, "LEDGER_STATE_REFUSED");
+    mount(em, {{"out/box", "LedgerTest::Box", "w"}});
+    em->stateFileFlush();
+    EXPECT_EQ(fs::status(path).type(), path == fifo ? fs::file_type::fifo : fs::file_type::directory);
+    EXPECT_FALSE(fs::exists(path.string() + ".refused"));
+  }
+  EXPECT_EQ(fileText(dir / "directory" / "inside"), "kept");
+  EXPECT_EQ(namesIn(dir), (std::set<std::string>{"directory", "fifo"}));
 }
 
 TEST_F(StatePersistenceTest, TheFileIsNotReplacedBeforeItWasLoaded) {

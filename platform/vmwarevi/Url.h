@@ -8,6 +8,8 @@ namespace VmwareVI {
 std::string urlScheme(std::string const& url);
 // What follows the scheme and its ":" (the whole text when there is no scheme).
 std::string urlRest(std::string const& url);
+// Whether the URL carries a "user:password@" part.
+bool urlHasUserInfo(std::string const& url);
 // The URL as messages may show it: without a "user:password@" part.
 std::string urlForDisplay(std::string const& url);
 

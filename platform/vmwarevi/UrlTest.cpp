@@ -6,25 +6,28 @@ namespace {
 
 using namespace VmwareVI;
 
-TEST(Url, SchemeRestAndDisplay) {
+TEST(Url, SchemeRestDisplayAndUserInfo) {
   struct Case {
     char const* url;
     char const* scheme;
     char const* rest;
     char const* shown;
+    bool userInfo;
   };
   Case const cases[] = {
-      {"sim:examples/a.json", "sim", "examples/a.json", "sim:examples/a.json"},
-      {"https://vc.lab/sdk", "https", "//vc.lab/sdk", "https://vc.lab/sdk"},
-      {"https://admin:s3cret@vc.lab/sdk", "https", "//admin:s3cret@vc.lab/sdk", "https://vc.lab/sdk"},
-      {"https://vc.lab/sdk?user=a@b", "https", "//vc.lab/sdk?user=a@b", "https://vc.lab/sdk?user=a@b"},
-      {"vc.lab", "", "vc.lab", "vc.lab"},
-      {"1x:y", "", "1x:y", "1x:y"},
+      {"sim:examples/a.json", "sim", "examples/a.json", "sim:examples/a.json", false},
+      {"https://vc.lab/sdk", "https", "//vc.lab/sdk", "https://vc.lab/sdk", false},
+      {"https://admin:s3cret@vc.lab/sdk", "https", "//admin:s3cret@vc.lab/sdk", "https://vc.lab/sdk", true},
+      {"https://vc.lab/sdk?user=a@b", "https", "//vc.lab/sdk?user=a@b", "https://vc.lab/sdk?user=a@b", false},
+      {"https://admin@vc.lab:443", "https", "//admin@vc.lab:443", "https://vc.lab:443", true},
+      {"vc.lab", "", "vc.lab", "vc.lab", false},
+      {"1x:y", "", "1x:y", "1x:y", false},
   };
   for (auto const& c : cases) {
     EXPECT_EQ(urlScheme(c.url), c.scheme) << c.url;
     EXPECT_EQ(urlRest(c.url), c.rest) << c.url;
     EXPECT_EQ(urlForDisplay(c.url), c.shown) << c.url;
+    EXPECT_EQ(urlHasUserInfo(c.url), c.userInfo) << c.url;
   }
 }
 

@@ -93,18 +93,18 @@ void readVlans(JsonValue const& j, Data::PortGroup& pg, bool standard) {
     if (j.has("vlan")) j.fail("\"vlan\" and \"trunk\" exclude each other");
     JsonValue const t = j.member("trunk");
     std::string const text = t.text();
+    // Every item counts, the one after a last comma too: "300," is refused.
     std::string_view rest = text;
-    bool first = true;
-    do {
+    for (bool first = true;; first = false) {
       auto const comma = rest.find(',');
       auto const [low, high] = vlanRange(t, SwitchText::trimmed(rest.substr(0, comma)));
       if (first) {
         pg.sVlanId = low;
         pg.eVlanId = high;
-        first = false;
       }
-      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    } while (!rest.empty());
+      if (comma == std::string_view::npos) break;
+      rest = rest.substr(comma + 1);
+    }
     pg.trunk = true;
     pg.trunkAllowedVlans = text;
     pg.vlanId = 0;

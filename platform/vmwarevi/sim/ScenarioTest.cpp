@@ -80,6 +80,8 @@ TEST(Scenario, MalformedFilesAreRefusedWithTheirPlaceAndReason) {
        "\"removeHost\", \"moveNic\", \"setVlan\", \"unreachable\""},
       {scenario("", timelineStart + R"({"at": 1, "setVlan": {"portGroup": "dv-web", "trunk": "5-4095"}}])"),
        "timeline[0].setVlan.trunk: \"5-4095\" is no VLAN or VLAN range"},
+      {scenario("", timelineStart + R"({"at": 1, "setVlan": {"portGroup": "dv-web", "trunk": "300,"}}])"),
+       "timeline[0].setVlan.trunk: \"\" is no VLAN or VLAN range"},
       {scenario("", timelineStart + R"({"at": 1, "setVlan": {"portGroup": "dv-web", "vlan": 4095}}])"),
        "timeline[0].setVlan.vlan: must lie in 0..4094"},
       {scenario("", R"(, "vshield": {"username": "a", "password": "b",
