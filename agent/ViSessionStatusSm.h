@@ -26,6 +26,8 @@ class ViSessionStatusSm : public Orb::Reactor<ViSessionStatusSm, VmwareVI::Sessi
   Inputs inputs() const { return {viSessionStatus(), viConfig_, root_}; }
 
   Orb::Ptr<VmwareVI::SessionStatus const> viSessionStatus() const { return notifier(); }
+  // Another status rebinds and replays its session state; the same does nothing.
+  void viSessionStatusIs(Orb::Ptr<VmwareVI::SessionStatus const> const& status) { notifierIs(status); }
   Orb::Ptr<VmwareVI::ViConfig const> const& viConfig() const { return viConfig_; }
   RootSm* root() const { return root_; }
 

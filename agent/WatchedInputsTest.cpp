@@ -1,0 +1,86 @@
+// The watched-input mutators of the agent's machines: the same input changes nothing, another one rebinds and
+// replays the input's handler, and a removed input is no longer heard.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "agent/AgentWorld.h"
+#include "agent/ConfigSm.h"
+#include "agent/ViConfigSm.h"
+#include "agent/ViSessionStatusSm.h"
+#include "agent/VsConfigSm.h"
+
+namespace GuestWatch::Test {
+namespace {
+
+struct WatchedInputsTest : AgentWorld {
+  WatchedInputsTest() {
+    configure();
+    vsConfigIs("sim:vshield", "admin", "secret");
+    start();
+  }
+  // The handler's traces so far, of the whole input or of one key.
+  long handled(std::string const& handler) const {
+    auto const& records = capture.records();
+    return std::count_if(records.begin(), records.end(),
+                         [&](auto const& r) { return r.message.stringValue().starts_with(handler); });
+  }
+  ConfigSm& config() { return *root()->configSm(); }
+};
+
+TEST_F(WatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
+  struct Case {
+    char const* input;
+    char const* handlerTrace;  // its start
+    std::function<void(WatchedInputsTest&)> same, other, del, touchOld;
+  };
+  auto const newViConfig = [] { return Orb::Ptr<VmwareVI::ViConfig const>(new VmwareVI::ViConfig("viConfig")); };
+  auto const newVsConfig = [] { return Orb::Ptr<VmwareVI::VsConfig const>(new VmwareVI::VsConfig("vsConfig")); };
+  std::vector<Case> const cases = {
+      {"RootSm enableDir", "RootSm::handleEnableEntry(",
+       [](auto& w) { w.root()->enableDirIs(w.root()->enableDir()); },
+       [](auto& w) { w.root()->enableDirIs(new Orb::Dir("other")); },
+       [](auto& w) { w.root()->enableDirDel(); }, [](auto& w) { w.enableDir()->entityDel(kSlice); }},
+      {"ConfigSm configDir", "ConfigSm::handleConfigDirEntry(",
+       [](auto& w) { w.config().configDirIs(w.config().configDir()); },
+       [](auto& w) { w.config().configDirIs(new Orb::Dir("other")); }, [](auto& w) { w.config().configDirDel(); },
+       [](auto& w) { w.sessionConfig()->entityIs("extra", "Orb::Dir"); }},
+      {"ViConfigSm viConfig", "void GuestWatch::ViConfigSm::handleViConfig()",
+       [](auto& w) { w.config().viConfigSm()->viConfigIs(w.config().viConfigSm()->viConfig()); },
+       [&](auto& w) { w.config().viConfigSm()->viConfigIs(newViConfig()); },
+       [](auto& w) { w.config().viConfigSm()->viConfigDel(); },
+       [](auto& w) { w.sessionConfig()->template entityPtr<VmwareVI::ViConfig>("viConfig")->urlIs("sim:other"); }},
+      {"VsConfigSm vsConfig", "void GuestWatch::VsConfigSm::handleVsConfig()",
+       [](auto& w) { w.config().vsConfigSm()->vsConfigIs(w.config().vsConfigSm()->vsConfig()); },
+       [&](auto& w) { w.config().vsConfigSm()->vsConfigIs(newVsConfig()); },
+       [](auto& w) { w.config().vsConfigSm()->vsConfigDel(); },
+       [](auto& w) { w.sessionConfig()->template entityPtr<VmwareVI::VsConfig>("vsConfig")->urlIs("sim:other"); }},
+      {"ViSessionStatusSm viSessionStatus",
+       "void GuestWatch::ViSessionStatusSm::handleSessionState(VmwareVI::SessionState)",
+       [](auto& w) {
+         auto& watcher = *w.config().viConfigSm()->viSessionStatusSm();
+         watcher.viSessionStatusIs(watcher.viSessionStatus());
+       },
+       [](auto& w) { w.config().viConfigSm()->viSessionStatusSm()->viSessionStatusIs(new VmwareVI::SessionStatus("s")); },
+       [](auto& w) { w.config().viConfigSm()->viSessionStatusSm()->viSessionStatusIs(nullptr); },
+       [](auto& w) { w.status()->vCenterSessionStatus()->sessionStateIs(VmwareVI::kSessionUp); }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.input);
+    long const before = handled(c.handlerTrace);
+    c.same(*this);
+    EXPECT_EQ(handled(c.handlerTrace), before);
+    // A replay may end the process (a settings change is a restart); it ran either way.
+    exitStatusOf([&] { c.other(*this); });
+    EXPECT_EQ(handled(c.handlerTrace), before + 1);
+    c.del(*this);
+    exitStatusOf([&] { c.touchOld(*this); });
+    EXPECT_EQ(handled(c.handlerTrace), before + 1);
+  }
+}
+
+}  // namespace
+}  // namespace GuestWatch::Test
