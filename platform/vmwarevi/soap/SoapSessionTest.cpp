@@ -43,16 +43,29 @@ std::string updates(std::string const& objects) {
                                            objects + "</filterSet></returnval>");
 }
 
+// The service content less the reference named `missing`.
+Reply serviceContent(std::string const& missing = "") {
+  std::pair<std::string, std::string> const refs[] = {{"rootFolder", "<rootFolder type=\"Folder\">group-d1</rootFolder>"},
+                                                      {"propertyCollector",
+                                                       "<propertyCollector type=\"PropertyCollector\">"
+                                                       "propertyCollector</propertyCollector>"},
+                                                      {"viewManager",
+                                                       "<viewManager type=\"ViewManager\">ViewManager</viewManager>"},
+                                                      {"sessionManager",
+                                                       "<sessionManager type=\"SessionManager\">SessionManager"
+                                                       "</sessionManager>"}};
+  std::string content;
+  for (auto const& [name, element] : refs)
+    if (name != missing) content += element;
+  return soapReply(response("RetrieveServiceContent", "<returnval>" + content + "</returnval>"));
+}
+
 // What the server answers up to the retrieval: the versions file, the service content, the login, the
 // view and the filter.
 std::vector<Reply> loggedIn() {
   return {
       TestHttpServer::answer(404, "text/plain", "not found"),
-      soapReply(response("RetrieveServiceContent",
-                         "<returnval><rootFolder type=\"Folder\">group-d1</rootFolder>"
-                         "<propertyCollector type=\"PropertyCollector\">propertyCollector</propertyCollector>"
-                         "<viewManager type=\"ViewManager\">ViewManager</viewManager>"
-                         "<sessionManager type=\"SessionManager\">SessionManager</sessionManager></returnval>")),
+      serviceContent(),
       soapReply(response("Login", "<returnval><key>k</key><userName>u</userName></returnval>")),
       soapReply(response("CreateContainerView", "<returnval type=\"ContainerView\">session[1]view</returnval>")),
       soapReply(response("CreateFilter", "<returnval type=\"PropertyFilter\">session[1]f1</returnval>")),
@@ -152,6 +165,22 @@ TEST(SoapSessionTest, ARefusedLoginLeavesTheSessionUnconnected) {
   EXPECT_TRUE(s.check());
   EXPECT_FALSE(s.vi->initialSync());
   EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST(SoapSessionTest, AServiceContentWithoutAReferenceTheClientNeedsIsRefused) {
+  for (std::string const missing : {"sessionManager", "propertyCollector", "rootFolder", "viewManager"}) {
+    std::vector<Reply> replies = loggedIn();
+    replies[1] = serviceContent(missing);
+    TestHttpServer server(replies);
+    SoapTest::TestSession s(quickHttp());
+    s.configIs(server.url(), "u", "p");
+    ASSERT_TRUE(s.connect());
+    EXPECT_EQ(s.session->sessionState(), kSessionDown) << missing;
+    EXPECT_EQ(s.newEvents(), (std::vector<std::string>{"VMWAREVI_CONNECT_FAILED: Failed to connect to vCenter. bad "
+                                                       "answer: service content without " +
+                                                       missing}));
+    EXPECT_EQ(server.requests().size(), 2u) << missing;  // no login
+  }
 }
 
 // A worker that must stop does not stay in a long wait on the server.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/soap/VimAnswer.h"
@@ -135,7 +136,16 @@ VimOutcome VimClient::ensureServiceContent() {
 VimResult<ServiceContent> VimClient::retrieveServiceContent() {
   SoapRequest request("RetrieveServiceContent", kServiceInstance);
   auto content = call(request, ServiceContent{});
-  if (content) content_ = content.value();
+  if (!content) return content;
+  // Every later call is addressed to one of these: without them the server is no vCenter we can follow.
+  std::pair<char const*, MoRef const*> const needed[] = {{"sessionManager", &content->sessionManager},
+                                                         {"propertyCollector", &content->propertyCollector},
+                                                         {"rootFolder", &content->rootFolder},
+                                                         {"viewManager", &content->viewManager}};
+  for (auto const& [name, ref] : needed) {
+    if (ref->empty()) return badAnswer(std::string("service content without ") + name);
+  }
+  content_ = content.value();
   return content;
 }
 
