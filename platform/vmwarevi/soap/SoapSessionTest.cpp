@@ -43,6 +43,12 @@ std::string updates(std::string const& objects) {
                                            objects + "</filterSet></returnval>");
 }
 
+std::string repeated(std::string const& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 // The service content less the reference named `missing`.
 Reply serviceContent(std::string const& missing = "") {
   std::pair<std::string, std::string> const refs[] = {{"rootFolder", "<rootFolder type=\"Folder\">group-d1</rootFolder>"},
@@ -101,6 +107,9 @@ TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
       {"HTML error page",
        TestHttpServer::answer(503, "text/html", "<html><body><h1>503 Service Unavailable</h1></body></html>"),
        kSessionDown, "WaitForUpdatesEx: HTTP error 503"},
+      {"nested too deep",
+       TestHttpServer::answer(200, "text/xml", envelope(updates(kVm + repeated("<x>", 100) + repeated("</x>", 100)))),
+       kSessionConnected, "WaitForUpdatesEx: bad answer: elements nested deeper than 64"},
       {"oversized answer",
        TestHttpServer::answer(200, "text/xml", envelope(updates(std::string(200 * 1024, ' ') + kVm))),
        kSessionConnected, "WaitForUpdatesEx: answer too large"},
