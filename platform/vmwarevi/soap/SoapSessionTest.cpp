@@ -127,11 +127,37 @@ TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
     EXPECT_EQ(s.soap->lastFault().stringValue().rfind(c.fault, 0), 0u) << c.name << ": " << s.soap->lastFault();
     EXPECT_FALSE(s.vi->initialSync()) << c.name;
     EXPECT_EQ(s.vi->vms(), 0u) << c.name;
-    EXPECT_EQ(s.newEvents(), (std::vector<std::string>{"VMWAREVI_VCENTER_CONNECTED: Connected to vCenter " +
-                                                           server.url() + ".",
-                                                       "VMWAREVI_RPC_FAULT: The RPC WaitForUpdatesEx failed."}))
-        << c.name;
+    auto const events = s.newEvents();
+    ASSERT_EQ(events.size(), 2u) << c.name;
+    EXPECT_EQ(events[0], "VMWAREVI_VCENTER_CONNECTED: Connected to vCenter " + server.url() + ".") << c.name;
+    std::string const reason = s.soap->lastFault().stringValue().substr(std::string_view("WaitForUpdatesEx: ").size());
+    EXPECT_EQ(events[1], "VMWAREVI_RPC_FAULT: The RPC WaitForUpdatesEx (" + reason + ") failed.") << c.name;
   }
+}
+
+// A fault's text goes into the log and the status capped, and cannot forge log lines.
+TEST(SoapSessionTest, AServersFaultTextIsCappedAndKeptOnOneLine) {
+  std::string const text = "bad\n%VMWAREVI-3-LOGIN_ERROR: forged" + std::string(50 * 1000, 'x');
+  std::vector<Reply> replies = loggedIn();
+  replies.push_back(TestHttpServer::answer(
+      500, "text/xml",
+      envelope("<soapenv:Fault><faultcode>ServerFaultCode</faultcode><faultstring>" + text +
+               "</faultstring><detail><SystemErrorFault xmlns=\"urn:vim25\" xsi:type=\"SystemError\"/></detail>"
+               "</soapenv:Fault>")));
+  TestHttpServer server(replies);
+  SoapTest::TestSession s(quickHttp());
+  s.configIs(server.url(), "u", "p");
+  ASSERT_TRUE(s.connect());
+  ASSERT_TRUE(s.check());
+  std::string const reason = "fault SystemError: bad %VMWAREVI-3-LOGIN_ERROR: forged";
+  std::string const lastFault = s.soap->lastFault().stringValue();
+  EXPECT_EQ(lastFault.rfind("WaitForUpdatesEx: " + reason + "xxx", 0), 0u) << lastFault;
+  EXPECT_LE(lastFault.size(), 2 * kMaxFaultText);
+  auto const events = s.newEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].rfind("VMWAREVI_RPC_FAULT: The RPC WaitForUpdatesEx (" + reason + "xxx", 0), 0u) << events[1];
+  EXPECT_EQ(events[1].substr(events[1].size() - 12), "...) failed.");
+  EXPECT_LE(events[1].size(), 2 * kMaxFaultText);
 }
 
 TEST(SoapSessionTest, AfterAFailedRetrievalTheNextCheckRetrievesEverythingWithANewFilter) {
