@@ -102,6 +102,8 @@ TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
        "WaitForUpdatesEx: bad answer"},
       {"transfer cut short", Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + good, false, true},
        kSessionDown, "WaitForUpdatesEx: transfer failed"},
+      {"answer dripping past the call's time", TestHttpServer::dripped(soapReply(updates(kVm)), std::chrono::milliseconds(20)),
+       kSessionDown, "WaitForUpdatesEx: time-out: no complete answer within 2 s"},
       {"SOAP fault", fault(500, "SystemError"), kSessionConnected, "WaitForUpdatesEx: fault SystemError"},
       {"session gone", fault(500, "NotAuthenticated"), kSessionUp, "WaitForUpdatesEx: fault NotAuthenticated"},
       {"HTML error page",

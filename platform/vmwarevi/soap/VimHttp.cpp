@@ -167,12 +167,17 @@ int VimHttp::onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t,
       return 1;
     }
   }
+  // A server that sends a byte now and then is no better than a silent one.
+  if (now > http->deadline_) {
+    http->overdue_ = true;
+    return 1;  // makes libcurl stop the transfer
+  }
   if (received != http->received_) {
     http->received_ = received;
     http->lastByte_ = now;
   } else if (now - http->lastByte_ > http->stallLimit_) {
     http->stalled_ = true;
-    return 1;  // makes libcurl stop the transfer
+    return 1;
   }
   return 0;
 }
@@ -202,10 +207,11 @@ VimResult<HttpAnswer> VimHttp::perform(std::string const& url, long serverWaitSe
   pending_ = AnswerBody();
   start_.clear();
   bodyBytes_ = 0;
-  tooLarge_ = stalled_ = stopped_ = false;
+  tooLarge_ = stalled_ = overdue_ = stopped_ = false;
   received_ = 0;
   lastByte_ = lastStopCheck_ = std::chrono::steady_clock::now();
   stallLimit_ = std::chrono::seconds(config_.receiveTimeoutSeconds + serverWaitSeconds);
+  deadline_ = lastByte_ + stallLimit_;
   curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorText);
   CURLcode code;
@@ -219,10 +225,16 @@ VimResult<HttpAnswer> VimHttp::perform(std::string const& url, long serverWaitSe
   if (code != CURLE_OK) {
     if (cancelled_ || stopped_) return cancelledError();
     VimError error;
-    error.kind = tooLarge_ ? VimError::Kind::answerTooLarge : stalled_ ? VimError::Kind::timeOut : kindOf(code);
-    error.message = tooLarge_  ? "answer larger than " + std::to_string(config_.maxAnswerBytes) + " bytes"
-                    : stalled_ ? "nothing received for " + std::to_string(stallLimit_.count()) + " s"
-                               : std::string(errorText[0] ? errorText : curl_easy_strerror(code));
+    error.kind = kindOf(code);
+    error.message = errorText[0] ? errorText : curl_easy_strerror(code);
+    std::string const seconds = std::to_string(stallLimit_.count()) + " s";
+    if (tooLarge_) {
+      error.kind = VimError::Kind::answerTooLarge;
+      error.message = "answer larger than " + std::to_string(config_.maxAnswerBytes) + " bytes";
+    } else if (stalled_ || overdue_) {
+      error.kind = VimError::Kind::timeOut;
+      error.message = (stalled_ ? "nothing received for " : "no complete answer within ") + seconds;
+    }
     return error;
   }
   HttpAnswer answer;

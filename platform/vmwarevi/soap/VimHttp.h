@@ -19,7 +19,8 @@ namespace VmwareVI::Soap {
 
 struct VimHttpConfig {
   long connectTimeoutSeconds = 20;
-  // A call fails when no byte arrives for this long (plus the time the server is asked to wait).
+  // A call fails when no byte arrives for this long, or when its answer is not complete this long
+  // after it began (both plus the time the server is asked to wait).
   long receiveTimeoutSeconds = 60;
   // Off by default; whoever turns it on says so in the log.
   bool skipTlsVerification = false;
@@ -79,6 +80,7 @@ class VimHttp {
   std::size_t bodyBytes_ = 0;
   bool tooLarge_ = false;
   bool stalled_ = false;
+  bool overdue_ = false;
   bool stopped_ = false;
   std::atomic<bool> cancelled_{false};
   std::function<bool()> stopWhen_;
@@ -86,6 +88,7 @@ class VimHttp {
   std::chrono::steady_clock::time_point lastByte_;
   std::chrono::steady_clock::time_point lastStopCheck_;
   std::chrono::seconds stallLimit_{0};
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 }  // namespace VmwareVI::Soap
