@@ -96,8 +96,9 @@ VimResult<T> VimClient::call(SoapRequest& request, T value, long serverWaitSecon
     GW_TRACE(5, request.method() << ": " << describe(answer.error()));
     return answer.error();
   }
-  GW_TRACE(8, request.method() << ": HTTP " << answer->status << ", " << last_.answerBytes << " bytes, "
-                               << last_.seconds << " s" << (failure ? ", " + describe(*failure) : ""));
+  GW_TRACE(8, request.method() << ": HTTP " << answer->status << ", " << last_.answerBytes << " bytes (at most "
+                               << answer->mostUnread << " unread), " << last_.seconds << " s"
+                               << (failure ? ", " + describe(*failure) : ""));
   if (failure) {
     if (failure->kind != VimError::Kind::fault && answer->status / 100 != 2)
       return httpError(answer->status, std::move(answer->start));

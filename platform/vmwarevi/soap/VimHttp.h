@@ -34,6 +34,7 @@ struct HttpAnswer {
   long status = 0;
   std::size_t bodyBytes = 0;
   std::string start;  // the first bytes of the body, for messages
+  std::size_t mostUnread = 0;  // the most bytes that arrived and waited for the reader at once
 };
 
 // Reads an answer's body while it arrives; what it leaves unread is dropped.
@@ -43,6 +44,9 @@ class VimHttp {
  public:
   // How many bytes of an answer HttpAnswer::start keeps.
   static constexpr std::size_t kStartBytes = 4096;
+  // The transfer pauses while this much waits for the reader: a compressed answer is inflated only as
+  // fast as it is read.
+  static constexpr std::size_t kUnreadBytes = std::size_t{1} << 20;
 
   explicit VimHttp(VimHttpConfig config);
   ~VimHttp();
@@ -78,6 +82,8 @@ class VimHttp {
   AnswerBody pending_;  // arrived, not yet read
   std::string start_;
   std::size_t bodyBytes_ = 0;
+  std::size_t mostUnread_ = 0;
+  bool paused_ = false;
   bool tooLarge_ = false;
   bool stalled_ = false;
   bool overdue_ = false;
