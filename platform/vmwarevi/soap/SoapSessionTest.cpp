@@ -2,6 +2,10 @@
 // wrong with an answer ends in a session state and an event-log message, never in a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
 #include "platform/vmwarevi/soap/TestHttpServer.h"
 #include "platform/vmwarevi/soap/TestSession.h"
 
@@ -218,6 +222,69 @@ TEST(SoapSessionTest, AServiceContentWithoutAReferenceTheClientNeedsIsRefused) {
                                                        missing}));
     EXPECT_EQ(server.requests().size(), 2u) << missing;  // no login
   }
+}
+
+// A session that still stands is logged out when its connection ends, and that does not hold up the end.
+TEST(SoapSessionTest, ASessionThatStandsIsLoggedOutWhenItsConnectionEnds) {
+  Reply const loggedOut = soapReply(response("Logout", ""));
+  struct Case {
+    std::string name;
+    Reply login;
+    std::vector<Reply> after;  // the answers after the login's
+    bool check;                // whether the session is checked before the end
+    bool logout;
+  };
+  Case const cases[] = {
+      {"logged in", loggedIn()[2], {loggedOut}, false, true},
+      {"checked", loggedIn()[2], {soapReply(response("CurrentTime", "<returnval>now</returnval>")), loggedOut}, true,
+       true},
+      {"server silent at logout", loggedIn()[2], {Reply{"", true, false}}, false, true},
+      {"refused login", fault(500, "InvalidLogin"), {}, false, false},
+      {"session gone", loggedIn()[2], {fault(500, "NotAuthenticated")}, true, false},
+      {"connection lost", loggedIn()[2], {Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<", false, true}},
+       true, false},
+  };
+  for (auto const& c : cases) {
+    std::vector<Reply> replies{loggedIn()[0], loggedIn()[1], c.login};
+    replies.insert(replies.end(), c.after.begin(), c.after.end());
+    TestHttpServer server(replies);
+    VimClientConfig config;
+    config.url = server.url();
+    config.http = quickHttp();
+    auto backend = std::make_unique<SoapBackend>(config);
+    ASSERT_FALSE(backend->connect()) << c.name;
+    backend->login("u", "p");
+    if (c.check) backend->checkSession();
+    auto const start = std::chrono::steady_clock::now();
+    backend.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, SoapBackend::kLogoutTime + std::chrono::seconds(1)) << c.name;
+    auto const requests = server.requests();
+    std::size_t const logouts = std::count_if(requests.begin(), requests.end(), [](std::string const& r) {
+      return r.find("<Logout xmlns=\"urn:vim25\"><_this type=\"SessionManager\">SessionManager</_this>") !=
+             std::string::npos;
+    });
+    EXPECT_EQ(logouts, c.logout ? 1u : 0u) << c.name;
+    EXPECT_EQ(requests.size(), replies.size()) << c.name;
+  }
+}
+
+// A new connection request ends the session it replaces before it logs in again.
+TEST(SoapSessionTest, ASecondConnectLogsOutBeforeItLogsIn) {
+  std::vector<Reply> const all = loggedIn();
+  std::vector<Reply> const login(all.begin(), all.begin() + 3);
+  std::vector<Reply> replies = login;
+  replies.push_back(soapReply(response("Logout", "")));
+  replies.insert(replies.end(), login.begin(), login.end());
+  TestHttpServer server(replies);
+  SoapTest::TestSession s(quickHttp());
+  s.configIs(server.url(), "u", "p");
+  ASSERT_TRUE(s.connect());
+  ASSERT_TRUE(s.connect());
+  EXPECT_EQ(s.session->sessionState(), kSessionConnected);
+  auto const requests = server.requests();
+  ASSERT_EQ(requests.size(), replies.size());
+  EXPECT_NE(requests[3].find("<Logout"), std::string::npos) << requests[3];
+  EXPECT_NE(requests[6].find("<Login"), std::string::npos) << requests[6];
 }
 
 // A worker that must stop does not stay in a long wait on the server.
