@@ -182,16 +182,16 @@ int VimHttp::onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t,
       return 1;
     }
   }
-  // A server that sends a byte now and then is no better than a silent one.
-  if (now > http->deadline_) {
-    http->overdue_ = true;
-    return 1;  // makes libcurl stop the transfer
-  }
   if (received != http->received_) {
     http->received_ = received;
     http->lastByte_ = now;
   } else if (now - http->lastByte_ > http->stallLimit_) {
     http->stalled_ = true;
+    return 1;  // makes libcurl stop the transfer
+  }
+  // A server that sends a byte now and then is no better than a silent one.
+  if (now > http->deadline_) {
+    http->overdue_ = true;
     return 1;
   }
   return 0;
