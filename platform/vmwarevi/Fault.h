@@ -1,12 +1,22 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
-// How a backend call fails. The texts reach traces and the event log: they never hold credentials.
+// How a backend call fails. The texts reach traces, the event log and the statuses: they never hold
+// credentials.
 namespace VmwareVI {
+
+// How many bytes of a server's text a fault keeps.
+inline constexpr std::size_t kMaxFaultText = 300;
+
+// `text` fit for one log line: control characters become blanks, and a text longer than kMaxFaultText
+// is cut at a character boundary, "..." marking the cut.
+std::string boundedText(std::string_view text);
 
 struct Fault {
   enum class Kind {
@@ -14,6 +24,13 @@ struct Fault {
     notAuthenticated,  // the server refuses the credentials or no longer knows the session
     failed,            // the server answered the call with an error; the session stands
   };
+  // The texts may come from the server, whose faults can be of any size and hold anything.
+  Fault(Kind k, std::string_view call, std::string_view reason)
+      : kind(k), rpc(boundedText(call)), text(boundedText(reason)) {}
+
+  // "call (reason)", for the message that names the failed call.
+  std::string callAndReason() const { return rpc + " (" + text + ")"; }
+
   Kind kind;
   std::string rpc;  // the call, e.g. "WaitForUpdatesEx"
   std::string text;

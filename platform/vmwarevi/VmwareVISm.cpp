@@ -136,7 +136,7 @@ void VmwareVISm::handleFault(Phase phase, Fault const& f) {
     case Phase::call:
       if (f.kind == Fault::Kind::unreachable) handleSessionState(kSessionDown);
       if (f.kind == Fault::Kind::notAuthenticated) handleSessionState(kSessionUp);
-      event("VMWAREVI_RPC_FAULT", f.rpc);
+      event("VMWAREVI_RPC_FAULT", f.callAndReason());
       return;
   }
 }

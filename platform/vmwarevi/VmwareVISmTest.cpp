@@ -213,7 +213,7 @@ TEST_F(VmwareVISmTest, ALostConnectionIsAFaultAndTheNextConnectionReadsEverythin
   EXPECT_EQ(vi->vm("vm-2")->vmName(), "web-2");
   auto const e = events();
   ASSERT_EQ(e.size(), 4u);
-  EXPECT_EQ(e[1], "VMWAREVI_RPC_FAULT: The RPC CurrentTime failed.");
+  EXPECT_EQ(e[1], "VMWAREVI_RPC_FAULT: The RPC CurrentTime (No answer from vCenter sim:" + file.path() + ") failed.");
   EXPECT_EQ(e[2], "VMWAREVI_CONNECT_FAILED: Failed to connect to vCenter. No answer from vCenter sim:" + file.path());
 }
 

@@ -112,7 +112,7 @@ void VmwareVsSm::handleFault(Fault const& f) {
   GW_TRACE(6, "vShield: " << f.rpc << " failed: " << f.text);
   faultNoted(f);
   if (f.kind != Fault::Kind::failed) sessionStateIs(kSessionUp);
-  if (logEvents_) raiseEvent("VMWAREVI_RPC_FAULT", f.rpc);
+  if (logEvents_) raiseEvent("VMWAREVI_RPC_FAULT", f.callAndReason());
 }
 
 VmwareVsSm::Ptr vmwareVsSmFactory(RestStatus::Ptr const& restStatus, SessionStatus::Ptr const& sessionStatus,

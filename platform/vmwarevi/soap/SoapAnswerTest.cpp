@@ -101,6 +101,35 @@ TEST(SoapAnswerTest, WhatIsNoSoapAnswerIsABadAnswer) {
   }
 }
 
+TEST(SoapAnswerTest, AnswersNestedDeeperThanTheBoundAreBadAnswers) {
+  // The envelope, its body, the response and its returnval take four of the levels.
+  auto const nested = [](int levels) {
+    std::string open, close;
+    for (int i = 4; i < levels; ++i) {
+      open += "<x>";
+      close += "</x>";
+    }
+    return envelope("<LoginResponse xmlns=\"urn:vim25\"><returnval><key>k</key>" + open + close +
+                    "</returnval></LoginResponse>");
+  };
+  struct Case {
+    int levels;
+    bool read;
+  };
+  for (auto const c : {Case{VimXmlReader::kMaxDepth, true}, Case{VimXmlReader::kMaxDepth + 1, false},
+                       Case{1000000, false}}) {
+    UserSession session;
+    auto const failure = readAnswer(AnswerBody(nested(c.levels)), "Login", session);
+    if (c.read) {
+      EXPECT_FALSE(failure) << c.levels << ": " << describe(*failure);
+      EXPECT_EQ(session.key, "k");
+      continue;
+    }
+    ASSERT_TRUE(failure) << c.levels;
+    EXPECT_EQ(describe(*failure), "bad answer: elements nested deeper than 64") << c.levels;
+  }
+}
+
 TEST(SoapAnswerTest, EveryTruncationOfAnAnswerIsABadAnswer) {
   for (std::size_t length = 0; length + 1 < kLoginAnswer.size(); ++length) {
     UserSession session;

@@ -53,12 +53,6 @@ void returnFreePages() {
 #endif
 }
 
-template <class T>
-Outcome outcomeOf(char const* rpc, VimResult<T> const& result) {
-  if (result) return std::nullopt;
-  return faultOf(rpc, result.error());
-}
-
 VimClientConfig clientConfig(std::string const& url, TlsSettings const& tls) {
   VimClientConfig c;
   c.url = url;
@@ -81,6 +75,28 @@ SoapBackend::SoapBackend(std::string const& url, TlsSettings const& tls) : SoapB
 SoapBackend::SoapBackend(VimClientConfig config)
     : tlsUnverified_(config.http.skipTlsVerification), client_(std::move(config)) {}
 
+SoapBackend::~SoapBackend() {
+  if (!loggedIn_) return;
+  auto const end = std::chrono::steady_clock::now() + kLogoutTime;
+  client_.stopWhenIs([end] { return std::chrono::steady_clock::now() >= end; });
+  if (auto const f = client_.logout()) GW_TRACE(5, "Logout: " << describe(*f));
+}
+
+Fault SoapBackend::failed(char const* rpc, VimError const& error) {
+  Fault f = faultOf(rpc, error);
+  // A cancelled call leaves the session on the server.
+  if (f.kind == Fault::Kind::notAuthenticated ||
+      (f.kind == Fault::Kind::unreachable && error.kind != VimError::Kind::cancelled))
+    loggedIn_ = false;
+  return f;
+}
+
+template <class T>
+Outcome SoapBackend::outcomeOf(char const* rpc, VimResult<T> const& result) {
+  if (result) return std::nullopt;
+  return failed(rpc, result.error());
+}
+
 Outcome SoapBackend::connect() {
   if (tlsUnverified_) {
     std::string const url = urlForDisplay(client_.url());
@@ -91,7 +107,9 @@ Outcome SoapBackend::connect() {
 }
 
 Outcome SoapBackend::login(std::string const& username, std::string const& password) {
-  return outcomeOf("Login", client_.login(username, password));
+  Outcome const f = outcomeOf("Login", client_.login(username, password));
+  loggedIn_ = !f;
+  return f;
 }
 
 Outcome SoapBackend::checkSession() { return outcomeOf("CurrentTime", client_.currentTime()); }
@@ -99,7 +117,7 @@ Outcome SoapBackend::checkSession() { return outcomeOf("CurrentTime", client_.cu
 Outcome SoapBackend::follow(int maxWaitSeconds, ObjectSink const& sink) {
   for (;;) {
     auto set = client_.waitForUpdatesEx(version_, maxWaitSeconds, kObjectsPerAnswer, sink);
-    if (!set) return faultOf("WaitForUpdatesEx", set.error());
+    if (!set) return failed("WaitForUpdatesEx", set.error());
     version_ = set->version;
     if (!set->truncated) return std::nullopt;
     maxWaitSeconds = 0;  // the rest is ready
@@ -117,11 +135,11 @@ Result<Data::Inventory> SoapBackend::retrieveInventory() {
   }
   if (view_.empty()) {
     auto view = client_.createInventoryView();
-    if (!view) return faultOf("CreateContainerView", view.error());
+    if (!view) return failed("CreateContainerView", view.error());
     view_ = view.value();
   }
   auto filter = client_.createInventoryFilter(view_);
-  if (!filter) return faultOf("CreateFilter", filter.error());
+  if (!filter) return failed("CreateFilter", filter.error());
   filter_ = filter.value();
   // Each object goes into the state as it is read: the answer is never held whole.
   if (auto const f = follow(0, [this](ObjectUpdate&& object) { state_.apply(std::move(object)); })) {
@@ -155,7 +173,7 @@ Result<std::vector<Data::HostHints>> SoapBackend::queryNetworkHints(std::vector<
     if (!networkSystem || networkSystem->empty()) continue;
     auto hints = client_.queryNetworkHint(*networkSystem);
     if (!hints) {
-      Fault const f = faultOf("QueryNetworkHint", hints.error());
+      Fault const f = failed("QueryNetworkHint", hints.error());
       if (f.kind != Fault::Kind::failed) return f;
       // A host that cannot answer (disconnected, in maintenance) leaves the others.
       GW_TRACE(5, key << ": QueryNetworkHint: " << f.text);

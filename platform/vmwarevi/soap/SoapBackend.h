@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,14 @@ class SoapBackend : public Backend {
   // How many objects one answer of the full retrieval carries at most (servers that honour it).
   static constexpr int kObjectsPerAnswer = 2000;
 
+  // How long logging out may hold up the end of a connection.
+  static constexpr std::chrono::seconds kLogoutTime{2};
+
   SoapBackend(std::string const& url, TlsSettings const& tls);
   // For tests: the transport settings as they are.
   explicit SoapBackend(VimClientConfig config);
+  // Logs out of a session that still stands: the server would keep it until its idle time-out.
+  ~SoapBackend() override;
 
   Outcome connect() override;
   Outcome login(std::string const& username, std::string const& password) override;
@@ -36,8 +42,13 @@ class SoapBackend : public Backend {
  private:
   // Reads answers from version_ on, each object into state_, until one is not truncated.
   Outcome follow(int maxWaitSeconds, ObjectSink const& sink);
+  // The fault of a failed call; notes whether the session may still stand.
+  Fault failed(char const* rpc, VimError const& error);
+  template <class T>
+  Outcome outcomeOf(char const* rpc, VimResult<T> const& result);
 
   bool tlsUnverified_;
+  bool loggedIn_ = false;
   VimClient client_;
   InventoryState state_;
   MoRef view_;

@@ -17,13 +17,6 @@ void check(int rc) {
   if (rc < 0) throw std::bad_alloc();  // the writer only fails when memory runs out
 }
 
-VimError badAnswer(std::string message) {
-  VimError error;
-  error.kind = VimError::Kind::badAnswer;
-  error.message = std::move(message);
-  return error;
-}
-
 // The type of the fault: the detail's xsi:type, else its element name less the "Fault" suffix.
 void readFaultDetail(VimXmlReader& reader, XmlElement const& element, VimFault& fault) {
   XmlElement child;

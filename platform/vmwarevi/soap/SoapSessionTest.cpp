@@ -2,6 +2,10 @@
 // wrong with an answer ends in a session state and an event-log message, never in a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
 #include "platform/vmwarevi/soap/TestHttpServer.h"
 #include "platform/vmwarevi/soap/TestSession.h"
 
@@ -43,16 +47,35 @@ std::string updates(std::string const& objects) {
                                            objects + "</filterSet></returnval>");
 }
 
+std::string repeated(std::string const& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// The service content less the reference named `missing`.
+Reply serviceContent(std::string const& missing = "") {
+  std::pair<std::string, std::string> const refs[] = {{"rootFolder", "<rootFolder type=\"Folder\">group-d1</rootFolder>"},
+                                                      {"propertyCollector",
+                                                       "<propertyCollector type=\"PropertyCollector\">"
+                                                       "propertyCollector</propertyCollector>"},
+                                                      {"viewManager",
+                                                       "<viewManager type=\"ViewManager\">ViewManager</viewManager>"},
+                                                      {"sessionManager",
+                                                       "<sessionManager type=\"SessionManager\">SessionManager"
+                                                       "</sessionManager>"}};
+  std::string content;
+  for (auto const& [name, element] : refs)
+    if (name != missing) content += element;
+  return soapReply(response("RetrieveServiceContent", "<returnval>" + content + "</returnval>"));
+}
+
 // What the server answers up to the retrieval: the versions file, the service content, the login, the
 // view and the filter.
 std::vector<Reply> loggedIn() {
   return {
       TestHttpServer::answer(404, "text/plain", "not found"),
-      soapReply(response("RetrieveServiceContent",
-                         "<returnval><rootFolder type=\"Folder\">group-d1</rootFolder>"
-                         "<propertyCollector type=\"PropertyCollector\">propertyCollector</propertyCollector>"
-                         "<viewManager type=\"ViewManager\">ViewManager</viewManager>"
-                         "<sessionManager type=\"SessionManager\">SessionManager</sessionManager></returnval>")),
+      serviceContent(),
       soapReply(response("Login", "<returnval><key>k</key><userName>u</userName></returnval>")),
       soapReply(response("CreateContainerView", "<returnval type=\"ContainerView\">session[1]view</returnval>")),
       soapReply(response("CreateFilter", "<returnval type=\"PropertyFilter\">session[1]f1</returnval>")),
@@ -83,11 +106,16 @@ TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
        "WaitForUpdatesEx: bad answer"},
       {"transfer cut short", Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + good, false, true},
        kSessionDown, "WaitForUpdatesEx: transfer failed"},
+      {"answer dripping past the call's time", TestHttpServer::dripped(soapReply(updates(kVm)), std::chrono::milliseconds(20)),
+       kSessionDown, "WaitForUpdatesEx: time-out: no complete answer within 2 s"},
       {"SOAP fault", fault(500, "SystemError"), kSessionConnected, "WaitForUpdatesEx: fault SystemError"},
       {"session gone", fault(500, "NotAuthenticated"), kSessionUp, "WaitForUpdatesEx: fault NotAuthenticated"},
       {"HTML error page",
        TestHttpServer::answer(503, "text/html", "<html><body><h1>503 Service Unavailable</h1></body></html>"),
        kSessionDown, "WaitForUpdatesEx: HTTP error 503"},
+      {"nested too deep",
+       TestHttpServer::answer(200, "text/xml", envelope(updates(kVm + repeated("<x>", 100) + repeated("</x>", 100)))),
+       kSessionConnected, "WaitForUpdatesEx: bad answer: elements nested deeper than 64"},
       {"oversized answer",
        TestHttpServer::answer(200, "text/xml", envelope(updates(std::string(200 * 1024, ' ') + kVm))),
        kSessionConnected, "WaitForUpdatesEx: answer too large"},
@@ -105,11 +133,37 @@ TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
     EXPECT_EQ(s.soap->lastFault().stringValue().rfind(c.fault, 0), 0u) << c.name << ": " << s.soap->lastFault();
     EXPECT_FALSE(s.vi->initialSync()) << c.name;
     EXPECT_EQ(s.vi->vms(), 0u) << c.name;
-    EXPECT_EQ(s.newEvents(), (std::vector<std::string>{"VMWAREVI_VCENTER_CONNECTED: Connected to vCenter " +
-                                                           server.url() + ".",
-                                                       "VMWAREVI_RPC_FAULT: The RPC WaitForUpdatesEx failed."}))
-        << c.name;
+    auto const events = s.newEvents();
+    ASSERT_EQ(events.size(), 2u) << c.name;
+    EXPECT_EQ(events[0], "VMWAREVI_VCENTER_CONNECTED: Connected to vCenter " + server.url() + ".") << c.name;
+    std::string const reason = s.soap->lastFault().stringValue().substr(std::string_view("WaitForUpdatesEx: ").size());
+    EXPECT_EQ(events[1], "VMWAREVI_RPC_FAULT: The RPC WaitForUpdatesEx (" + reason + ") failed.") << c.name;
   }
+}
+
+// A fault's text goes into the log and the status capped, and cannot forge log lines.
+TEST(SoapSessionTest, AServersFaultTextIsCappedAndKeptOnOneLine) {
+  std::string const text = "bad\n%VMWAREVI-3-LOGIN_ERROR: forged" + std::string(50 * 1000, 'x');
+  std::vector<Reply> replies = loggedIn();
+  replies.push_back(TestHttpServer::answer(
+      500, "text/xml",
+      envelope("<soapenv:Fault><faultcode>ServerFaultCode</faultcode><faultstring>" + text +
+               "</faultstring><detail><SystemErrorFault xmlns=\"urn:vim25\" xsi:type=\"SystemError\"/></detail>"
+               "</soapenv:Fault>")));
+  TestHttpServer server(replies);
+  SoapTest::TestSession s(quickHttp());
+  s.configIs(server.url(), "u", "p");
+  ASSERT_TRUE(s.connect());
+  ASSERT_TRUE(s.check());
+  std::string const reason = "fault SystemError: bad %VMWAREVI-3-LOGIN_ERROR: forged";
+  std::string const lastFault = s.soap->lastFault().stringValue();
+  EXPECT_EQ(lastFault.rfind("WaitForUpdatesEx: " + reason + "xxx", 0), 0u) << lastFault;
+  EXPECT_LE(lastFault.size(), 2 * kMaxFaultText);
+  auto const events = s.newEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].rfind("VMWAREVI_RPC_FAULT: The RPC WaitForUpdatesEx (" + reason + "xxx", 0), 0u) << events[1];
+  EXPECT_EQ(events[1].substr(events[1].size() - 12), "...) failed.");
+  EXPECT_LE(events[1].size(), 2 * kMaxFaultText);
 }
 
 TEST(SoapSessionTest, AfterAFailedRetrievalTheNextCheckRetrievesEverythingWithANewFilter) {
@@ -152,6 +206,85 @@ TEST(SoapSessionTest, ARefusedLoginLeavesTheSessionUnconnected) {
   EXPECT_TRUE(s.check());
   EXPECT_FALSE(s.vi->initialSync());
   EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST(SoapSessionTest, AServiceContentWithoutAReferenceTheClientNeedsIsRefused) {
+  for (std::string const missing : {"sessionManager", "propertyCollector", "rootFolder", "viewManager"}) {
+    std::vector<Reply> replies = loggedIn();
+    replies[1] = serviceContent(missing);
+    TestHttpServer server(replies);
+    SoapTest::TestSession s(quickHttp());
+    s.configIs(server.url(), "u", "p");
+    ASSERT_TRUE(s.connect());
+    EXPECT_EQ(s.session->sessionState(), kSessionDown) << missing;
+    EXPECT_EQ(s.newEvents(), (std::vector<std::string>{"VMWAREVI_CONNECT_FAILED: Failed to connect to vCenter. bad "
+                                                       "answer: service content without " +
+                                                       missing}));
+    EXPECT_EQ(server.requests().size(), 2u) << missing;  // no login
+  }
+}
+
+// A session that still stands is logged out when its connection ends, and that does not hold up the end.
+TEST(SoapSessionTest, ASessionThatStandsIsLoggedOutWhenItsConnectionEnds) {
+  Reply const loggedOut = soapReply(response("Logout", ""));
+  struct Case {
+    std::string name;
+    Reply login;
+    std::vector<Reply> after;  // the answers after the login's
+    bool check;                // whether the session is checked before the end
+    bool logout;
+  };
+  Case const cases[] = {
+      {"logged in", loggedIn()[2], {loggedOut}, false, true},
+      {"checked", loggedIn()[2], {soapReply(response("CurrentTime", "<returnval>now</returnval>")), loggedOut}, true,
+       true},
+      {"server silent at logout", loggedIn()[2], {Reply{"", true, false}}, false, true},
+      {"refused login", fault(500, "InvalidLogin"), {}, false, false},
+      {"session gone", loggedIn()[2], {fault(500, "NotAuthenticated")}, true, false},
+      {"connection lost", loggedIn()[2], {Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<", false, true}},
+       true, false},
+  };
+  for (auto const& c : cases) {
+    std::vector<Reply> replies{loggedIn()[0], loggedIn()[1], c.login};
+    replies.insert(replies.end(), c.after.begin(), c.after.end());
+    TestHttpServer server(replies);
+    VimClientConfig config;
+    config.url = server.url();
+    config.http = quickHttp();
+    auto backend = std::make_unique<SoapBackend>(config);
+    ASSERT_FALSE(backend->connect()) << c.name;
+    backend->login("u", "p");
+    if (c.check) backend->checkSession();
+    auto const start = std::chrono::steady_clock::now();
+    backend.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, SoapBackend::kLogoutTime + std::chrono::seconds(1)) << c.name;
+    auto const requests = server.requests();
+    std::size_t const logouts = std::count_if(requests.begin(), requests.end(), [](std::string const& r) {
+      return r.find("<Logout xmlns=\"urn:vim25\"><_this type=\"SessionManager\">SessionManager</_this>") !=
+             std::string::npos;
+    });
+    EXPECT_EQ(logouts, c.logout ? 1u : 0u) << c.name;
+    EXPECT_EQ(requests.size(), replies.size()) << c.name;
+  }
+}
+
+// A new connection request ends the session it replaces before it logs in again.
+TEST(SoapSessionTest, ASecondConnectLogsOutBeforeItLogsIn) {
+  std::vector<Reply> const all = loggedIn();
+  std::vector<Reply> const login(all.begin(), all.begin() + 3);
+  std::vector<Reply> replies = login;
+  replies.push_back(soapReply(response("Logout", "")));
+  replies.insert(replies.end(), login.begin(), login.end());
+  TestHttpServer server(replies);
+  SoapTest::TestSession s(quickHttp());
+  s.configIs(server.url(), "u", "p");
+  ASSERT_TRUE(s.connect());
+  ASSERT_TRUE(s.connect());
+  EXPECT_EQ(s.session->sessionState(), kSessionConnected);
+  auto const requests = server.requests();
+  ASSERT_EQ(requests.size(), replies.size());
+  EXPECT_NE(requests[3].find("<Logout"), std::string::npos) << requests[3];
+  EXPECT_NE(requests[6].find("<Login"), std::string::npos) << requests[6];
 }
 
 // A worker that must stop does not stay in a long wait on the server.

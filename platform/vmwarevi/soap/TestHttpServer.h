@@ -27,7 +27,13 @@ class TestHttpServer {
     std::string raw;      // the answer as sent, status line included
     bool silent = false;  // never answer
     bool close = false;   // close the connection after the answer
+    std::chrono::milliseconds drip{0};  // sends the answer a byte at a time, this far apart
   };
+
+  static Reply dripped(Reply reply, std::chrono::milliseconds interval) {
+    reply.drip = interval;
+    return reply;
+  }
 
   static Reply answer(int status, std::string const& contentType, std::string const& body,
                       std::string const& headers = "") {
@@ -105,6 +111,17 @@ class TestHttpServer {
     }
   }
 
+  // Whether the whole answer went out.
+  bool send(int fd, Reply const& reply) const {
+    if (reply.drip.count() == 0)
+      return ::send(fd, reply.raw.data(), reply.raw.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(reply.raw.size());
+    for (char const c : reply.raw) {
+      if (stop_ || ::send(fd, &c, 1, MSG_NOSIGNAL) != 1) return false;
+      std::this_thread::sleep_for(reply.drip);
+    }
+    return true;
+  }
+
   void serve(int fd) {
     std::string request;
     while (receive(fd, request)) {
@@ -123,7 +140,7 @@ class TestHttpServer {
         }
         return;
       }
-      ::send(fd, reply.raw.data(), reply.raw.size(), MSG_NOSIGNAL);
+      if (!send(fd, reply)) return;
       if (reply.close) return;
     }
   }

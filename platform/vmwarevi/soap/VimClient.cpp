@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/soap/VimAnswer.h"
@@ -95,8 +96,9 @@ VimResult<T> VimClient::call(SoapRequest& request, T value, long serverWaitSecon
     GW_TRACE(5, request.method() << ": " << describe(answer.error()));
     return answer.error();
   }
-  GW_TRACE(8, request.method() << ": HTTP " << answer->status << ", " << last_.answerBytes << " bytes, "
-                               << last_.seconds << " s" << (failure ? ", " + describe(*failure) : ""));
+  GW_TRACE(8, request.method() << ": HTTP " << answer->status << ", " << last_.answerBytes << " bytes (at most "
+                               << answer->mostUnread << " unread), " << last_.seconds << " s"
+                               << (failure ? ", " + describe(*failure) : ""));
   if (failure) {
     if (failure->kind != VimError::Kind::fault && answer->status / 100 != 2)
       return httpError(answer->status, std::move(answer->start));
@@ -135,7 +137,16 @@ VimOutcome VimClient::ensureServiceContent() {
 VimResult<ServiceContent> VimClient::retrieveServiceContent() {
   SoapRequest request("RetrieveServiceContent", kServiceInstance);
   auto content = call(request, ServiceContent{});
-  if (content) content_ = content.value();
+  if (!content) return content;
+  // Every later call is addressed to one of these: without them the server is no vCenter we can follow.
+  std::pair<char const*, MoRef const*> const needed[] = {{"sessionManager", &content->sessionManager},
+                                                         {"propertyCollector", &content->propertyCollector},
+                                                         {"rootFolder", &content->rootFolder},
+                                                         {"viewManager", &content->viewManager}};
+  for (auto const& [name, ref] : needed) {
+    if (ref->empty()) return badAnswer(std::string("service content without ") + name);
+  }
+  content_ = content.value();
   return content;
 }
 

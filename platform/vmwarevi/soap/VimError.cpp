@@ -26,6 +26,13 @@ std::string_view kindName(VimError::Kind kind) {
   return "unknown";
 }
 
+VimError badAnswer(std::string message) {
+  VimError error;
+  error.kind = VimError::Kind::badAnswer;
+  error.message = std::move(message);
+  return error;
+}
+
 std::string describe(VimError const& error) {
   std::string text(kindName(error.kind));
   if (error.kind == VimError::Kind::httpStatus) text += " " + std::to_string(error.httpStatus);

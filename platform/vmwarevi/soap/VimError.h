@@ -38,6 +38,7 @@ struct VimError {
 };
 
 std::string_view kindName(VimError::Kind kind);
+VimError badAnswer(std::string message);
 // One line for traces and logs: kind, message, status or fault type.
 std::string describe(VimError const& error);
 

@@ -89,6 +89,16 @@ class VimHttp::Transfer : public ByteSource {
 
  private:
   void step() {
+    if (http_.paused_) {
+      http_.paused_ = false;
+      // Hands over what libcurl kept back, which may pause the transfer again.
+      CURLcode const resumed = curl_easy_pause(http_.curl_, CURLPAUSE_CONT);
+      if (resumed != CURLE_OK) {
+        done_ = true;
+        result_ = resumed;
+      }
+      if (done_ || http_.pending_.size() > 0) return;
+    }
     int running = 0;
     if (curl_multi_perform(http_.multi_, &running) != CURLM_OK) {
       done_ = true;
@@ -146,6 +156,10 @@ void VimHttp::sessionClear() { curl_easy_setopt(curl_, CURLOPT_COOKIELIST, "ALL"
 std::size_t VimHttp::onBody(char* data, std::size_t size, std::size_t count, void* self) {
   auto* http = static_cast<VimHttp*>(self);
   std::size_t const n = size * count;
+  if (http->pending_.size() >= kUnreadBytes) {
+    http->paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;  // libcurl keeps these bytes and hands them over again
+  }
   if (http->bodyBytes_ + n > http->config_.maxAnswerBytes) {
     http->tooLarge_ = true;
     return 0;  // makes libcurl stop the transfer
@@ -153,6 +167,7 @@ std::size_t VimHttp::onBody(char* data, std::size_t size, std::size_t count, voi
   http->bodyBytes_ += n;
   if (http->start_.size() < kStartBytes) http->start_.append(data, std::min(n, kStartBytes - http->start_.size()));
   http->pending_.append(data, n);
+  http->mostUnread_ = std::max(http->mostUnread_, http->pending_.size());
   return n;
 }
 
@@ -173,6 +188,11 @@ int VimHttp::onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t,
   } else if (now - http->lastByte_ > http->stallLimit_) {
     http->stalled_ = true;
     return 1;  // makes libcurl stop the transfer
+  }
+  // A server that sends a byte now and then is no better than a silent one.
+  if (now > http->deadline_) {
+    http->overdue_ = true;
+    return 1;
   }
   return 0;
 }
@@ -201,11 +221,13 @@ VimResult<HttpAnswer> VimHttp::perform(std::string const& url, long serverWaitSe
   char errorText[CURL_ERROR_SIZE] = "";
   pending_ = AnswerBody();
   start_.clear();
-  bodyBytes_ = 0;
-  tooLarge_ = stalled_ = stopped_ = false;
+  bodyBytes_ = mostUnread_ = 0;
+  paused_ = false;
+  tooLarge_ = stalled_ = overdue_ = stopped_ = false;
   received_ = 0;
   lastByte_ = lastStopCheck_ = std::chrono::steady_clock::now();
   stallLimit_ = std::chrono::seconds(config_.receiveTimeoutSeconds + serverWaitSeconds);
+  deadline_ = lastByte_ + stallLimit_;
   curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorText);
   CURLcode code;
@@ -219,15 +241,22 @@ VimResult<HttpAnswer> VimHttp::perform(std::string const& url, long serverWaitSe
   if (code != CURLE_OK) {
     if (cancelled_ || stopped_) return cancelledError();
     VimError error;
-    error.kind = tooLarge_ ? VimError::Kind::answerTooLarge : stalled_ ? VimError::Kind::timeOut : kindOf(code);
-    error.message = tooLarge_  ? "answer larger than " + std::to_string(config_.maxAnswerBytes) + " bytes"
-                    : stalled_ ? "nothing received for " + std::to_string(stallLimit_.count()) + " s"
-                               : std::string(errorText[0] ? errorText : curl_easy_strerror(code));
+    error.kind = kindOf(code);
+    error.message = errorText[0] ? errorText : curl_easy_strerror(code);
+    std::string const seconds = std::to_string(stallLimit_.count()) + " s";
+    if (tooLarge_) {
+      error.kind = VimError::Kind::answerTooLarge;
+      error.message = "answer larger than " + std::to_string(config_.maxAnswerBytes) + " bytes";
+    } else if (stalled_ || overdue_) {
+      error.kind = VimError::Kind::timeOut;
+      error.message = (stalled_ ? "nothing received for " : "no complete answer within ") + seconds;
+    }
     return error;
   }
   HttpAnswer answer;
   curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &answer.status);
   answer.bodyBytes = bodyBytes_;
+  answer.mostUnread = mostUnread_;
   answer.start = std::move(start_);
   return answer;
 }

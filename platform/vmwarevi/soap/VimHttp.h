@@ -19,7 +19,8 @@ namespace VmwareVI::Soap {
 
 struct VimHttpConfig {
   long connectTimeoutSeconds = 20;
-  // A call fails when no byte arrives for this long (plus the time the server is asked to wait).
+  // A call fails when no byte arrives for this long, or when its answer is not complete this long
+  // after it began (both plus the time the server is asked to wait).
   long receiveTimeoutSeconds = 60;
   // Off by default; whoever turns it on says so in the log.
   bool skipTlsVerification = false;
@@ -33,6 +34,7 @@ struct HttpAnswer {
   long status = 0;
   std::size_t bodyBytes = 0;
   std::string start;  // the first bytes of the body, for messages
+  std::size_t mostUnread = 0;  // the most bytes that arrived and waited for the reader at once
 };
 
 // Reads an answer's body while it arrives; what it leaves unread is dropped.
@@ -42,6 +44,9 @@ class VimHttp {
  public:
   // How many bytes of an answer HttpAnswer::start keeps.
   static constexpr std::size_t kStartBytes = 4096;
+  // The transfer pauses while this much waits for the reader: a compressed answer is inflated only as
+  // fast as it is read.
+  static constexpr std::size_t kUnreadBytes = std::size_t{1} << 20;
 
   explicit VimHttp(VimHttpConfig config);
   ~VimHttp();
@@ -77,8 +82,11 @@ class VimHttp {
   AnswerBody pending_;  // arrived, not yet read
   std::string start_;
   std::size_t bodyBytes_ = 0;
+  std::size_t mostUnread_ = 0;
+  bool paused_ = false;
   bool tooLarge_ = false;
   bool stalled_ = false;
+  bool overdue_ = false;
   bool stopped_ = false;
   std::atomic<bool> cancelled_{false};
   std::function<bool()> stopWhen_;
@@ -86,6 +94,7 @@ class VimHttp {
   std::chrono::steady_clock::time_point lastByte_;
   std::chrono::steady_clock::time_point lastStopCheck_;
   std::chrono::seconds stallLimit_{0};
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 }  // namespace VmwareVI::Soap

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <functional>
@@ -148,6 +149,10 @@ TEST(VimHttpTest, FailuresAreClassified) {
        {Reply{"", true, false}},
        [](VimClientConfig& c) { c.http.receiveTimeoutSeconds = 1; },
        VimError::Kind::timeOut},
+      {"server dripping a byte at a time",
+       {TestHttpServer::dripped(kCurrentTime, std::chrono::milliseconds(50))},
+       [](VimClientConfig& c) { c.http.receiveTimeoutSeconds = 1; },
+       VimError::Kind::timeOut},
       {"answer cut short",
        {Reply{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n<soapenv:Env", false, true}},
        nullptr,
@@ -170,6 +175,55 @@ TEST(VimHttpTest, FailuresAreClassified) {
     if (c.kind == VimError::Kind::fault) {
       EXPECT_TRUE(time.error().isFault("NotAuthenticated"));
     }
+  }
+}
+
+std::string gzipped(std::string const& text) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&z, text.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// A small compressed answer may inflate to a great deal: it is inflated only as fast as the reader
+// takes it, and what it inflates to counts against the answer limit.
+TEST(VimHttpTest, ACompressedAnswerIsInflatedAsItIsRead) {
+  std::string const body = soap("<CurrentTimeResponse xmlns=\"urn:vim25\">" + std::string(16 << 20, ' ') +
+                                "<returnval>2024-05-01T10:00:00Z</returnval></CurrentTimeResponse>");
+  std::string const compressed = gzipped(body);
+  ASSERT_LT(compressed.size(), 64u * 1024);
+  struct Case {
+    std::size_t limit;
+    bool read;
+  };
+  for (auto const c : {Case{std::size_t{1} << 30, true}, Case{std::size_t{1} << 20, false}}) {
+    TestHttpServer server({TestHttpServer::answer(200, "text/xml", compressed, "Content-Encoding: gzip\r\n")});
+    VimHttpConfig config;
+    config.receiveTimeoutSeconds = 2;
+    config.maxAnswerBytes = c.limit;
+    VimHttp http(config);
+    std::size_t read = 0;
+    auto const answer = http.postSoap(server.url(), "<x/>", "urn:vim25/6.7", 0, [&](ByteSource& b) {
+      char buffer[4096];
+      while (std::size_t const n = b.read(buffer, sizeof buffer)) read += n;
+    });
+    if (!c.read) {
+      ASSERT_FALSE(answer) << c.limit;
+      EXPECT_EQ(answer.error().kind, VimError::Kind::answerTooLarge) << describe(answer.error());
+      EXPECT_LE(read, c.limit);
+      continue;
+    }
+    ASSERT_TRUE(answer) << describe(answer.error());
+    EXPECT_EQ(answer->bodyBytes, body.size());
+    EXPECT_EQ(read, body.size());
+    EXPECT_LE(answer->mostUnread, 2 * VimHttp::kUnreadBytes);
   }
 }
 

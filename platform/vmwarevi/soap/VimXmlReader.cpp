@@ -65,6 +65,11 @@ struct VimXmlReader::State {
   static void onStart(void* context, xmlChar const* local, xmlChar const*, xmlChar const* uri, int, xmlChar const**,
                       int attributes, int, xmlChar const** a) {
     State& s = of(context);
+    if (s.depth == kMaxDepth) {
+      s.noteError("elements nested deeper than " + std::to_string(kMaxDepth));
+      xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+      return;
+    }
     Event& e = s.add(Event::Type::start, s.depth++);
     e.local = local;
     e.uri = uri;

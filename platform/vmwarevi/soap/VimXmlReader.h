@@ -21,9 +21,13 @@ class VimXmlError : public std::runtime_error {
 inline constexpr char kXsiNamespace[] = "http://www.w3.org/2001/XMLSchema-instance";
 
 // Elements are visited in document order. A decoder stands on an element and asks for its children one
-// by one; whatever it does not ask into is skipped. Documents with a DTD are refused.
+// by one; whatever it does not ask into is skipped. Documents with a DTD are refused, and so are
+// documents nested deeper than kMaxDepth: the parser's stacks would grow with the depth.
 class VimXmlReader {
  public:
+  // Levels of elements, the document element's included; vSphere answers need fewer than 20.
+  static constexpr int kMaxDepth = 64;
+
   struct Element {
     int depth = 0;
   };

@@ -1,0 +1,35 @@
+#include "platform/vmwarevi/Fault.h"
+
+namespace VmwareVI {
+
+namespace {
+
+constexpr std::string_view kCutMark = "...";
+
+bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::string boundedText(std::string_view text) {
+  bool const cut = text.size() > kMaxFaultText;
+  if (cut) {
+    std::size_t end = kMaxFaultText - kCutMark.size();
+    while (end > 0 && continuationByte(text[end])) --end;
+    text = text.substr(0, end);
+  }
+  std::string out;
+  out.reserve(text.size() + kCutMark.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto const c = static_cast<unsigned char>(text[i]);
+    bool const c0 = c < 0x20 || c == 0x7F;
+    // U+0080..U+009F, the C1 controls, in UTF-8.
+    bool const c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
+                    continuationByte(text[i + 1]);
+    if (c1) ++i;
+    out += c0 || c1 ? ' ' : text[i];
+  }
+  if (cut) out += kCutMark;
+  return out;
+}
+
+}  // namespace VmwareVI
