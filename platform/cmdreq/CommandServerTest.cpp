@@ -24,7 +24,7 @@ class Client {
   Client& operator=(Client const&) = delete;
 
   bool connected() const { return fd_ >= 0; }
-  void send(std::string const& text) const { EXPECT_TRUE(writeAll(static_cast<Orb::U32>(fd_), text)); }
+  void send(std::string const& text) const { EXPECT_TRUE(sendAll(fd_, text)); }
   void endSending() const { shutdown(fd_, SHUT_WR); }
   void hangUp() {
     if (fd_ >= 0) close(std::exchange(fd_, -1));
