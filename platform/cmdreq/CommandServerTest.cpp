@@ -225,6 +225,8 @@ TEST_F(CommandServerTest, ConnectionsBeyondTheCapAreRefusedWithALine) {
 
 TEST_F(CommandServerTest, OutOfDescriptorsPausesAcceptingInsteadOfSpinning) {
   auto* const loop = Orb::activityManager();
+  // Served once first: the sanitizers check each type once, with a descriptor they cannot get later.
+  EXPECT_EQ(ask("dump\n"), "% no dump handler\n");
   Client waiting(server->path());
   waiting.send("dump\n");
   rlimit saved{};
