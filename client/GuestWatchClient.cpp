@@ -10,7 +10,6 @@
 #include <sstream>
 
 #include "client/ClientOptions.h"
-#include "platform/cmdreq/Sockets.h"
 #include "platform/cmdreq/UnixSocket.h"
 
 namespace Client {
@@ -80,7 +79,7 @@ int runGuestWatch(std::vector<std::string> const& args, std::ostream& out, std::
     return failed(err, kExitUnreachable, path, "cannot reach", e);
   }
   Connection const connection(fd);
-  if (!Agent::writeAll(static_cast<unsigned>(fd), options->command + "\n")) {
+  if (!Agent::sendAll(fd, options->command + "\n")) {
     int const e = errno;
     return failed(err, kExitUnreachable, path, "lost the connection to", e);
   }

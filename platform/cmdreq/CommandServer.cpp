@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "AgentCommandRequest.h"
 #include "platform/cmdreq/CommandRoutes.h"
@@ -14,6 +16,7 @@
 #include "platform/cmdreq/UnixSocket.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Exception.h"
+#include "platform/orb/Printable.h"
 #include "platform/orb/Trace.h"
 
 GW_TRACE_FILE("CommandServer");
@@ -25,6 +28,8 @@ namespace {
 // A command is one short line; anything longer is not a client of ours.
 constexpr std::size_t kMaxCommandLength = 16 * 1024;
 constexpr std::string_view kDumpCommand = "dump";
+constexpr std::string_view kTooMany = "% Too many CLI connections, try again later\n";
+constexpr std::string_view kReadTimedOut = "% No complete command line received in time\n";
 
 [[noreturn]] void throwErrno(int err, std::string const& what) {
   throw Orb::ErrnoException(err, what + ": " + std::strerror(err));
@@ -48,9 +53,21 @@ void removeStaleSocket(std::string const& path) {
   unlink(path.c_str());
 }
 
+// A fresh connection takes one line at once. The client's command is read first: closing on unread data
+// would make its read fail instead of showing the line.
+void refuse(int fd) {
+  char sink[kMaxCommandLength];
+  recv(fd, sink, sizeof(sink), MSG_DONTWAIT);
+  sendAll(fd, kTooMany);
+  close(fd);
+}
+
 }  // namespace
 
-CommandServer::CommandServer(std::string path) : path_(std::move(path)) {
+CommandServer::CommandServer(std::string path)
+    : path_(std::move(path)),
+      readAlarm_(new Orb::Alarm([this] { handleReadDeadline(); })),
+      acceptAlarm_(new Orb::Alarm([this] { listenerWatchIs(); })) {
   sockaddr_un address;
   if (!unixAddressIs(address, path_)) throwErrno(errno, "Bad CLI socket path " + path_);
   removeStaleSocket(path_);
@@ -63,7 +80,7 @@ CommandServer::CommandServer(std::string path) : path_(std::move(path)) {
     close(listenFd_);
     throwErrno(err, "Failed to serve the CLI at " + path_);
   }
-  Orb::activityManager()->fdWatchIs(listenFd_, [this] { handleListen(); });
+  listenerWatchIs();
 }
 
 CommandServer::~CommandServer() {
@@ -82,26 +99,41 @@ void CommandServer::commandDirIs(Orb::Name const& agent, Orb::Ptr<Orb::Dir> cons
 
 void CommandServer::commandDirDel(Orb::Name const& agent) { commandDirs_.erase(agent); }
 
+void CommandServer::listenerWatchIs() {
+  Orb::activityManager()->fdWatchIs(listenFd_, [this] { handleListen(); });
+}
+
 void CommandServer::handleListen() {
   for (;;) {
     int const fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
-      // Out of descriptors and the like: the waiting client is tried again on the next pass.
-      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-        GW_TRACE(3, "accept failed: " << std::strerror(errno));
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) acceptPause();
       return;
     }
+    if (socketsOpen() >= kMaxConnections) {
+      refuse(fd);
+      continue;
+    }
     socketOpenIs(static_cast<Orb::U32>(fd));
-    connections_[fd];
+    connections_[fd] = Reading{{}, Orb::now() + kReadSeconds};
     Orb::activityManager()->fdWatchIs(fd, [this, fd] { handleConnection(fd); });
+    readAlarmIs();
   }
+}
+
+// The waiting client keeps the listener readable: watching it on would spin the loop.
+void CommandServer::acceptPause() {
+  GW_TRACE(3, "accept failed, pausing: " << std::strerror(errno));
+  Orb::activityManager()->fdWatchDel(listenFd_);
+  acceptAlarm_->timeMinIs(Orb::now() + kAcceptPauseSeconds);
 }
 
 void CommandServer::handleConnection(int fd) {
   char buffer[4096];
   ssize_t const n = recv(fd, buffer, sizeof(buffer), 0);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-  std::string& pending = connections_[fd];
+  std::string& pending = connections_.at(fd).received;
   if (n <= 0) {
     // A client that closes its side ends its command; one that sends nothing is just gone.
     if (n < 0 || pending.empty()) {
@@ -115,8 +147,7 @@ void CommandServer::handleConnection(int fd) {
     if (newline != std::string::npos) pending.resize(newline);
   }
   std::string command = std::move(pending);
-  connections_.erase(fd);
-  Orb::activityManager()->fdWatchDel(fd);
+  readingDel(fd);
   if (command.size() > kMaxCommandLength) {
     answer(fd, "% Command too long\n");
     return;
@@ -125,15 +156,32 @@ void CommandServer::handleConnection(int fd) {
   handleCommand(fd, command);
 }
 
+void CommandServer::handleReadDeadline() {
+  double const now = Orb::now();
+  std::vector<int> late;
+  for (auto const& [fd, reading] : connections_)
+    if (reading.deadline <= now) late.push_back(fd);
+  for (int const fd : late) {
+    readingDel(fd);
+    answer(fd, kReadTimedOut);
+  }
+}
+
+void CommandServer::readAlarmIs() {
+  double next = Orb::Clock::kNever;
+  for (auto const& [fd, reading] : connections_) next = std::min(next, reading.deadline);
+  readAlarm_->timeMinIs(next);
+}
+
 void CommandServer::handleCommand(int fd, std::string const& command) {
-  GW_TRACE(5, "handleCommand socket: " << fd << " cmd: " << command);
+  GW_TRACE(5, "handleCommand socket: " << fd << " cmd: " << Orb::printable(command));
   if (commandStartsWith(command, kDumpCommand)) {
     answer(fd, dump(std::string(trimmed(std::string_view(command).substr(kDumpCommand.size())))));
     return;
   }
   auto const route = commandRoute(command);
   if (!route) {
-    answer(fd, command.empty() ? "% Empty command\n" : "% Unknown command: " + command + "\n");
+    answer(fd, command.empty() ? "% Empty command\n" : "% Unknown command: " + Orb::printable(command) + "\n");
     return;
   }
   auto const dir = commandDirs_.find(route->agent);
@@ -170,9 +218,14 @@ void CommandServer::answer(int fd, std::string_view text) {
   VmwareVI::closeSocket(socket);
 }
 
-void CommandServer::connectionDel(int fd) {
+void CommandServer::readingDel(int fd) {
   connections_.erase(fd);
   Orb::activityManager()->fdWatchDel(fd);
+  readAlarmIs();
+}
+
+void CommandServer::connectionDel(int fd) {
+  readingDel(fd);
   VmwareVI::closeSocket(static_cast<Orb::U32>(fd));
 }
 

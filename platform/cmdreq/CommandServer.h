@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/orb/Alarm.h"
 #include "platform/orb/Dir.h"
 #include "platform/orb/Types.h"
 
@@ -14,7 +15,8 @@ namespace Agent {
 //
 // Framing: a client connects, sends one command terminated by a newline (or by closing its sending
 // side) and reads the answer until the daemon closes the connection. Answers the server gives itself
-// (errors) begin with "% ".
+// (errors) begin with "% ". Answers are written as Sockets.h describes, so a slow client holds up
+// nobody.
 //
 // "show guestwatch ..." commands become a request in the command directory of the agent their route
 // names (CommandRoutes.h), carrying the connection; that agent's callback answers and the connection
@@ -22,6 +24,13 @@ namespace Agent {
 class CommandServer {
  public:
   using DumpHandler = std::function<std::string(std::string path)>;
+
+  // A connection that has not sent its command line within this time is answered and closed.
+  static constexpr double kReadSeconds = 10.0;
+  // Open CLI connections, answers in progress included; a client beyond them gets a one-line refusal.
+  static constexpr std::size_t kMaxConnections = 32;
+  // How long the server stops accepting when it cannot (out of descriptors and the like).
+  static constexpr double kAcceptPauseSeconds = 1.0;
 
   // Serves `path`, replacing a socket file that nobody serves. Throws Orb::ErrnoException when it
   // cannot, also when another process serves `path`.
@@ -37,20 +46,33 @@ class CommandServer {
   void dumpHandlerIs(DumpHandler handler) { dumpHandler_ = std::move(handler); }
 
  private:
+  void listenerWatchIs();
   void handleListen();
+  void acceptPause();
   void handleConnection(int fd);
+  void handleReadDeadline();
+  void readAlarmIs();
   void handleCommand(int fd, std::string const& command);
   // Hands the command to the agent; false when no callback there took it.
   bool requestIs(int fd, Orb::Dir& dir, Orb::String8 const& commandType, std::string const& command);
   std::string dump(std::string path) const;
   // An answer of the server's own: the text, then the end of the connection.
   void answer(int fd, std::string_view text);
+  // Stops reading `fd`, which is answered or closed next.
+  void readingDel(int fd);
   void connectionDel(int fd);
+
+  struct Reading {
+    std::string received;
+    double deadline;
+  };
 
   std::string path_;
   int listenFd_ = -1;
-  // Connections whose command is still being read, with what has arrived.
-  std::unordered_map<int, std::string> connections_;
+  // Connections whose command is still being read.
+  std::unordered_map<int, Reading> connections_;
+  Orb::Alarm::Ptr readAlarm_;
+  Orb::Alarm::Ptr acceptAlarm_;
   std::unordered_map<Orb::Name, Orb::Ptr<Orb::Dir>> commandDirs_;
   DumpHandler dumpHandler_;
   Orb::U64 requestSeq_ = 0;

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <csignal>
+#include <memory>
 
 #include "platform/cmdreq/AgentCommandRequestDirSm.h"
 #include "platform/cmdreq/CliTestSupport.h"
 #include "platform/cmdreq/UnixSocket.h"
 #include "platform/orb/ActivityManager.h"
+#include "platform/orb/Alarm.h"
+#include "platform/orb/Trace.h"
 
 namespace Agent {
 namespace {
@@ -24,20 +30,21 @@ class Client {
   Client& operator=(Client const&) = delete;
 
   bool connected() const { return fd_ >= 0; }
-  void send(std::string const& text) const { EXPECT_TRUE(writeAll(static_cast<Orb::U32>(fd_), text)); }
+  void send(std::string const& text) const { EXPECT_TRUE(sendAll(fd_, text)); }
   void endSending() const { shutdown(fd_, SHUT_WR); }
   void hangUp() {
     if (fd_ >= 0) close(std::exchange(fd_, -1));
   }
-  // The answer so far, and whether the daemon has ended the connection.
-  std::pair<std::string, bool> answer() const {
+  // The answer so far (at most `most` bytes of it), and whether the daemon has ended the connection.
+  std::pair<std::string, bool> answer(std::size_t most = std::string::npos) const {
     std::string text;
     char buffer[4096];
-    for (;;) {
-      ssize_t const n = recv(fd_, buffer, sizeof(buffer), MSG_DONTWAIT);
+    while (text.size() < most) {
+      ssize_t const n = recv(fd_, buffer, std::min(sizeof(buffer), most - text.size()), MSG_DONTWAIT);
       if (n <= 0) return {text, n == 0};
       text.append(buffer, static_cast<std::size_t>(n));
     }
+    return {text, false};
   }
 
  private:
@@ -165,6 +172,125 @@ TEST_F(CommandServerTest, ClientThatLeavesBeforeTheAnswerDoesNotStopTheServer) {
   EXPECT_FALSE(writeAll(heldSocket, std::string(1 << 20, 'x')));
   VmwareVI::closeSocket(heldSocket);
   EXPECT_EQ(ask("dump /\n"), "% no dump handler\n");
+}
+
+TEST_F(CommandServerTest, ClientBytesAreEchoedEscapedInTheAnswerAndTheTrace) {
+  using namespace std::string_literals;
+  Orb::TraceCapture traces;
+  Orb::traceSettingsIs("GuestWatch/5");
+  EXPECT_EQ(ask("show \x1b]0;owned\x07\0\\x\n"s), "% Unknown command: show \\x1b]0;owned\\x07\\x00\\\\x\n");
+  Orb::traceSettingsIs("");
+  bool traced = false;
+  for (auto const& r : traces.records()) {
+    std::string const& message = r.message.stringValue();
+    EXPECT_EQ(message.find_first_of("\x1b\x07"s + '\0'), std::string::npos) << message;
+    traced |= message.find("cmd: show \\x1b]0;owned\\x07\\x00\\\\x") != std::string::npos;
+  }
+  EXPECT_TRUE(traced);
+}
+
+TEST_F(CommandServerTest, ConnectionWithoutACommandLineIsAnsweredAndClosedAtTheReadDeadline) {
+  auto* const loop = Orb::activityManager();
+  std::pair<std::string, bool> const timedOut{"% No complete command line received in time\n", true};
+  Client silent(server->path());
+  Client partial(server->path());
+  partial.send("show guestwatch al");
+  loop->runUntilIdle();
+  loop->advanceBy(CommandServer::kReadSeconds / 2);
+  Client later(server->path());
+  loop->runUntilIdle();
+  loop->advanceBy(CommandServer::kReadSeconds / 2 - 0.5);
+  EXPECT_EQ(silent.answer(), std::make_pair(std::string(), false));
+  EXPECT_EQ(partial.answer(), std::make_pair(std::string(), false));
+  loop->advanceBy(1);
+  EXPECT_EQ(silent.answer(), timedOut);
+  EXPECT_EQ(partial.answer(), timedOut);
+  // Each connection has its own time.
+  EXPECT_EQ(later.answer(), std::make_pair(std::string(), false));
+  loop->advanceBy(CommandServer::kReadSeconds / 2);
+  EXPECT_EQ(later.answer(), timedOut);
+}
+
+TEST_F(CommandServerTest, ConnectionsBeyondTheCapAreRefusedWithALine) {
+  std::vector<std::unique_ptr<Client>> clients;
+  for (std::size_t i = 0; i < CommandServer::kMaxConnections; ++i)
+    clients.push_back(std::make_unique<Client>(server->path()));
+  Orb::activityManager()->runUntilIdle();
+  EXPECT_EQ(ask("dump\n"), "% Too many CLI connections, try again later\n");
+  EXPECT_EQ(clients.back()->answer(), std::make_pair(std::string(), false));
+  clients.front()->hangUp();
+  Orb::activityManager()->runUntilIdle();
+  EXPECT_EQ(ask("dump\n"), "% no dump handler\n");
+}
+
+TEST_F(CommandServerTest, OutOfDescriptorsPausesAcceptingInsteadOfSpinning) {
+  auto* const loop = Orb::activityManager();
+  // Served once first: the sanitizers check each type once, with a descriptor they cannot get later.
+  EXPECT_EQ(ask("dump\n"), "% no dump handler\n");
+  Client waiting(server->path());
+  waiting.send("dump\n");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // The lowest free number is the first one over the limit: accept fails with EMFILE.
+  int const next = dup(0);
+  close(next);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(next);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  for (int pass = 0; pass < 1000 && loop->runOnce(0.0); ++pass) {
+  }
+  bool const idle = !loop->runOnce(0.0);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_TRUE(idle);
+  EXPECT_EQ(waiting.answer(), std::make_pair(std::string(), false));
+  loop->advanceBy(CommandServer::kAcceptPauseSeconds);
+  EXPECT_EQ(waiting.answer(), std::make_pair(std::string("% no dump handler\n"), true));
+}
+
+TEST_F(CommandServerTest, SlowReaderOfALargeAnswerHoldsUpNeitherOtherClientsNorTimers) {
+  auto* const loop = Orb::activityManager();
+  auto const wallStart = std::chrono::steady_clock::now();
+  std::string large;
+  for (int i = 0; large.size() < 4 * 1024 * 1024; ++i) large += "{\"vm\": \"web-" + std::to_string(i) + "\"}\n";
+  Orb::U32 answered = 0;
+  auto sm = AgentCommandRequestDirSm::AgentCommandRequestDirSmIs(nullptr, dir);
+  sm->agentCommandCallbackIs(Orb::Ptr<AgentCommandCallback>(
+      new RecordingCallback("GuestWatch", "ShowGuestWatchAllCallback", [&](Orb::U32 socket, std::string const&) {
+        answered = socket;
+        writeAll(socket, large);
+      })));
+  sm->hasNotificationActiveIs(true);
+  // The agent's other work: a timer due every second.
+  std::vector<double> ticks;
+  Orb::Alarm* tick = nullptr;
+  Orb::Alarm::Ptr const timer(tick = new Orb::Alarm([&] {
+    ticks.push_back(Orb::now());
+    tick->timeMinIs(Orb::now() + 1);
+  }));
+  timer->timeMinIs(1);
+
+  Client slow(server->path());
+  slow.send("show guestwatch all\n");
+  loop->runUntilIdle();
+  ASSERT_NE(answered, 0u);
+  std::string received;
+  int const seconds = static_cast<int>(kAnswerSeconds) + 5;
+  for (int t = 1; t <= seconds; ++t) {
+    received += slow.answer(1).first;
+    EXPECT_EQ(ask("dump /\n"), "% no dump handler\n") << "second " << t;
+    EXPECT_EQ(socketOpen(answered), t <= kAnswerSeconds) << "second " << t;
+    loop->advanceTo(t);
+  }
+  std::vector<double> everySecond;
+  for (int t = 1; t <= seconds; ++t) everySecond.push_back(t);
+  EXPECT_EQ(ticks, everySecond);
+  // The slow client got a beginning of the answer, then the end of the connection.
+  auto const [rest, ended] = slow.answer();
+  received += rest;
+  EXPECT_TRUE(ended);
+  EXPECT_LT(received.size(), large.size());
+  EXPECT_TRUE(large.starts_with(received));
+  EXPECT_LT(std::chrono::steady_clock::now() - wallStart, std::chrono::seconds(3));
 }
 
 TEST_F(CommandServerTest, ServedSocketIsNotTakenOverButALeftOneIs) {

@@ -1,57 +1,85 @@
 #include "platform/cmdreq/Sockets.h"
 
-#include <poll.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <mutex>
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
 #include <unordered_map>
+#include <vector>
+
+#include "platform/cmdreq/UnixSocket.h"
+#include "platform/orb/ActivityManager.h"
+#include "platform/orb/Alarm.h"
+#include "platform/orb/Trace.h"
+
+GW_TRACE_FILE("Sockets");
 
 namespace Agent {
 
 namespace {
 
-// How long a connection may accept nothing before an answer is given up.
-constexpr int kStallMilliseconds = 5000;
+// Queued text is kept in pieces of this size, so what the client has taken is freed as it goes.
+constexpr std::size_t kPiece = 64 * 1024;
 
-// Registered connections: descriptor -> held.
 class SocketRegistry {
  public:
-  void openIs(Orb::U32 fd) {
-    std::lock_guard lock(mutex_);
-    sockets_.try_emplace(fd, false);
+  void openIs(int fd) {
+    if (!connections_.try_emplace(fd).second) return;
+    int const flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   }
-  bool hold(Orb::U32 fd) {
-    std::lock_guard lock(mutex_);
-    auto it = sockets_.find(fd);
-    if (it == sockets_.end()) return false;
-    it->second = true;
-    return true;
+  bool hold(int fd) {
+    Connection* const c = find(fd);
+    if (c) c->held = true;
+    return c != nullptr;
   }
-  bool open(Orb::U32 fd) const {
-    std::lock_guard lock(mutex_);
-    return sockets_.contains(fd);
+  bool open(int fd) const { return connections_.contains(fd); }
+  bool held(int fd) const {
+    auto it = connections_.find(fd);
+    return it != connections_.end() && it->second.held;
   }
-  bool held(Orb::U32 fd) const {
-    std::lock_guard lock(mutex_);
-    auto it = sockets_.find(fd);
-    return it != sockets_.end() && it->second;
-  }
-  // Forgets `fd` and closes it when registered (and, with `unlessHeld`, not held).
-  void close(Orb::U32 fd, bool unlessHeld) {
-    {
-      std::lock_guard lock(mutex_);
-      auto it = sockets_.find(fd);
-      if (it == sockets_.end() || (unlessHeld && it->second)) return;
-      sockets_.erase(it);
-    }
-    ::close(static_cast<int>(fd));
+  std::size_t count() const { return connections_.size(); }
+  std::size_t queued(int fd) const {
+    auto it = connections_.find(fd);
+    return it == connections_.end() ? 0 : it->second.queued;
   }
 
+  bool write(int fd, std::string_view text);
+  // Closes `fd` (once its queue is out) when registered and, with `unlessHeld`, not held.
+  void close(int fd, bool unlessHeld);
+
  private:
-  mutable std::mutex mutex_;
-  std::unordered_map<Orb::U32, bool> sockets_;
+  struct Connection {
+    bool held = false;
+    // Its owner is done with it: closed once the queue is out.
+    bool closing = false;
+    // The client has gone or the answer was given up: nothing more is sent.
+    bool failed = false;
+    double deadline = Orb::Clock::kNever;
+    std::deque<std::string> queue;
+    // Of the front piece.
+    std::size_t frontSent = 0;
+    std::size_t queued = 0;
+  };
+
+  Connection* find(int fd) {
+    auto it = connections_.find(fd);
+    return it == connections_.end() ? nullptr : &it->second;
+  }
+  static void enqueue(Connection& c, std::string_view text);
+  void waitForClient(int fd, Connection& c);
+  void handleWritable(int fd);
+  void fail(int fd, Connection& c, char const* why);
+  void finish(int fd);
+  void handleDeadline();
+  void deadlineAlarmIs();
+
+  std::unordered_map<int, Connection> connections_;
+  Orb::Alarm::Ptr deadlineAlarm_;
 };
 
 SocketRegistry& registry() {
@@ -59,50 +87,124 @@ SocketRegistry& registry() {
   return *instance;
 }
 
-// One write attempt; sockets never raise SIGPIPE, other descriptors (pipes, files in tests) use write.
-ssize_t writeSome(int fd, char const* data, std::size_t size) {
-  ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
-  if (n < 0 && errno == ENOTSOCK) n = write(fd, data, size);
-  return n;
-}
-
-bool waitWritable(int fd) {
-  pollfd p{fd, POLLOUT, 0};
-  int n;
-  do n = poll(&p, 1, kStallMilliseconds);
-  while (n < 0 && errno == EINTR);
-  return n > 0 && (p.revents & POLLOUT);
-}
-
-}  // namespace
-
-void socketOpenIs(Orb::U32 fd) { registry().openIs(fd); }
-bool holdSocket(Orb::U32 fd) { return registry().hold(fd); }
-bool socketOpen(Orb::U32 fd) { return registry().open(fd); }
-bool socketHeld(Orb::U32 fd) { return registry().held(fd); }
-void releaseSocket(Orb::U32 fd) { registry().close(fd, true); }
-
-bool writeAll(Orb::U32 fd, std::string_view text) {
-  int const d = static_cast<int>(fd);
-  while (!text.empty()) {
-    ssize_t const n = writeSome(d, text.data(), text.size());
-    if (n > 0) {
-      text.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!waitWritable(d)) return false;
-    } else {
+bool SocketRegistry::write(int fd, std::string_view text) {
+  Connection* const c = find(fd);
+  if (!c || c->closing || c->failed) return false;
+  bool const waiting = !c->queue.empty();
+  if (!waiting) {
+    SendOutcome const outcome = sendSome(fd, text);
+    if (outcome == SendOutcome::sent) return true;
+    if (outcome == SendOutcome::failed) {
+      fail(fd, *c, std::strerror(errno));
       return false;
     }
   }
+  enqueue(*c, text);
+  if (!waiting) waitForClient(fd, *c);
   return true;
 }
+
+void SocketRegistry::close(int fd, bool unlessHeld) {
+  Connection* const c = find(fd);
+  if (!c || (unlessHeld && c->held)) return;
+  c->closing = true;
+  if (c->queue.empty()) finish(fd);
+}
+
+void SocketRegistry::enqueue(Connection& c, std::string_view text) {
+  c.queued += text.size();
+  while (!text.empty()) {
+    if (c.queue.empty() || c.queue.back().size() >= kPiece) c.queue.emplace_back();
+    std::string& back = c.queue.back();
+    std::size_t const take = std::min(text.size(), kPiece - back.size());
+    back.append(text.substr(0, take));
+    text.remove_prefix(take);
+  }
+}
+
+void SocketRegistry::waitForClient(int fd, Connection& c) {
+  if (c.deadline == Orb::Clock::kNever) c.deadline = Orb::now() + kAnswerSeconds;
+  Orb::activityManager()->fdWriteWatchIs(fd, [this, fd] { handleWritable(fd); });
+  deadlineAlarmIs();
+}
+
+void SocketRegistry::handleWritable(int fd) {
+  Connection* const c = find(fd);
+  if (!c) {
+    Orb::activityManager()->fdWatchDel(fd);
+    return;
+  }
+  while (!c->queue.empty()) {
+    std::string_view rest = std::string_view(c->queue.front()).substr(c->frontSent);
+    std::size_t const before = rest.size();
+    SendOutcome const outcome = sendSome(fd, rest);
+    c->frontSent += before - rest.size();
+    c->queued -= before - rest.size();
+    if (outcome == SendOutcome::blocked) return;
+    if (outcome == SendOutcome::failed) {
+      fail(fd, *c, std::strerror(errno));
+      return;
+    }
+    c->queue.pop_front();
+    c->frontSent = 0;
+  }
+  Orb::activityManager()->fdWatchDel(fd);
+  deadlineAlarmIs();
+  if (c->closing) finish(fd);
+}
+
+void SocketRegistry::fail(int fd, Connection& c, char const* why) {
+  GW_TRACE(5, "socket " << fd << " given up with " << c.queued << " bytes queued: " << why);
+  c.failed = true;
+  c.queue.clear();
+  c.frontSent = 0;
+  c.queued = 0;
+  Orb::activityManager()->fdWatchDel(fd);
+  // The client sees the end now, also while the owner still holds the descriptor.
+  shutdown(fd, SHUT_RDWR);
+  deadlineAlarmIs();
+  if (c.closing) finish(fd);
+}
+
+void SocketRegistry::finish(int fd) {
+  connections_.erase(fd);
+  ::close(fd);
+}
+
+void SocketRegistry::handleDeadline() {
+  double const now = Orb::now();
+  std::vector<int> late;
+  for (auto const& [fd, c] : connections_)
+    if (!c.queue.empty() && c.deadline <= now) late.push_back(fd);
+  for (int const fd : late) fail(fd, connections_.at(fd), "the client does not read");
+  deadlineAlarmIs();
+}
+
+void SocketRegistry::deadlineAlarmIs() {
+  double next = Orb::Clock::kNever;
+  for (auto const& [fd, c] : connections_)
+    if (!c.queue.empty()) next = std::min(next, c.deadline);
+  if (!deadlineAlarm_) deadlineAlarm_ = new Orb::Alarm([this] { handleDeadline(); });
+  deadlineAlarm_->timeMinIs(next);
+}
+
+int descriptor(Orb::U32 fd) { return static_cast<int>(fd); }
+
+}  // namespace
+
+void socketOpenIs(Orb::U32 fd) { registry().openIs(descriptor(fd)); }
+bool holdSocket(Orb::U32 fd) { return registry().hold(descriptor(fd)); }
+bool socketOpen(Orb::U32 fd) { return registry().open(descriptor(fd)); }
+bool socketHeld(Orb::U32 fd) { return registry().held(descriptor(fd)); }
+void releaseSocket(Orb::U32 fd) { registry().close(descriptor(fd), true); }
+std::size_t socketsOpen() { return registry().count(); }
+bool writeAll(Orb::U32 fd, std::string_view text) { return registry().write(descriptor(fd), text); }
+std::size_t socketQueued(Orb::U32 fd) { return registry().queued(descriptor(fd)); }
 
 }  // namespace Agent
 
 namespace VmwareVI {
 
-void closeSocket(Orb::U32 fd) { Agent::registry().close(fd, false); }
+void closeSocket(Orb::U32 fd) { Agent::registry().close(Agent::descriptor(fd), false); }
 
 }  // namespace VmwareVI

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "platform/orb/Types.h"
@@ -7,13 +8,23 @@
 // CLI client connections. The framework registers every connection it hands to a command callback.
 // After the callback returns, the framework closes the connection unless it is held: code that keeps
 // a connection to answer later (a queued request that carries it) holds it and closes it with
-// VmwareVI::closeSocket when done. Each registered connection is closed exactly once. Thread-safe.
+// VmwareVI::closeSocket when done. Each registered connection is closed exactly once. Activity loop
+// only.
+//
+// Answers never block the loop. writeAll sends what the connection takes at once and queues the rest,
+// which the loop sends as the client reads; a connection closed with an answer still queued is closed
+// once the answer is out. An answer that waits too long for its client is given up (kAnswerSeconds).
 //
 // A test that calls handleCommand directly on a socketpair() end registers that end first.
 
 namespace Agent {
 
-// Registers `fd` as an open CLI connection (a held one stays held).
+// How long a connection's answers may wait for the client, counted from the first time it did not take
+// everything at once. Then the queue is dropped, the client sees the end of the connection and later
+// writes fail; the descriptor is closed at once when its owner is done with it, else when it is.
+inline constexpr double kAnswerSeconds = 30.0;
+
+// Registers `fd` as an open CLI connection (a held one stays held) and makes its writes non-blocking.
 void socketOpenIs(Orb::U32 fd);
 // Keeps a registered connection open past its callback; false for a descriptor not registered.
 bool holdSocket(Orb::U32 fd);
@@ -21,18 +32,23 @@ bool socketOpen(Orb::U32 fd);
 bool socketHeld(Orb::U32 fd);
 // After a callback: closes the connection unless it is held or no longer registered.
 void releaseSocket(Orb::U32 fd);
+// How many connections are registered.
+std::size_t socketsOpen();
 
-// Writes the whole text, continuing after short writes, until done or failed. A peer that has gone
-// gives false, never SIGPIPE. A connection that accepts nothing for a few seconds counts as failed,
-// so a client that stops reading cannot stall the loop for long.
+// Writes the text to the client after what was written before, sending what the connection takes now
+// and queueing only the rest (a copy of what is not sent yet). False, with nothing queued, when the
+// connection is not registered, is being closed, has been given up or its client has gone (never
+// SIGPIPE).
 bool writeAll(Orb::U32 fd, std::string_view text);
+// How many bytes written to `fd` still wait for the client.
+std::size_t socketQueued(Orb::U32 fd);
 
 }  // namespace Agent
 
 namespace VmwareVI {
 
-// Closes a registered CLI connection and forgets it; a descriptor not registered (already closed) is
-// left alone.
+// Closes a registered CLI connection and forgets it, once its queued answer is out; a descriptor not
+// registered (already closed) is left alone.
 void closeSocket(Orb::U32 fd);
 
 }  // namespace VmwareVI

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/cmdreq/CliTestSupport.h"
+#include "platform/orb/ActivityManager.h"
 
 namespace Agent {
 namespace {
@@ -27,16 +28,37 @@ std::string drain(int fd) {
   return text;
 }
 
-class WriteAllTest : public ::testing::TestWithParam<bool> {};
+class SocketsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The default disposition would end this test process.
+    std::signal(SIGPIPE, SIG_DFL);
+    loop->resetForTest(true, kStart);
+  }
+  void TearDown() override { loop->resetForTest(false); }
 
-TEST_P(WriteAllTest, WholeTextArrivesAcrossShortWrites) {
+  static constexpr double kStart = 1000.0;
+  Orb::ActivityManager* loop = Orb::activityManager();
+};
+
+class WriteAllTest : public SocketsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WriteAllTest, AnswersAreQueuedWithoutWaitingAndArriveWholeAndInOrderFromTheLoop) {
   SocketPair s;
   if (GetParam()) fcntl(static_cast<int>(s.local), F_SETFL, O_NONBLOCK);
   std::string const text = bigText();
+  // Nobody reads yet: the writes return at once.
+  std::string_view rest = text;
+  for (std::size_t const piece : {std::size_t{10}, text.size() / 2, std::string_view::npos}) {
+    EXPECT_TRUE(writeAll(s.local, rest.substr(0, piece)));
+    rest.remove_prefix(std::min(piece, rest.size()));
+  }
+  // Closed once the last byte is out.
+  VmwareVI::closeSocket(s.local);
+  EXPECT_TRUE(socketOpen(s.local));
   std::string received;
   std::thread reader([&] { received = drain(s.peer); });
-  EXPECT_TRUE(writeAll(s.local, text));
-  VmwareVI::closeSocket(s.local);
+  while (socketOpen(s.local)) loop->runOnce(1.0);
   reader.join();
   EXPECT_EQ(received.size(), text.size());
   EXPECT_TRUE(received == text);
@@ -44,16 +66,70 @@ TEST_P(WriteAllTest, WholeTextArrivesAcrossShortWrites) {
 
 INSTANTIATE_TEST_SUITE_P(BlockingAndNonBlocking, WriteAllTest, ::testing::Bool());
 
-TEST(SocketsTest, WriteToDepartedClientFailsWithoutSigpipe) {
-  // The default disposition would end this test process.
-  std::signal(SIGPIPE, SIG_DFL);
+TEST_F(SocketsTest, OnlyWhatTheClientHasNotTakenIsQueued) {
+  SocketPair s;
+  std::string const text = bigText();
+  EXPECT_TRUE(writeAll(s.local, text));
+  ASSERT_GT(socketQueued(s.local), 0u) << "the connection took a whole answer at once";
+  std::string received;
+  for (int passes = 0; socketQueued(s.local) > 0 && passes < 10000; ++passes) {
+    received += s.peerRead();
+    EXPECT_EQ(received.size() + socketQueued(s.local), text.size());
+    loop->runUntilIdle();
+  }
+  received += s.peerRead();
+  EXPECT_TRUE(received == text);
+  EXPECT_FALSE(s.localClosed());
+}
+
+TEST_F(SocketsTest, AnswerTheClientDoesNotTakeIsGivenUpAtTheDeadline) {
+  struct Case {
+    char const* what;
+    bool held;
+  } const cases[] = {
+      {"closed by its owner while queued: closed at the deadline", false},
+      {"held: the client sees the end, the owner's close closes it", true},
+  };
+  for (auto const& c : cases) {
+    SocketPair s;
+    if (c.held) {
+      EXPECT_TRUE(holdSocket(s.local));
+    }
+    std::string const text = bigText();
+    EXPECT_TRUE(writeAll(s.local, text));
+    if (!c.held) releaseSocket(s.local);
+    // Reading now and then does not move the deadline.
+    loop->advanceBy(kAnswerSeconds - 1);
+    s.peerRead();
+    loop->runUntilIdle();
+    if (c.held) {
+      EXPECT_TRUE(writeAll(s.local, "more")) << c.what;
+    }
+    EXPECT_TRUE(socketOpen(s.local)) << c.what;
+    EXPECT_GT(socketQueued(s.local), 0u) << c.what;
+
+    loop->advanceBy(2);
+    EXPECT_TRUE(s.localClosed()) << c.what;
+    EXPECT_EQ(socketQueued(s.local), 0u) << c.what;
+    EXPECT_EQ(socketOpen(s.local), c.held) << c.what;
+    EXPECT_EQ(CliTest::descriptorValid(static_cast<int>(s.local)), c.held) << c.what;
+    if (!c.held) continue;
+    EXPECT_FALSE(writeAll(s.local, "late")) << c.what;
+    VmwareVI::closeSocket(s.local);
+    EXPECT_FALSE(socketOpen(s.local)) << c.what;
+    EXPECT_FALSE(CliTest::descriptorValid(static_cast<int>(s.local))) << c.what;
+  }
+}
+
+TEST_F(SocketsTest, WriteToDepartedClientFailsWithoutSigpipe) {
   SocketPair s;
   s.peerClose();
   EXPECT_FALSE(writeAll(s.local, bigText()));
   EXPECT_FALSE(writeAll(s.local, "again"));
+  EXPECT_EQ(socketQueued(s.local), 0u);
 }
 
-TEST(SocketsTest, RegistryDecidesWhatIsClosed) {
+TEST_F(SocketsTest, RegistryDecidesWhatIsClosed) {
   struct Case {
     char const* what;
     bool hold;
@@ -79,14 +155,17 @@ TEST(SocketsTest, RegistryDecidesWhatIsClosed) {
   }
 }
 
-TEST(SocketsTest, DescriptorsNotRegisteredAreLeftAlone) {
+TEST_F(SocketsTest, DescriptorsNotRegisteredAreLeftAlone) {
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   auto const fd = static_cast<Orb::U32>(fds[0]);
   EXPECT_FALSE(holdSocket(fd));
+  EXPECT_FALSE(writeAll(fd, "not ours"));
   releaseSocket(fd);
   VmwareVI::closeSocket(fd);
   EXPECT_TRUE(CliTest::descriptorValid(fds[0]));
+  char c;
+  EXPECT_EQ(recv(fds[1], &c, 1, MSG_DONTWAIT), -1);
   close(fds[0]);
   close(fds[1]);
 }

@@ -33,4 +33,18 @@ int connectUnix(std::string const& path) {
   return fd;
 }
 
+SendOutcome sendSome(int fd, std::string_view& text) {
+  while (!text.empty()) {
+    ssize_t n = send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = write(fd, text.data(), text.size());
+    if (n > 0)
+      text.remove_prefix(static_cast<std::size_t>(n));
+    else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      return SendOutcome::blocked;
+    else if (n == 0 || errno != EINTR)
+      return SendOutcome::failed;
+  }
+  return SendOutcome::sent;
+}
+
 }  // namespace Agent

@@ -31,7 +31,11 @@ void ActivityManager::post(std::function<void()> task) {
 }
 
 void ActivityManager::fdWatchIs(int fd, std::function<void()> onReadable) {
-  poller_.watchIs(fd, std::move(onReadable));
+  poller_.watchIs(fd, Poller::Event::readable, std::move(onReadable));
+}
+
+void ActivityManager::fdWriteWatchIs(int fd, std::function<void()> onWritable) {
+  poller_.watchIs(fd, Poller::Event::writable, std::move(onWritable));
 }
 
 void ActivityManager::fdWatchDel(int fd) { poller_.watchDel(fd); }

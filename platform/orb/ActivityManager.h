@@ -41,6 +41,9 @@ class ActivityManager {
 
   // `onReadable` runs on the loop while `fd` is readable, has hung up or failed; the handler reads.
   void fdWatchIs(int fd, std::function<void()> onReadable);
+  // The same for writing: `onWritable` runs while `fd` can take data (or has hung up or failed). A
+  // descriptor has one watch, for reading or for writing; either call replaces it.
+  void fdWriteWatchIs(int fd, std::function<void()> onWritable);
   void fdWatchDel(int fd);
 
   // Passes until stop(); stop() before run() makes it return at once.

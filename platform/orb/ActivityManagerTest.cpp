@@ -145,6 +145,27 @@ TEST_F(ActivityManagerTest, DescriptorWatchRunsWhileReadableUntilRemoved) {
   EXPECT_EQ(receive(), "4");
 }
 
+TEST_F(ActivityManagerTest, WriteWatchRunsWhileTheDescriptorTakesData) {
+  // A full sending side: the watch waits until the peer has read.
+  std::string const chunk(65536, 'x');
+  while (::send(fds[0], chunk.data(), chunk.size(), MSG_DONTWAIT) > 0) {
+  }
+  loop->fdWriteWatchIs(fds[0], [&] { seen.push_back("writable"); });
+  loop->runUntilIdle();
+  EXPECT_TRUE(seen.empty());
+  std::vector<char> sink(1 << 16);
+  while (recv(fds[1], sink.data(), sink.size(), MSG_DONTWAIT) > 0) {
+  }
+  EXPECT_TRUE(loop->runOnce(0.0));
+  EXPECT_EQ(seen, std::vector<std::string>{"writable"});
+  // Watching for reading replaces the write watch.
+  loop->fdWatchIs(fds[0], [&] { seen.push_back("readable " + receive()); });
+  EXPECT_FALSE(loop->runOnce(0.0));
+  ASSERT_EQ(write(fds[1], "r", 1), 1);
+  loop->runUntilIdle();
+  EXPECT_EQ(seen, (std::vector<std::string>{"writable", "readable r"}));
+}
+
 TEST_F(ActivityManagerTest, HandlerMayRemoveItsOwnWatch) {
   loop->fdWatchIs(fds[0], [&] {
     loop->fdWatchDel(fds[0]);

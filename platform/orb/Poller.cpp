@@ -19,9 +19,9 @@ int checked(int result, char const* what) {
 }
 
 // A watched descriptor closed and reused under the same number has left the set: add, else modify.
-void epollWatch(int epollFd, int fd) {
+void epollWatch(int epollFd, int fd, Poller::Event event) {
   epoll_event ev{};
-  ev.events = EPOLLIN;
+  ev.events = event == Poller::Event::writable ? EPOLLOUT : EPOLLIN;
   ev.data.fd = fd;
   if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) == 0) return;
   if (errno != EEXIST) throw ErrnoException(errno, "Failed to watch a descriptor");
@@ -40,7 +40,7 @@ int milliseconds(double timeout) {
 Poller::Poller()
     : epollFd_(checked(epoll_create1(EPOLL_CLOEXEC), "Failed to create the loop's epoll set")),
       wakeFd_(checked(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), "Failed to create the loop's wake-up event")) {
-  epollWatch(epollFd_, wakeFd_);
+  epollWatch(epollFd_, wakeFd_, Event::readable);
 }
 
 Poller::~Poller() {
@@ -48,9 +48,9 @@ Poller::~Poller() {
   close(epollFd_);
 }
 
-void Poller::watchIs(int fd, std::function<void()> onReadable) {
-  epollWatch(epollFd_, fd);
-  watches_[fd] = std::make_shared<std::function<void()>>(std::move(onReadable));
+void Poller::watchIs(int fd, Event event, std::function<void()> onReady) {
+  epollWatch(epollFd_, fd, event);
+  watches_[fd] = std::make_shared<std::function<void()>>(std::move(onReady));
 }
 
 void Poller::watchDel(int fd) {

@@ -9,8 +9,9 @@
 
 namespace Orb {
 
-// The loop's wait: readable descriptors (level-triggered; hang-up and error count as readable) and a
-// wake-up that any thread may give. Everything but wake() is loop-thread only.
+// The loop's wait: descriptors that are readable or writable, as each watch asks (level-triggered;
+// hang-up and error count as either), and a wake-up that any thread may give. Everything but wake() is
+// loop-thread only.
 class Poller {
  public:
   Poller();
@@ -18,8 +19,10 @@ class Poller {
   Poller(Poller const&) = delete;
   Poller& operator=(Poller const&) = delete;
 
-  // Watching a descriptor again replaces its handler.
-  void watchIs(int fd, std::function<void()> onReadable);
+  enum class Event { readable, writable };
+
+  // One watch per descriptor: watching it again replaces the event and the handler.
+  void watchIs(int fd, Event event, std::function<void()> onReady);
   void watchDel(int fd);
   void clear();
 
