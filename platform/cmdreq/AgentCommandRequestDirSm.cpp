@@ -2,6 +2,7 @@
 
 #include "platform/cmdreq/Sockets.h"
 #include "platform/orb/Exception.h"
+#include "platform/orb/Printable.h"
 #include "platform/orb/Trace.h"
 
 GW_TRACE_FILE("AgentCommandRequestDirSm");
@@ -70,7 +71,7 @@ void AgentCommandRequestDirSm::handleRequest(Orb::Name const& name) {
   commandDir_->entityDel(name);
   Orb::U32 const socket = request->socket();
   GW_TRACE(8, "handleRequest " << name << " type: " << request->commandType() << " socket: " << socket
-                               << " cmd: " << request->command());
+                               << " cmd: " << Orb::printable(request->command().stringValue()));
   socketOpenIs(socket);
   SocketRelease const release(socket);
   callback->handleCommand(socket, request->command());
