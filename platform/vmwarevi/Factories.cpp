@@ -22,6 +22,17 @@ RestRequest::Ptr restRequestFactory(Orb::Name const& name, VsDataType dataType, 
   return make<RestRequest>(name, dataType, requestType);
 }
 
+BatchedRestRequest::Ptr batchedRestRequestFactory(Orb::Name const& name, VsDataType dataType,
+                                                  RestRequestType requestType) {
+  return make<BatchedRestRequest>(name, dataType, requestType);
+}
+
+LogMsgRequest::Ptr logMsgRequestFactory(Orb::Name const& name) { return make<LogMsgRequest>(name); }
+
+RefreshDvPortRequest::Ptr refreshDvPortRequestFactory(Orb::Name const& name) {
+  return make<RefreshDvPortRequest>(name);
+}
+
 SessionStatus::Ptr sessionStatusFactory(Orb::Name const& name) { return make<SessionStatus>(name); }
 
 SoapStatus::Ptr soapStatusFactory(Orb::Name const& name) { return make<SoapStatus>(name); }

@@ -6,7 +6,6 @@
 
 #include "VmwareViTestOwner.h"
 #include "platform/orb/ActivityManager.h"
-#include "platform/vmwarevi/BatchedRestRequest.h"
 #include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/VmwareVsSm.h"
 #include "platform/vmwarevi/WebServiceThread.h"
