@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """orbgen: entity-type schemas to C++ for the Orb entity framework.
 
-Usage: orbgen.py SCHEMA OUT_DIR   (writes OUT_DIR/<schema base name>.h and .cpp)
+Usage: orbgen.py SCHEMA OUT_DIR [FOLDER]   (writes OUT_DIR/FOLDER/<schema base name>.h and .cpp; the source
+includes its header as "FOLDER/<base>.h", so OUT_DIR is the include root)
 
 Schema syntax (one declaration a line, '#' starts a comment, members indented under their entity; comment lines
 go into the header above what follows them):
@@ -51,10 +52,11 @@ def write_if_changed(path, text):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) not in (3, 4):
         sys.stderr.write(__doc__)
         return 2
-    path, out_dir = argv[1], argv[2]
+    path, folder = argv[1], argv[3] if len(argv) == 4 else ""
+    out_dir = os.path.join(argv[2], folder)
     try:
         schema = parse(path)
     except (SchemaError, OSError) as err:
@@ -62,7 +64,7 @@ def main(argv):
         return 1
     base = os.path.splitext(os.path.basename(path))[0]
     os.makedirs(out_dir, exist_ok=True)
-    gen = Gen(schema, base)
+    gen = Gen(schema, base, folder)
     write_if_changed(os.path.join(out_dir, base + ".h"), gen.header())
     write_if_changed(os.path.join(out_dir, base + ".cpp"), gen.source())
     return 0

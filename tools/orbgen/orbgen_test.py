@@ -145,6 +145,12 @@ class CommandLineTest(GenTest):
         self.assertIn(":2: unknown declaration: 'struct S'", err)
         self.assertEqual(self.run_main(path)[0], 2)
 
+    def test_a_folder_places_the_files_and_names_the_header_by_it(self):
+        path = write(self.dir.name, "namespace N\nentity A\n")
+        self.assertEqual(self.run_main(path, self.dir.name, "platform/x")[0], 0)
+        with open(os.path.join(self.dir.name, "platform", "x", "Model.cpp")) as f:
+            self.assertIn('#include "platform/x/Model.h"', f.read())
+
 
 if __name__ == "__main__":
     unittest.main()
