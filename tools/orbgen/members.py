@@ -65,38 +65,37 @@ class Inherited(Kind):
         return []
 
 
-class Ctor(Kind):
-    """A constructor input after the name; read-only."""
+class Settable(Kind):
+    """What the single-valued kinds share: a getter, a mutator that notifies on a change, one field."""
+    init = ""
 
-    def decl(self, g, e):
-        m = self.m
-        g.h.append(f"  {m.type} const& {m.name}() const {{ return {m.name}_; }}")
+    def getter(self):
+        return f"{self.held()} const&"
 
-    def field(self):
-        return f"{self.m.type} {self.m.name}_{{}};"
-
-    def callbacks(self):
-        return []
-
-    def dump(self, g):
-        Attr.dump(self, g)
-
-
-class Attr(Kind):
     def decl(self, g, e):
         m, w = self.m, g.h.append
-        w(f"  {m.type} const& {m.name}() const {{ return {m.name}_; }}")
-        w(f"  void {m.name}Is({param(m.type)}v);")
+        w(f"  {self.getter()} {m.name}() const {{ return {m.name}_; }}")
+        w(f"  void {m.name}Is({self.arg()});")
 
     def field(self):
-        return f"{self.m.type} {self.m.name}_{{}};"
+        return f"{self.held()} {self.m.name}_{self.init};"
 
     def inline(self, g, e):
-        self.set_if_changed(g, e, f"{param(self.m.type)}v")
+        self.set_if_changed(g, e, self.arg())
+
+
+class Attr(Settable):
+    init = "{}"
+
+    def held(self):
+        return self.m.type
+
+    def arg(self):
+        return f"{param(self.m.type)}v"
 
     def dump(self, g):
         m, w = self.m, g.cpp.append
-        if getattr(m, "secret", False):
+        if m.secret:
             w(f'  json_object_set_new(object, "{m.name}", json_string({m.name}_ == {m.type}{{}} ? "" : "*****"));')
         else:
             w(f'  json_object_set_new(object, "{m.name}", Orb::orbJson({m.name}_));')
@@ -108,41 +107,51 @@ class Attr(Kind):
                          f"{m.name}Is(Orb::orbFromJson<{m.type}>(v));")
 
 
-class Ref(Kind):
-    """A counted reference."""
-
-    def ptr(self):
-        return f"Orb::Ptr<{self.m.type}{' const' if self.m.const else ''}>"
+class Ctor(Attr):
+    """A constructor input after the name; read-only."""
 
     def decl(self, g, e):
-        m, w, t = self.m, g.h.append, self.ptr()
-        w(f"  {t} const& {m.name}() const {{ return {m.name}_; }}")
-        w(f"  void {m.name}Is({t} const& v);")
-        w(f"  void {m.name}Del() {{ {m.name}Is(nullptr); }}")
+        g.h.append(f"  {self.getter()} {self.m.name}() const {{ return {self.m.name}_; }}")
 
-    def field(self):
-        return f"{self.ptr()} {self.m.name}_;"
+    def callbacks(self):
+        return []
 
     def inline(self, g, e):
-        self.set_if_changed(g, e, f"{self.ptr()} const& v")
+        pass
+
+    def load(self, g):
+        pass
+
+
+class Ref(Settable):
+    """A counted reference."""
+
+    def held(self):
+        return f"Orb::Ptr<{self.m.type}{' const' if self.m.const else ''}>"
+
+    def arg(self):
+        return f"{self.held()} const& v"
+
+    def decl(self, g, e):
+        super().decl(g, e)
+        g.h.append(f"  void {self.m.name}Del() {{ {self.m.name}Is(nullptr); }}")
 
     def dump(self, g):
         g.cpp.append(f'  json_object_set_new(object, "{self.m.name}", Orb::orbJson({self.m.name}_));')
 
 
-class Plain(Kind):
+class Plain(Settable):
     """A plain, non-owning pointer (the pointee owns this entity); not dumped: its type may be incomplete here."""
+    init = " = nullptr"
 
-    def decl(self, g, e):
-        m, w = self.m, g.h.append
-        w(f"  {m.type}* {m.name}() const {{ return {m.name}_; }}")
-        w(f"  void {m.name}Is({m.type}* v);")
+    def held(self):
+        return f"{self.m.type}*"
 
-    def field(self):
-        return f"{self.m.type}* {self.m.name}_ = nullptr;"
+    def getter(self):
+        return self.held()
 
-    def inline(self, g, e):
-        self.set_if_changed(g, e, f"{self.m.type}* v")
+    def arg(self):
+        return f"{self.m.type}* v"
 
 
 class Child(Kind):
