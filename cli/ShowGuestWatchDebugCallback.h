@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShowCallbacks.h"
+#include "cli/ShowCallbacks.h"
 
 namespace GuestWatch {
 

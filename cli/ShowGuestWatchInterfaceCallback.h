@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VmwareViRequests.h"
-#include "ShowCallbacks.h"
+#include "platform/vmwarevi/VmwareViRequests.h"
+#include "cli/ShowCallbacks.h"
 
 namespace GuestWatch {
 

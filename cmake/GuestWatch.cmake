@@ -34,8 +34,6 @@ function(gw_add_library name)
   gw_orbgen(generated ${GW_SCHEMAS})
   add_library(${name} ${GW_SOURCES} ${generated})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${GW_GEN_DIR})
-  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})  # bare generated includes
-  target_include_directories(${name} PUBLIC ${GW_GEN_DIR}/${folder})  # bare generated includes
   target_compile_options(${name} PRIVATE ${GW_WARNINGS})
   target_link_libraries(${name} PUBLIC ${GW_DEPS})
 endfunction()
@@ -46,8 +44,6 @@ function(gw_add_test name)
   gw_orbgen(generated ${GW_SCHEMAS})
   add_executable(${name} ${GW_SOURCES} ${generated})
   target_include_directories(${name} PRIVATE ${GW_GEN_DIR})
-  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})  # bare generated includes
-  target_include_directories(${name} PRIVATE ${GW_GEN_DIR}/${folder})  # bare generated includes
   target_compile_options(${name} PRIVATE ${GW_WARNINGS})
   target_link_libraries(${name} PRIVATE ${GW_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   include(GoogleTest)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SwitchCdp.h"
-#include "SwitchInterface.h"
+#include "platform/switch/SwitchCdp.h"
+#include "platform/switch/SwitchInterface.h"
 #include "platform/orb/Clock.h"
 #include "platform/orb/Reactor.h"
 

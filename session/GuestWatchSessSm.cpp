@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "SwitchBridging.h"
-#include "SwitchEvent.h"
+#include "platform/switch/SwitchBridging.h"
+#include "platform/switch/SwitchEvent.h"
 #include "cli/ShowGuestWatchAllCallback.h"
 #include "cli/ShowGuestWatchDebugCallback.h"
 #include "cli/ShowGuestWatchInterfaceCallback.h"

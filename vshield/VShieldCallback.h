@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VShieldCallbackModel.h"
+#include "vshield/VShieldCallbackModel.h"
 
 namespace GuestWatch {
 

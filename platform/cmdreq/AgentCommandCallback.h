@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AgentCommandRequest.h"
+#include "platform/cmdreq/AgentCommandRequest.h"
 
 namespace Agent {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <exception>
 
-#include "AgentCommandRequest.h"
+#include "platform/cmdreq/AgentCommandRequest.h"
 #include "platform/cmdreq/CommandRoutes.h"
 #include "platform/cmdreq/Sockets.h"
 #include "platform/cmdreq/UnixSocket.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // The GuestWatch::Status family: the generated types and what the generator cannot express.
-#include "GuestWatchStatus.h"
+#include "platform/status/GuestWatchStatus.h"
 
 namespace GuestWatch {
 

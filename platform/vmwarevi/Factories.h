@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VmwareViRequests.h"
-#include "VmwareViStatus.h"
+#include "platform/vmwarevi/VmwareViRequests.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
 
 // Factories of the generated request and status types; each returns a new object, never null.
 namespace VmwareVI {

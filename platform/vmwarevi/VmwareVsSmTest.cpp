@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "VmwareViTestOwner.h"
+#include "platform/vmwarevi/VmwareViTestOwner.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/VmwareVsSm.h"
