@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AgentCommandRequest.h"
+#include "platform/cmdreq/AgentCommandRequest.h"
 #include "platform/orb/Dir.h"
 #include "platform/orb/StateMachine.h"
 #include "agent/ViConfigSm.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VmwareViStatus.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
 #include "agent/ViSessionStatusSm.h"
 #include "platform/orb/StateMachine.h"
 #include "platform/status/Status.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VmwareViStatus.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/orb/Reactor.h"
 
 namespace GuestWatch {

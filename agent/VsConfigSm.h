@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AgentCommandRequest.h"
-#include "VmwareViStatus.h"
+#include "platform/cmdreq/AgentCommandRequest.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/orb/Dir.h"
 #include "platform/orb/StateMachine.h"
 #include "platform/status/Status.h"

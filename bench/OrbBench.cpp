@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "BenchModel.h"
+#include "bench/BenchModel.h"
 
 namespace {
 

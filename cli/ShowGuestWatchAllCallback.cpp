@@ -6,9 +6,6 @@ GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-ShowGuestWatchAllCallback::ShowGuestWatchAllCallback(Orb::Name const& name, Orb::String8 const& commandType)
-    : ShowGuestWatchCallback(name, commandType) {}
-
 void ShowGuestWatchAllCallback::guestWatchSessSmIs(Orb::Ptr<GuestWatchSessSm> const& guestWatchSessSm) {
   ShowGuestWatchCallback::guestWatchSessSmIs(guestWatchSessSm.ptr());
 }

@@ -1,19 +1,17 @@
 #pragma once
 
-#include "cli/ShowGuestWatchCallback.h"
+#include "cli/ShowCallbacks.h"
 
 namespace GuestWatch {
 
 // "show guestwatch debug".
-class ShowGuestWatchDebugCallback : public ShowGuestWatchCallback {
+class ShowGuestWatchDebugCallback : public ShowGuestWatchDebugCallbackModel {
  public:
   using Ptr = Orb::Ptr<ShowGuestWatchDebugCallback>;
 
-  ShowGuestWatchDebugCallback(Orb::Name const& name, Orb::String8 const& commandType);
+  using ShowGuestWatchDebugCallbackModel::ShowGuestWatchDebugCallbackModel;
 
   void handleCommand(Orb::U32 socket, Orb::String8 cmd) override;
-
-  char const* orbTypeName() const override { return "GuestWatch::ShowGuestWatchDebugCallback"; }
 };
 
 }  // namespace GuestWatch

@@ -1,22 +1,20 @@
 #pragma once
 
-#include "VmwareViRequests.h"
-#include "cli/ShowGuestWatchCallback.h"
+#include "platform/vmwarevi/VmwareViRequests.h"
+#include "cli/ShowCallbacks.h"
 
 namespace GuestWatch {
 
 // "show guestwatch interface".
-class ShowGuestWatchInterfaceCallback : public ShowGuestWatchCallback {
+class ShowGuestWatchInterfaceCallback : public ShowGuestWatchInterfaceCallbackModel {
  public:
   using Ptr = Orb::Ptr<ShowGuestWatchInterfaceCallback>;
 
-  ShowGuestWatchInterfaceCallback(Orb::Name const& name, Orb::String8 const& commandType);
+  using ShowGuestWatchInterfaceCallbackModel::ShowGuestWatchInterfaceCallbackModel;
 
   void handleCommand(Orb::U32 socket, Orb::String8 cmd) override;
   // Answers to the requests this callback sends.
   void handleResponse(Orb::Ptr<VmwareVI::WebServiceResponse const> const& requestResp);
-
-  char const* orbTypeName() const override { return "GuestWatch::ShowGuestWatchInterfaceCallback"; }
 };
 
 }  // namespace GuestWatch

@@ -7,16 +7,21 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
 endif()
 set(GW_ORBGEN ${CMAKE_SOURCE_DIR}/tools/orbgen/orbgen.py)
 
+file(GLOB GW_ORBGEN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/orbgen/*.py)
+# Generated headers live under GW_GEN_DIR in the folder of their schema: "platform/vmwarevi/VmwareViInventory.h".
+set(GW_GEN_DIR ${CMAKE_BINARY_DIR}/gen)
+
 # gw_orbgen(OUT_VAR SCHEMA...): generates C++ for entity schemas into the build tree.
 function(gw_orbgen out_var)
   set(generated)
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(schema ${ARGN})
     get_filename_component(base ${schema} NAME_WE)
-    set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/gen)
+    set(out_dir ${GW_GEN_DIR}/${folder})
     add_custom_command(
       OUTPUT ${out_dir}/${base}.h ${out_dir}/${base}.cpp
-      COMMAND ${Python3_EXECUTABLE} ${GW_ORBGEN} ${CMAKE_CURRENT_SOURCE_DIR}/${schema} ${out_dir}
-      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${schema} ${GW_ORBGEN}
+      COMMAND ${Python3_EXECUTABLE} ${GW_ORBGEN} ${CMAKE_CURRENT_SOURCE_DIR}/${schema} ${GW_GEN_DIR} ${folder}
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${schema} ${GW_ORBGEN_SOURCES}
       COMMENT "orbgen ${schema}")
     list(APPEND generated ${out_dir}/${base}.cpp ${out_dir}/${base}.h)
   endforeach()
@@ -28,7 +33,7 @@ function(gw_add_library name)
   cmake_parse_arguments(GW "" "" "SOURCES;SCHEMAS;DEPS" ${ARGN})
   gw_orbgen(generated ${GW_SCHEMAS})
   add_library(${name} ${GW_SOURCES} ${generated})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/gen)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${GW_GEN_DIR})
   target_compile_options(${name} PRIVATE ${GW_WARNINGS})
   target_link_libraries(${name} PUBLIC ${GW_DEPS})
 endfunction()
@@ -38,7 +43,7 @@ function(gw_add_test name)
   cmake_parse_arguments(GW "" "" "SOURCES;SCHEMAS;DEPS" ${ARGN})
   gw_orbgen(generated ${GW_SCHEMAS})
   add_executable(${name} ${GW_SOURCES} ${generated})
-  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/gen)
+  target_include_directories(${name} PRIVATE ${GW_GEN_DIR})
   target_compile_options(${name} PRIVATE ${GW_WARNINGS})
   target_link_libraries(${name} PRIVATE ${GW_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   include(GoogleTest)

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <regex>
 
-#include "SwitchInterface.h"
+#include "platform/switch/SwitchInterface.h"
 #include "platform/agentfw/TestAgent.h"
 #include "platform/orb/ActivityManager.h"
 

@@ -1,6 +1,6 @@
 #include "hosts/HostNwInfoSm.h"
 
-#include "SwitchBridging.h"
+#include "platform/switch/SwitchBridging.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "session/GuestWatchSessSm.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SwitchCdp.h"
-#include "SwitchInterface.h"
-#include "VmwareViInventory.h"
+#include "platform/switch/SwitchCdp.h"
+#include "platform/switch/SwitchInterface.h"
+#include "platform/vmwarevi/VmwareViInventory.h"
 #include "platform/orb/Clock.h"
 #include "platform/orb/StateMachine.h"
 #include "platform/status/Status.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "SwitchBridging.h"
+#include "platform/switch/SwitchBridging.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Trace.h"
 #include "platform/status/Status.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SwitchBridging.h"
-#include "SwitchEvent.h"
-#include "VmwareViInventory.h"
+#include "platform/switch/SwitchBridging.h"
+#include "platform/switch/SwitchEvent.h"
+#include "platform/vmwarevi/VmwareViInventory.h"
 #include "hosts/EsxSm.h"
 #include "platform/cmdreq/AgentCommandRequestDirSm.h"
 #include "platform/orb/Clock.h"

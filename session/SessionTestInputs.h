@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "AgentCommandRequest.h"
-#include "SwitchBridging.h"
-#include "SwitchEvent.h"
+#include "platform/cmdreq/AgentCommandRequest.h"
+#include "platform/switch/SwitchBridging.h"
+#include "platform/switch/SwitchEvent.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Dir.h"
 #include "platform/orb/Trace.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VlanMembership.h"
+#include "vlan/VlanMembership.h"
 
 namespace GuestWatch::Vlan {
 

@@ -1,7 +1,7 @@
 #include "vlan/VlanSm.h"
 
-#include "SwitchBridging.h"
-#include "SwitchSystem.h"
+#include "platform/switch/SwitchBridging.h"
+#include "platform/switch/SwitchSystem.h"
 #include "platform/orb/Exception.h"
 #include "platform/switch/AllowedVlans.h"
 #include "platform/vmwarevi/WebServiceThread.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VmwareViInventory.h"
-#include "VmwareViStatus.h"
+#include "platform/vmwarevi/VmwareViInventory.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/orb/StateMachine.h"
 #include "platform/status/Status.h"
 #include "vlan/VlanMembersTable.h"

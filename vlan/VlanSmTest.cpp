@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "SwitchBridging.h"
-#include "SwitchSystem.h"
+#include "platform/switch/SwitchBridging.h"
+#include "platform/switch/SwitchSystem.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/switch/AllowedVlans.h"
 #include "platform/vmwarevi/WebServiceThread.h"

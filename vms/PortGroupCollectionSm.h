@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VmwareViInventory.h"
+#include "platform/vmwarevi/VmwareViInventory.h"
 #include "platform/orb/StateMachine.h"
 
 namespace GuestWatch {

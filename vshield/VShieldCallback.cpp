@@ -8,11 +8,6 @@ GW_TRACE_FILE("VShieldSessionAgentSm");
 
 namespace GuestWatch {
 
-VShieldCallback::VShieldCallback(Orb::Name const& name, Orb::String8 const& commandType)
-    : ::Agent::AgentCommandCallback(name, commandType) {}
-
-VShieldCallback::~VShieldCallback() = default;
-
 VShieldCallback::Ptr VShieldCallback::VShieldCallbackIs(Orb::Name const& name, Orb::String8 const& commandType) {
   return Orb::validPtr(Ptr(new VShieldCallback(name, commandType)));
 }
@@ -26,29 +21,6 @@ void VShieldCallback::handleCommand(Orb::U32 socket, Orb::String8 command) {
   GW_TRACE(5, "virtual void GuestWatch::VShieldCallback::handleCommand(U32, Orb::String8) socket: "
                   << socket << " cmd: " << command);
   VmwareVI::closeSocket(socket);
-}
-
-void VShieldCallback::viIs(Orb::Ptr<VmwareVI::VI const> const& vi) {
-  if (vi == vi_) return;
-  vi_ = vi;
-  orbNotify<NotifieeConst>(kOrbLevel, [](NotifieeConst& n) { n.onVi(); });
-}
-
-void VShieldCallback::vsIs(Orb::Ptr<VmwareVI::VS const> const& vs) {
-  if (vs == vs_) return;
-  vs_ = vs;
-  orbNotify<NotifieeConst>(kOrbLevel, [](NotifieeConst& n) { n.onVs(); });
-}
-
-std::string VShieldCallback::attributeString(Orb::AttributeId id) const {
-  switch (id) {
-    case kViAttr:
-      return "vi";
-    case kVsAttr:
-      return "vs";
-    default:
-      return ::Agent::AgentCommandCallback::attributeString(id);
-  }
 }
 
 }  // namespace GuestWatch

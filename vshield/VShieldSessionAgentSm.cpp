@@ -3,9 +3,8 @@
 #include "platform/cmdreq/ActivityConfig.h"
 #include "platform/orb/Exception.h"
 #include "platform/orb/Trace.h"
-#include "platform/vmwarevi/BatchedRestRequest.h"
-#include "platform/vmwarevi/ClientGlobals.h"
 #include "platform/vmwarevi/Factories.h"
+#include "platform/vmwarevi/ClientGlobals.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "vshield/VShieldCallback.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VmwareViInventory.h"
-#include "VmwareViStatus.h"
-#include "VmwareViVs.h"
+#include "platform/vmwarevi/VmwareViInventory.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
+#include "platform/vmwarevi/VmwareViVs.h"
 #include "platform/cmdreq/AgentCommandRequestDirSm.h"
 #include "platform/orb/Clock.h"
 #include "platform/orb/StateMachine.h"

@@ -7,7 +7,7 @@
 #include "platform/cmdreq/AgentCommandRequestDirSm.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Dir.h"
-#include "platform/vmwarevi/BatchedRestRequest.h"
+#include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "vshield/VShieldCallback.h"
 #include "vshield/VShieldSessionAgentSm.h"

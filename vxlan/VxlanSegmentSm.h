@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VmwareViVs.h"
+#include "platform/vmwarevi/VmwareViVs.h"
 #include "platform/orb/StateMachine.h"
 
 namespace GuestWatch {

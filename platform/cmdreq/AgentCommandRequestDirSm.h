@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "AgentCommandRequest.h"
+#include "platform/cmdreq/AgentCommandRequest.h"
 #include "platform/cmdreq/ActivityConfig.h"
 #include "platform/cmdreq/AgentCommandCallback.h"
 #include "platform/orb/Dir.h"

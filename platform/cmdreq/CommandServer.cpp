@@ -10,7 +10,7 @@
 #include <exception>
 #include <vector>
 
-#include "AgentCommandRequest.h"
+#include "platform/cmdreq/AgentCommandRequest.h"
 #include "platform/cmdreq/CommandRoutes.h"
 #include "platform/cmdreq/Sockets.h"
 #include "platform/cmdreq/UnixSocket.h"

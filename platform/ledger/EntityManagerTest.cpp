@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "LedgerTestModel.h"
+#include "platform/ledger/LedgerTestModel.h"
 #include "platform/ledger/Cell.h"
 #include "platform/ledger/EntityManager.h"
 #include "platform/orb/Exception.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "LedgerTestModel.h"
+#include "platform/ledger/LedgerTestModel.h"
 #include "platform/ledger/EntityManager.h"
 #include "platform/ledger/MountGroup.h"
 #include "platform/orb/ActivityManager.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "LedgerTestModel.h"
+#include "platform/ledger/LedgerTestModel.h"
 #include "platform/ledger/EntityManager.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/EventLog.h"

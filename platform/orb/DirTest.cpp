@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "SampleModel.h"
+#include "platform/orb/SampleModel.h"
 #include "platform/orb/Dir.h"
 #include "platform/orb/Json.h"
 

@@ -1,10 +1,11 @@
 // The generator's output, compiled from SampleModel.schema and exercised.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
-#include "SampleModel.h"
+#include "platform/orb/SampleModel.h"
 #include "platform/orb/Json.h"
 #include "platform/orb/TypeRegistry.h"
 
@@ -198,6 +199,69 @@ TEST(ModelTypes, OwningCollectionTakesAReadyMadeEntryOnlyWhenTheKeyIsFree) {
   EXPECT_EQ(special->parent(), h.ptr());
   EXPECT_EQ(h->slotIs("s", Ptr<Sample::Port>(new Sample::Port("x"))), special);
   EXPECT_THROW(h->slotIs("t", Ptr<Sample::Port>()), Orb::RangeException);
+}
+
+// Counts the notifications of the new member kinds.
+struct RackWatch : Sample::Rack::NotifieeConst {
+  using NotifieeConst::NotifieeConst;
+  std::vector<std::string> seen;
+  void onOwner() override { seen.push_back("owner"); }
+  void onMember() override { seen.push_back("member"); }
+  void onSlot() override { seen.push_back("slot"); }
+};
+
+TEST(ModelKinds, DerivedTypePassesTheBaseInputsOn) {
+  Ptr<Sample::Rack> const rack(new Sample::Rack("r", "00:50:56:00:00:09", 4));
+  EXPECT_EQ(rack->mac(), "00:50:56:00:00:09");
+  EXPECT_EQ(rack->row(), 4u);
+  EXPECT_FALSE(Orb::typeKnown("Sample::Rack"));  // needs inputs: not creatable by name
+}
+
+TEST(ModelKinds, PlainPointerListAndQueueKeepOrderAndNotify) {
+  Ptr<Sample::Rack> const rack(new Sample::Rack("r", "m", 1));
+  Ptr<RackWatch> const watch(new RackWatch(rack));
+  Ptr<Sample::Host> const a(new Sample::Host("a")), b(new Sample::Host("b"));
+  rack->ownerIs(a.ptr());
+  rack->ownerIs(a.ptr());
+  EXPECT_EQ(rack->owner(), a.ptr());
+  rack->memberIs(b);
+  rack->memberIs(a);
+  rack->memberIs(b);
+  rack->slotEnq(7);
+  rack->slotEnq(7);
+  EXPECT_EQ(rack->members(), (std::vector<Ptr<Sample::Host const>>{b, a, b}));
+  EXPECT_EQ(rack->slots(), 2u);
+  EXPECT_EQ(rack->slotQueue(), (std::vector<Orb::U16>{7, 7}));
+  EXPECT_EQ(watch->seen, (std::vector<std::string>{"owner", "member", "member", "member", "slot", "slot"}));
+  EXPECT_THROW(rack->memberIs(nullptr), std::exception);
+  EXPECT_EQ(rack->members().size(), 3u);
+}
+
+TEST(ModelKinds, ListsAreDumpedInOrderAndPlainPointersNot) {
+  Ptr<Sample::Rack> const rack(new Sample::Rack("r", "m", 1));
+  Ptr<Sample::Host> const a(new Sample::Host("a"));
+  rack->ownerIs(a.ptr());
+  rack->memberIs(a);
+  rack->slotEnq(3);
+  rack->slotEnq(1);
+  std::string dump = Orb::dumpJsonText(*rack);
+  std::erase_if(dump, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+  EXPECT_NE(dump.find("\"member\":[\"a\"]"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"slot\":[3,1]"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("owner"), std::string::npos) << dump;
+}
+
+struct Card : Sample::CardModel {
+  using CardModel::CardModel;
+};
+
+TEST(ModelKinds, AModelReportsItsClassNameAndIsNotRegistered) {
+  Ptr<Card> const card(new Card("c"));
+  EXPECT_STREQ(card->orbTypeName(), "Sample::Card");
+  EXPECT_STREQ(Sample::CardModel::kOrbTypeName, "Sample::Card");
+  EXPECT_FALSE(Orb::typeKnown("Sample::Card"));
+  EXPECT_FALSE(Orb::typeKnown("Sample::CardModel"));
+  EXPECT_STREQ(Sample::Host::kOrbTypeName, "Sample::Host");
 }
 
 }  // namespace

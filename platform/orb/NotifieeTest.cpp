@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "SampleModel.h"
+#include "platform/orb/SampleModel.h"
 #include "platform/orb/Reactor.h"
 
 namespace {

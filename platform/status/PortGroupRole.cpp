@@ -2,7 +2,7 @@
 
 #include <jansson.h>
 
-#include "GuestWatchStatus.h"
+#include "platform/status/GuestWatchStatus.h"
 #include "platform/orb/Json.h"
 
 namespace GuestWatch {

@@ -7,9 +7,7 @@ namespace GuestWatch {
 
 namespace {
 
-constexpr char kStatusTypeName[] = "GuestWatch::Status";
-
-Orb::TypeRegistration const registration(kStatusTypeName,
+Orb::TypeRegistration const registration(Status::kOrbTypeName,
                                          [](Orb::Name const& name) { return Orb::Ptr<Orb::Entity>(new Status(name)); });
 
 // A vShield connection fills the model the status publishes at the time, also after it was replaced.
@@ -45,8 +43,6 @@ PortGroup::Ptr Status::portGroupDel(Orb::Name const& k) {
 void Status::portGroupDelAll() {
   for (auto it = portGroupIterator(); it; ++it) portGroupDel(it);
 }
-
-char const* Status::orbTypeName() const { return kStatusTypeName; }
 
 StandardRole::Ptr standardRoleFactory(Orb::Name const& name) { return StandardRole::Ptr(new StandardRole(name)); }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 // The GuestWatch::Status family: the generated types and what the generator cannot express.
-#include "GuestWatchStatus.h"
+#include "platform/status/GuestWatchStatus.h"
 
 namespace GuestWatch {
 
-// The published status of one session, under its registered type name "GuestWatch::Status".
+// The published status of one session, registered under its type name "GuestWatch::Status".
 // A port group and its VTEP or logical-switch role hold each other; a port group that leaves the status
 // (removed, or the status itself goes) lets such a role go, so neither outlives its last user.
 class Status : public StatusModel {
@@ -20,8 +20,6 @@ class Status : public StatusModel {
   PortGroup::Ptr portGroupDel(Orb::Name const& k);
   PortGroup::Ptr portGroupDel(PortGroupIterator& it) { return portGroupDel(it.key()); }
   void portGroupDelAll();
-
-  char const* orbTypeName() const override;
 };
 
 // A new standard role named after the port group `name`.

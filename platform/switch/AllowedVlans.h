@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SwitchBridgingInput.h"
+#include "platform/switch/SwitchBridgingInput.h"
 
 namespace Bridging::Input {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "SwitchBridging.h"
-#include "SwitchCdp.h"
-#include "SwitchEvent.h"
-#include "SwitchInterface.h"
-#include "SwitchSystem.h"
+#include "platform/switch/SwitchBridging.h"
+#include "platform/switch/SwitchCdp.h"
+#include "platform/switch/SwitchEvent.h"
+#include "platform/switch/SwitchInterface.h"
+#include "platform/switch/SwitchSystem.h"
 #include "platform/orb/Json.h"
 #include "platform/orb/TypeRegistry.h"
 #include "platform/switch/AllowedVlans.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "VmwareViRequests.h"
+#include "platform/vmwarevi/VmwareViRequests.h"
 #include "platform/vmwarevi/Fault.h"
 #include "platform/vmwarevi/InventoryData.h"
 #include "platform/vmwarevi/VsData.h"

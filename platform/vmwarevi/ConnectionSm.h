@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "VmwareViStatus.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/orb/Clock.h"
 #include "platform/vmwarevi/RequestHandler.h"
 

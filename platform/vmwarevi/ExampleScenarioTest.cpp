@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/orb/ActivityManager.h"
-#include "platform/vmwarevi/BatchedRestRequest.h"
 #include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/VmwareVISm.h"
 #include "platform/vmwarevi/VmwareVsSm.h"

@@ -22,6 +22,17 @@ RestRequest::Ptr restRequestFactory(Orb::Name const& name, VsDataType dataType, 
   return Orb::make<RestRequest>(name, dataType, requestType);
 }
 
+BatchedRestRequest::Ptr batchedRestRequestFactory(Orb::Name const& name, VsDataType dataType,
+                                                  RestRequestType requestType) {
+  return Orb::make<BatchedRestRequest>(name, dataType, requestType);
+}
+
+LogMsgRequest::Ptr logMsgRequestFactory(Orb::Name const& name) { return Orb::make<LogMsgRequest>(name); }
+
+RefreshDvPortRequest::Ptr refreshDvPortRequestFactory(Orb::Name const& name) {
+  return Orb::make<RefreshDvPortRequest>(name);
+}
+
 SessionStatus::Ptr sessionStatusFactory(Orb::Name const& name) { return Orb::make<SessionStatus>(name); }
 
 SoapStatus::Ptr soapStatusFactory(Orb::Name const& name) { return Orb::make<SoapStatus>(name); }

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "VmwareViInventory.h"
+#include "platform/vmwarevi/VmwareViInventory.h"
 
 // vCenter's inventory as plain data: what a backend reads on its worker thread and hands to the activity
 // loop, where the shared apply code turns it into mutator calls on VmwareVI::VI. Every record is the whole

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VmwareViInventory.h"
+#include "platform/vmwarevi/VmwareViInventory.h"
 #include "platform/vmwarevi/InventoryData.h"
 
 // The one place where what a backend read becomes inventory changes, as vCenter's own client fills it:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ostream>
+
 #include "platform/orb/Types.h"
 
 namespace VmwareVI {
@@ -16,5 +18,8 @@ struct LogMsg {
 
   friend bool operator==(LogMsg const&, LogMsg const&) = default;
 };
+
+// "objectRef: text", with " (warning)" for a warning; the form of the request's dump.
+std::ostream& operator<<(std::ostream& os, LogMsg const& msg);
 
 }  // namespace VmwareVI

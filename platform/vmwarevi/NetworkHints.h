@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "VmwareViInventory.h"
+#include "platform/vmwarevi/VmwareViInventory.h"
 #include "platform/vmwarevi/InventoryData.h"
 
 namespace VmwareVI {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "VmwareViRequests.h"
+#include "platform/vmwarevi/VmwareViRequests.h"
 #include "platform/vmwarevi/Backend.h"
 
 namespace VmwareVI {

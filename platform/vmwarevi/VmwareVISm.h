@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "VmwareViInventory.h"
-#include "VmwareViStatus.h"
+#include "platform/vmwarevi/VmwareViInventory.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/vmwarevi/ConnectionSm.h"
 
 namespace VmwareVI {

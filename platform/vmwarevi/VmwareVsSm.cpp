@@ -2,7 +2,7 @@
 
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/BackendRegistry.h"
-#include "platform/vmwarevi/BatchedRestRequest.h"
+#include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/EventMessages.h"
 #include "platform/orb/Make.h"
 #include "platform/vmwarevi/VsSync.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "VmwareViStatus.h"
-#include "VmwareViVs.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
+#include "platform/vmwarevi/VmwareViVs.h"
 #include "platform/vmwarevi/ConnectionSm.h"
 
 namespace VmwareVI {

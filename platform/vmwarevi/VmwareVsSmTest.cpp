@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "VmwareViTestOwner.h"
+#include "platform/vmwarevi/VmwareViTestOwner.h"
 #include "platform/orb/ActivityManager.h"
-#include "platform/vmwarevi/BatchedRestRequest.h"
 #include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/VmwareVsSm.h"
 #include "platform/vmwarevi/WebServiceThread.h"

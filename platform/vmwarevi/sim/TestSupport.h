@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "VmwareViStatus.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "platform/vmwarevi/sim/Sim.h"

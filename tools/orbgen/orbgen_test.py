@@ -1,0 +1,156 @@
+"""orbgen's own tests: the refusals of bad schemas, comments carried into the header, the new member kinds'
+shapes and the command line. That generated code compiles and works is tested by platform/orb/ModelTest.cpp."""
+
+import io
+import os
+import sys
+import tempfile
+import unittest
+from contextlib import redirect_stderr
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import orbgen  # noqa: E402
+from emit import Gen  # noqa: E402
+from schema import SchemaError, parse  # noqa: E402
+
+
+def write(directory, text, name="Model.schema"):
+    path = os.path.join(directory, name)
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
+
+class GenTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def parse_text(self, text):
+        return parse(write(self.dir.name, text))
+
+    def header(self, text):
+        return Gen(self.parse_text(text), "Model").header()
+
+    def source(self, text):
+        return Gen(self.parse_text(text), "Model").source()
+
+
+class BadSchemaTest(GenTest):
+    # Schema text after 'namespace N', the line number of the fault and the message it must give.
+    CASES = [
+        ("include platform/x.h", 2, "include takes a quoted header"),
+        ("declare A B", 2, "declare takes one class name"),
+        ("entity", 2, "bad entity line"),
+        ("entity A : B as", 2, "bad entity line"),
+        ("enum E", 2, "bad enum line"),
+        ("struct S", 2, "unknown declaration"),
+        ("  attr a : U8", 2, "member outside an entity or enum"),
+        ("enum E : U8\n  one", 3, "bad enumerator"),
+        ("entity A\n  attr a : U8 const", 3, "unknown flag const"),
+        ("entity A\n  ref r : A secret", 3, "unknown flag secret"),
+        ("entity A\n  ptr p : A const", 3, "unknown flag const"),
+        ("entity A\n  queue q : U32 const", 3, "unknown flag const"),
+        ("entity A\n  list l : A secret", 3, "unknown flag secret"),
+        ("entity A\n  values v : U8 -> bool sorted", 3, "unknown flag sorted"),
+        ("entity A\n  field f : U8", 3, "unknown member"),
+        ("entity A\n  attr a : U8\n  attr a : U16", 4, "member name 'a' already in use in A"),
+        ("entity A\n  attr name : U8", 3, "member name 'name' already in use in A"),
+        ("entity A\n  attr delete : U8", 3, "member name 'delete' is a C++ keyword"),
+        ("entity A\nentity A", 3, "entity A declared twice"),
+        ("entity A : B\nentity B : A", 2, "A derives from itself"),
+        ("entity A\n  ctor a : U8\nentity B : A\n  ctor a2 : U8 inherited", 5,
+         "inherited input 'a2' under a base of this schema"),
+    ]
+
+    def test_each_bad_line_is_refused_with_its_place_and_message(self):
+        for text, line, message in self.CASES:
+            with self.subTest(text=text):
+                with self.assertRaises(SchemaError) as caught:
+                    self.parse_text("namespace N\n" + text + "\n")
+                self.assertIn(f"Model.schema:{line}: {message}", str(caught.exception))
+
+    def test_a_schema_without_namespace_is_refused(self):
+        with self.assertRaisesRegex(SchemaError, "no namespace"):
+            self.parse_text("entity A\n")
+
+
+class OutputTest(GenTest):
+    def test_comments_go_above_what_follows_them(self):
+        h = self.header("# The model.\nnamespace N\n\n# A thing.\n#\n# Second paragraph.\nentity A\n"
+                        "  # How big.\n  attr size : U32  # not kept: trailing\n# Colours.\nenum C : U8\n  red = 1\n")
+        self.assertIn("// The model.\n#pragma once", h)
+        self.assertIn("// A thing.\n//\n// Second paragraph.\nclass A : public Orb::Entity {", h)
+        self.assertIn("  // How big.\n  Orb::U32 const& size() const", h)
+        self.assertIn("// Colours.\nenum class C : Orb::U8 {", h)
+
+    def test_inherited_inputs_go_to_the_foreign_base_and_block_registration(self):
+        text = "namespace N\nentity A : Other::Base\n  ctor kind : Orb::String8 inherited\n  attr x : U8\n"
+        h, cpp = self.header(text), self.source(text)
+        self.assertIn("explicit A(Orb::Name const& name, Orb::String8 const& kind);", h)
+        self.assertIn("A::A(Orb::Name const& name, Orb::String8 const& kind) : Other::Base(name, kind) {}", cpp)
+        self.assertIn("kXAttr = Other::Base::kOrbAttributeEnd + 0,", h)
+        self.assertNotIn("kKindAttr", h)
+        self.assertNotIn("TypeRegistration", cpp)
+
+    def test_a_local_base_passes_its_inputs_on(self):
+        text = "namespace N\nentity A\n  ctor a : U8\nentity B : A\n  ctor b : U16\n"
+        cpp = self.source(text)
+        self.assertIn("B::B(Orb::Name const& name, Orb::U8 a, Orb::U16 b) : A(name, a), b_(b) {}", cpp)
+
+    def test_a_model_reports_its_final_class_name_and_leaves_registration_to_it(self):
+        text = "namespace N\nentity AModel as A\n  attr x : U8\n"
+        h, cpp = self.header(text), self.source(text)
+        self.assertIn('static constexpr char kOrbTypeName[] = "N::A";', h)
+        self.assertNotIn("TypeRegistration", cpp)
+
+    def test_sequences_and_plain_pointers(self):
+        h = self.header("namespace N\ndeclare Owner\nentity A\n  ptr owner : Owner\n  list part : A const\n"
+                        "  queue port : U32\n")
+        self.assertIn("#include <vector>", h)
+        self.assertIn("class Owner;\nclass A;", h)
+        for line in ["Owner* owner() const { return owner_; }",
+                     "std::vector<Orb::Ptr<A const>> const& parts() const { return part_; }",
+                     "void partIs(Orb::Ptr<A const> const& v);",
+                     "void portEnq(Orb::U32 v);",
+                     "std::size_t ports() const { return port_.size(); }",
+                     "std::vector<Orb::U32> const& portQueue() const { return port_; }",
+                     "virtual void onOwner() {}", "virtual void onPart() {}", "virtual void onPort() {}"]:
+            self.assertIn(line, h)
+
+
+class CommandLineTest(GenTest):
+    def run_main(self, *args):
+        err = io.StringIO()
+        with redirect_stderr(err):
+            status = orbgen.main(["orbgen.py", *args])
+        return status, err.getvalue()
+
+    def test_writes_both_files_and_rewrites_only_on_change(self):
+        path = write(self.dir.name, "namespace N\nentity A\n")
+        out = os.path.join(self.dir.name, "gen")
+        self.assertEqual(self.run_main(path, out), (0, ""))
+        header = os.path.join(out, "Model.h")
+        self.assertTrue(os.path.exists(os.path.join(out, "Model.cpp")))
+        os.utime(header, (0, 0))
+        self.run_main(path, out)
+        self.assertEqual(os.stat(header).st_mtime, 0)
+
+    def test_errors_and_usage(self):
+        path = write(self.dir.name, "namespace N\nstruct S\n")
+        status, err = self.run_main(path, self.dir.name)
+        self.assertEqual(status, 1)
+        self.assertIn("orbgen: ", err)
+        self.assertIn(":2: unknown declaration: 'struct S'", err)
+        self.assertEqual(self.run_main(path)[0], 2)
+
+    def test_a_folder_places_the_files_and_names_the_header_by_it(self):
+        path = write(self.dir.name, "namespace N\nentity A\n")
+        self.assertEqual(self.run_main(path, self.dir.name, "platform/x")[0], 0)
+        with open(os.path.join(self.dir.name, "platform", "x", "Model.cpp")) as f:
+            self.assertIn('#include "platform/x/Model.h"', f.read())
+
+
+if __name__ == "__main__":
+    unittest.main()
