@@ -124,7 +124,7 @@ class Ctor(Attr):
 
 
 class Ref(Settable):
-    """A counted reference."""
+    """A counted reference; an opaque one (to what is no entity: a manager, a state machine) is not dumped."""
 
     def held(self):
         return f"Orb::Ptr<{self.m.type}{' const' if self.m.const else ''}>"
@@ -137,7 +137,8 @@ class Ref(Settable):
         g.h.append(f"  void {self.m.name}Del() {{ {self.m.name}Is(nullptr); }}")
 
     def dump(self, g):
-        g.cpp.append(f'  json_object_set_new(object, "{self.m.name}", Orb::orbJson({self.m.name}_));')
+        if not self.m.opaque:
+            g.cpp.append(f'  json_object_set_new(object, "{self.m.name}", Orb::orbJson({self.m.name}_));')
 
 
 class Plain(Settable):

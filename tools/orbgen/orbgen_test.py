@@ -51,6 +51,7 @@ class BadSchemaTest(GenTest):
         ("entity A\n  attr a : U8 const", 3, "unknown flag const"),
         ("entity A\n  ref r : A secret", 3, "unknown flag secret"),
         ("entity A\n  ptr p : A const", 3, "unknown flag const"),
+        ("entity A\n  attr a : U8 opaque", 3, "unknown flag opaque"),
         ("entity A\n  queue q : U32 const", 3, "unknown flag const"),
         ("entity A\n  list l : A secret", 3, "unknown flag secret"),
         ("entity A\n  values v : U8 -> bool sorted", 3, "unknown flag sorted"),
@@ -118,6 +119,15 @@ class OutputTest(GenTest):
                      "std::vector<Orb::U32> const& portQueue() const { return port_; }",
                      "virtual void onOwner() {}", "virtual void onPart() {}", "virtual void onPort() {}"]:
             self.assertIn(line, h)
+
+    def test_an_opaque_reference_is_held_and_named_but_not_dumped(self):
+        text = "namespace N\nentity A\n  ref manager : Other::Manager opaque\n  ref peer : A\n"
+        h, cpp = self.header(text), self.source(text)
+        self.assertIn("Orb::Ptr<Other::Manager> const& manager() const { return manager_; }", h)
+        self.assertIn("void managerDel() { managerIs(nullptr); }", h)
+        self.assertIn('case kManagerAttr:\n      return "manager";', cpp)
+        self.assertIn('json_object_set_new(object, "peer", Orb::orbJson(peer_));', cpp)
+        self.assertNotIn('"manager", Orb::orbJson', cpp)
 
 
 class CommandLineTest(GenTest):
