@@ -52,6 +52,8 @@ class BadSchemaTest(GenTest):
         ("entity A\n  ref r : A secret", 3, "unknown flag secret"),
         ("entity A\n  ptr p : A const", 3, "unknown flag const"),
         ("entity A\n  attr a : U8 opaque", 3, "unknown flag opaque"),
+        ("entity A\n  computed k : U32", 3, "computed 'k' in A, which has no completing class ('as')"),
+        ("entity AModel as A\n  computed k : U32 secret", 3, "unknown flag secret"),
         ("entity A\n  queue q : U32 const", 3, "unknown flag const"),
         ("entity A\n  list l : A secret", 3, "unknown flag secret"),
         ("entity A\n  values v : U8 -> bool sorted", 3, "unknown flag sorted"),
@@ -128,6 +130,16 @@ class OutputTest(GenTest):
         self.assertIn('case kManagerAttr:\n      return "manager";', cpp)
         self.assertIn('json_object_set_new(object, "peer", Orb::orbJson(peer_));', cpp)
         self.assertNotIn('"manager", Orb::orbJson', cpp)
+
+    def test_a_computed_value_is_left_to_the_completing_class_and_dumped_from_it(self):
+        text = "namespace N\nentity AModel as A\n  computed kind : U32\n"
+        h, cpp = self.header(text), self.source(text)
+        self.assertIn("  virtual Orb::U32 kind() const = 0;", h)
+        self.assertIn("kKindAttr = Orb::Entity::kOrbAttributeEnd + 0,", h)
+        self.assertNotIn("kind_", h)
+        self.assertNotIn("onKind", h)
+        self.assertIn('json_object_set_new(object, "kind", Orb::orbJson(kind()));', cpp)
+        self.assertNotIn('"kind"))', cpp)
 
 
 class CommandLineTest(GenTest):
