@@ -122,25 +122,28 @@ class OutputTest(GenTest):
                      "virtual void onOwner() {}", "virtual void onPart() {}", "virtual void onPort() {}"]:
             self.assertIn(line, h)
 
-    def test_an_opaque_reference_is_held_and_named_but_not_dumped(self):
-        text = "namespace N\nentity A\n  ref manager : Other::Manager opaque\n  ref peer : A\n"
-        h, cpp = self.header(text), self.source(text)
-        self.assertIn("Orb::Ptr<Other::Manager> const& manager() const { return manager_; }", h)
-        self.assertIn("void managerDel() { managerIs(nullptr); }", h)
-        self.assertIn('case kManagerAttr:\n      return "manager";', cpp)
-        self.assertIn('json_object_set_new(object, "peer", Orb::orbJson(peer_));', cpp)
-        self.assertNotIn('"manager", Orb::orbJson', cpp)
+    # Members of 'entity AModel as A', what header and source must hold and what neither may.
+    UNSTORED_OR_UNDUMPED = [
+        ("ref manager : Other::Manager opaque\n  ref peer : AModel",
+         ["Orb::Ptr<Other::Manager> const& manager() const { return manager_; }",
+          "void managerDel() { managerIs(nullptr); }", 'case kManagerAttr:\n      return "manager";',
+          'json_object_set_new(object, "peer", Orb::orbJson(peer_));'],
+         ['"manager", Orb::orbJson']),
+        ("computed kind : U32",
+         ["  virtual Orb::U32 kind() const = 0;", "kKindAttr = Orb::Entity::kOrbAttributeEnd + 0,",
+          'json_object_set_new(object, "kind", Orb::orbJson(kind()));'],
+         ["kind_", "onKind", '"kind"))']),
+    ]
 
-    def test_a_computed_value_is_left_to_the_completing_class_and_dumped_from_it(self):
-        text = "namespace N\nentity AModel as A\n  computed kind : U32\n"
-        h, cpp = self.header(text), self.source(text)
-        self.assertIn("  virtual Orb::U32 kind() const = 0;", h)
-        self.assertIn("kKindAttr = Orb::Entity::kOrbAttributeEnd + 0,", h)
-        self.assertNotIn("kind_", h)
-        self.assertNotIn("onKind", h)
-        self.assertIn('json_object_set_new(object, "kind", Orb::orbJson(kind()));', cpp)
-        self.assertNotIn('"kind"))', cpp)
-
+    def test_opaque_references_stay_out_of_the_dump_and_computed_values_out_of_the_fields(self):
+        for members, present, absent in self.UNSTORED_OR_UNDUMPED:
+            with self.subTest(members=members):
+                text = "namespace N\nentity AModel as A\n  " + members + "\n"
+                out = self.header(text) + self.source(text)
+                for line in present:
+                    self.assertIn(line, out)
+                for line in absent:
+                    self.assertNotIn(line, out)
 
 class CommandLineTest(GenTest):
     def run_main(self, *args):
