@@ -1,7 +1,5 @@
 #include "agent/GuestWatchAgent.h"
 
-#include "platform/orb/Json.h"
-
 #include "agent/MountPaths.h"
 #include "platform/agentfw/AgentFactory.h"
 #include "platform/orb/Exception.h"
@@ -30,8 +28,6 @@ Ledger::Mount const kMountsBeforeSessionId[] = {
 };
 
 }  // namespace
-
-Agent::Agent(Orb::Name name) : AgentBase::CAgent(std::move(name)) {}
 
 Agent::~Agent() {
   viDel();
@@ -65,61 +61,17 @@ void Agent::doInit() {
   group->doClose(false, "", 0.0);
 }
 
-VmwareVI::VI::Ptr Agent::newVi(Orb::Name const& name) {
-  VmwareVI::VI::Ptr const vi = Orb::validPtr(VmwareVI::VI::Ptr(new VmwareVI::VI(name)));
-  vi->parentAttrIdIs(kViAttr);
-  vi->parentIs(this);
-  return vi;
-}
-
-VmwareVI::VI::Ptr Agent::viIs(Orb::Name const& name) {
-  if (vi_ && vi_->name() == name) return vi_;
-  if (vi_) vi_->parentIs(nullptr);
-  vi_ = newVi(name);
-  return vi_;
-}
-
-VmwareVI::VI::Ptr Agent::viDel() {
-  VmwareVI::VI::Ptr old = std::move(vi_);
-  if (old) old->parentIs(nullptr);
-  return old;
-}
-
 RootSm::Ptr Agent::rootSmIs(RootSm::Inputs const& inputs) {
-  if (rootSm_ && rootSm_->inputs() == inputs) return rootSm_;
-  rootSm_ = Orb::make<RootSm>(inputs, this);
-  return rootSm_;
+  if (rootSm() && rootSm()->inputs() == inputs) return rootSm();
+  AgentModel::rootSmIs(Orb::make<RootSm>(inputs, this));
+  return rootSm();
 }
 
 RootSm::Ptr Agent::rootSmDel() {
-  RootSm::Ptr old = std::move(rootSm_);
+  RootSm::Ptr old = rootSm();
+  AgentModel::rootSmDel();
   if (old) old->hasNotificationActiveIs(false);
   return old;
-}
-
-void Agent::orbDumpAttributes(json_t* object) const {
-  CAgent::orbDumpAttributes(object);
-  json_object_set_new(object, "sessionId", Orb::orbJson(sessionId_));
-  json_object_set_new(object, "vi", vi_ ? Orb::dumpJson(*vi_) : json_null());
-}
-
-std::string Agent::attributeString(Orb::AttributeId id) const {
-  switch (id) {
-    case kStatusSessionDirAttr:
-      return "statusSessionDir";
-    case kDynAllowedVlansDirAttr:
-      return "dynAllowedVlansDir";
-    case kVlanIdSetDirAttr:
-      return "vlanIdSetDir";
-    case kSessionIdAttr:
-      return "sessionId";
-    case kViAttr:
-      return "vi";
-    case kRootSmAttr:
-      return "rootSm";
-    default:
-      return AgentBase::CAgent::attributeString(id);
-  }
 }
 
 }  // namespace GuestWatch

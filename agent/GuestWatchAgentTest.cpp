@@ -2,11 +2,14 @@
 // the single children it owns.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "agent/AgentWorld.h"
 #include "platform/agentfw/AgentFactory.h"
 #include "platform/ledger/MountGroup.h"
+#include "platform/orb/Json.h"
 
 namespace GuestWatch::Test {
 namespace {
@@ -95,6 +98,28 @@ TEST_F(GuestWatchAgentTest, RootIsKeptOnTheSameInputsAndReplacedWithoutSwitching
   EXPECT_EQ(agent->rootSmDel(), second);
   EXPECT_FALSE(second->hasNotificationActive());
   EXPECT_FALSE(agent->rootSm());
+}
+
+// The debug dump ("agents/S"): the names and mounted directories by name and the inventory whole; the entity
+// manager and the root are no entities and stay out.
+TEST_F(GuestWatchAgentTest, DumpShowsTheNamesTheDirectoriesAndTheInventory) {
+  configure();
+  start();
+  json_t* const dump = Orb::dumpJson(*agent);
+  std::map<std::string, std::string> texts;
+  char const* key;
+  json_t* value;
+  json_object_foreach(dump, key, value) texts[key] = json_is_string(value) ? json_string_value(value) : "(object)";
+  std::map<std::string, std::string> const expected = {
+      {"agentLedgerName", "GuestWatch-abc"}, {"cellPath", "cell/0"},       {"sliceId", "abc"},
+      {"sessionId", "guestwatch-abc"},       {"statusSessionDir", "session"}, {"dynAllowedVlansDir", "allowedvlan"},
+      {"vlanIdSetDir", "vlan"},              {"vi", "(object)"},
+  };
+  EXPECT_EQ(texts, expected);
+  json_t const* const vi = json_object_get(dump, "vi");
+  EXPECT_STREQ(json_string_value(json_object_get(vi, "_name")), "vi");
+  EXPECT_TRUE(json_is_object(json_object_get(vi, "esxHost")));
+  json_decref(dump);
 }
 
 TEST_F(GuestWatchAgentTest, AnAgentThatNeverStartedOnlyReleasesItsFields) {

@@ -123,8 +123,21 @@ class Ctor(Attr):
         pass
 
 
+class Computed(Kind):
+    """A read-only value the completing class computes (a pure virtual getter); dumped, never stored or loaded."""
+
+    def decl(self, g, e):
+        g.h.append(f"  virtual {self.m.type} {self.m.name}() const = 0;")
+
+    def callbacks(self):
+        return []
+
+    def dump(self, g):
+        g.cpp.append(f'  json_object_set_new(object, "{self.m.name}", Orb::orbJson({self.m.name}()));')
+
+
 class Ref(Settable):
-    """A counted reference."""
+    """A counted reference; an opaque one (to what is no entity: a manager, a state machine) is not dumped."""
 
     def held(self):
         return f"Orb::Ptr<{self.m.type}{' const' if self.m.const else ''}>"
@@ -137,7 +150,8 @@ class Ref(Settable):
         g.h.append(f"  void {self.m.name}Del() {{ {self.m.name}Is(nullptr); }}")
 
     def dump(self, g):
-        g.cpp.append(f'  json_object_set_new(object, "{self.m.name}", Orb::orbJson({self.m.name}_));')
+        if not self.m.opaque:
+            g.cpp.append(f'  json_object_set_new(object, "{self.m.name}", Orb::orbJson({self.m.name}_));')
 
 
 class Plain(Settable):
@@ -468,7 +482,7 @@ class Refs(Keyed):
         self.erase(g, e, f"Orb::Ptr<{m.type}>()")
 
 
-KINDS = {"inherited": Inherited, "ctor": Ctor, "attr": Attr, "ref": Ref, "ptr": Plain, "child": Child,
+KINDS = {"inherited": Inherited, "ctor": Ctor, "attr": Attr, "computed": Computed, "ref": Ref, "ptr": Plain, "child": Child,
          "list": List, "queue": Queue, "collection": Collection, "values": Values, "refs": Refs}
 
 

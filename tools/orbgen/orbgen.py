@@ -20,7 +20,9 @@ go into the header above what follows them):
       ctor vmName : Orb::String8            # constructor input after the name; read-only
       ctor commandType : Orb::String8 inherited   # an input of a base of another schema, passed on to it
       attr host : Orb::String8 [secret]     # scalar: host(), hostIs(v), onHost(); secret: masked in dumps
-      ref role : PortGroupRole [const]      # counted reference: role(), roleIs(p), roleDel(), onRole()
+      computed kind : U32                   # read-only kind() the 'as' class computes; dumped, not stored
+      ref role : PortGroupRole [const] [opaque]   # counted reference: role(), roleIs(p), roleDel(), onRole();
+                                            # opaque: to what is no entity, not dumped
       ptr sess : GuestWatchSessSm           # plain, non-owning pointer: sess(), sessIs(p), onSess(); not dumped
       child status : SessionStatus          # named single child: status(), statusIs(name), statusDel()
       list member : RestRequest [const]     # counted references in order: memberIs(p) appends, members() lists

@@ -51,6 +51,9 @@ class BadSchemaTest(GenTest):
         ("entity A\n  attr a : U8 const", 3, "unknown flag const"),
         ("entity A\n  ref r : A secret", 3, "unknown flag secret"),
         ("entity A\n  ptr p : A const", 3, "unknown flag const"),
+        ("entity A\n  attr a : U8 opaque", 3, "unknown flag opaque"),
+        ("entity A\n  computed k : U32", 3, "computed 'k' in A, which has no completing class ('as')"),
+        ("entity AModel as A\n  computed k : U32 secret", 3, "unknown flag secret"),
         ("entity A\n  queue q : U32 const", 3, "unknown flag const"),
         ("entity A\n  list l : A secret", 3, "unknown flag secret"),
         ("entity A\n  values v : U8 -> bool sorted", 3, "unknown flag sorted"),
@@ -119,6 +122,28 @@ class OutputTest(GenTest):
                      "virtual void onOwner() {}", "virtual void onPart() {}", "virtual void onPort() {}"]:
             self.assertIn(line, h)
 
+    # Members of 'entity AModel as A', what header and source must hold and what neither may.
+    UNSTORED_OR_UNDUMPED = [
+        ("ref manager : Other::Manager opaque\n  ref peer : AModel",
+         ["Orb::Ptr<Other::Manager> const& manager() const { return manager_; }",
+          "void managerDel() { managerIs(nullptr); }", 'case kManagerAttr:\n      return "manager";',
+          'json_object_set_new(object, "peer", Orb::orbJson(peer_));'],
+         ['"manager", Orb::orbJson']),
+        ("computed kind : U32",
+         ["  virtual Orb::U32 kind() const = 0;", "kKindAttr = Orb::Entity::kOrbAttributeEnd + 0,",
+          'json_object_set_new(object, "kind", Orb::orbJson(kind()));'],
+         ["kind_", "onKind", '"kind"))']),
+    ]
+
+    def test_opaque_references_stay_out_of_the_dump_and_computed_values_out_of_the_fields(self):
+        for members, present, absent in self.UNSTORED_OR_UNDUMPED:
+            with self.subTest(members=members):
+                text = "namespace N\nentity AModel as A\n  " + members + "\n"
+                out = self.header(text) + self.source(text)
+                for line in present:
+                    self.assertIn(line, out)
+                for line in absent:
+                    self.assertNotIn(line, out)
 
 class CommandLineTest(GenTest):
     def run_main(self, *args):

@@ -6,8 +6,8 @@ INT_ALIASES = {"U8", "U16", "U32", "U64", "S32", "S64"}
 CPP_KEYWORDS = {"friend", "class", "delete", "new", "default", "operator", "private", "public", "protected",
                 "template", "this", "union", "virtual", "namespace", "register", "switch", "case", "return"}
 # Flags each member kind takes besides the keyed kinds' hash|ordered and 'count NAME'.
-FLAGS = {"attr": {"secret"}, "ref": {"const"}, "list": {"const"}, "ctor": {"inherited"}}
-SINGLE_KINDS = ("ctor", "attr", "ref", "ptr", "child", "list", "queue")
+FLAGS = {"attr": {"secret"}, "ref": {"const", "opaque"}, "list": {"const"}, "ctor": {"inherited"}}
+SINGLE_KINDS = ("ctor", "attr", "computed", "ref", "ptr", "child", "list", "queue")
 KEYED_KINDS = ("collection", "values", "refs")
 
 
@@ -150,7 +150,8 @@ class Parser:
                 self.fail(f"unknown flag {' '.join(unknown)}")
             if "inherited" in flags:
                 kind = "inherited"
-            self.add(kind, name, type=norm_type(typ), secret="secret" in flags, const="const" in flags)
+            self.add(kind, name, type=norm_type(typ), secret="secret" in flags, const="const" in flags,
+                     opaque="opaque" in flags)
             return
         m = KEYED_RE.match(self.text)
         if m:
@@ -185,6 +186,9 @@ def check(path, schema):
             if m.name in seen or m.name == "name":
                 raise SchemaError(f"{path}:{m.line}: member name '{m.name}' already in use in {e.name}")
             seen.add(m.name)
+            if m.kind == "computed" and not e.alias:
+                raise SchemaError(f"{path}:{m.line}: computed '{m.name}' in {e.name}, which has no completing "
+                                  "class ('as') to compute it")
             if m.kind == "inherited" and e.base in names:
                 raise SchemaError(f"{path}:{m.line}: inherited input '{m.name}' under a base of this schema, "
                                   "whose inputs are known")
