@@ -12,6 +12,8 @@ namespace GuestWatch {
 void ViConfigSm::OrbViConfig::onUrl() { orbReplay(); }
 void ViConfigSm::OrbViConfig::onUsername() { orbReplay(); }
 void ViConfigSm::OrbViConfig::onPassword() { orbReplay(); }
+void ViConfigSm::OrbViConfig::onCaFile() { orbReplay(); }
+void ViConfigSm::OrbViConfig::onInsecureSkipVerify() { orbReplay(); }
 
 void ViConfigSm::OrbViConfig::orbReplay() {
   forward([](ViConfigSm& sm) { sm.handleViConfig(); });

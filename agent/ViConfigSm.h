@@ -10,8 +10,8 @@ namespace GuestWatch {
 class RootSm;
 class ViSessionStatusSm;
 
-// Watches the vCenter connection settings: a change of the URL, user name or password ends the process
-// for a restart with the new settings. Owns the watcher of the first connection's session state.
+// Watches the vCenter connection settings: a change of the URL, user name, password or TLS settings ends
+// the process for a restart with the new settings. Owns the watcher of the first connection's session state.
 class ViConfigSm : public Orb::PtrInterface {
  public:
   using Ptr = Orb::Ptr<ViConfigSm>;
@@ -23,6 +23,8 @@ class ViConfigSm : public Orb::PtrInterface {
     void onUrl() override;
     void onUsername() override;
     void onPassword() override;
+    void onCaFile() override;
+    void onInsecureSkipVerify() override;
 
    protected:
     void orbReplay() override;

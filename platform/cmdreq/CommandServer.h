@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,9 +23,12 @@ namespace Agent {
 class CommandServer {
  public:
   using DumpHandler = std::function<std::string(std::string path)>;
+  // Sees each command first: gives the answer, or nothing when it took the connection over.
+  using CommandHandler = std::function<std::optional<std::string>(int fd, std::string const& command)>;
 
-  // Serves `path`, replacing a socket file that nobody serves. Throws Orb::ErrnoException when it
-  // cannot, also when another process serves `path`.
+  // Serves `path`, replacing a socket file that nobody serves; an empty path serves only connections
+  // handed over with commandIs. Throws Orb::ErrnoException when it cannot, also when another process
+  // serves `path` or another user owns it.
   explicit CommandServer(std::string path);
   ~CommandServer();
   CommandServer(CommandServer const&) = delete;
@@ -35,6 +39,9 @@ class CommandServer {
   void commandDirIs(Orb::Name const& agent, Orb::Ptr<Orb::Dir> const& dir);
   void commandDirDel(Orb::Name const& agent);
   void dumpHandlerIs(DumpHandler handler) { dumpHandler_ = std::move(handler); }
+  void commandHandlerIs(CommandHandler handler) { commandHandler_ = std::move(handler); }
+  // A connection accepted elsewhere, whose command has been read there.
+  void commandIs(int fd, std::string const& command);
 
  private:
   void handleListen();
@@ -53,6 +60,7 @@ class CommandServer {
   std::unordered_map<int, std::string> connections_;
   std::unordered_map<Orb::Name, Orb::Ptr<Orb::Dir>> commandDirs_;
   DumpHandler dumpHandler_;
+  CommandHandler commandHandler_;
   Orb::U64 requestSeq_ = 0;
 };
 
