@@ -16,6 +16,7 @@ namespace Host {
 namespace {
 
 constexpr std::string_view kSliceWord = "slice ";
+constexpr std::string_view kDumpWord = "dump";
 constexpr char const* kWithStateKey = "slicesWithState";
 
 // The slices whose state file may hold outputs, as the last run left them; none when there is no record.
@@ -112,7 +113,7 @@ std::optional<std::string> Supervisor::command(int fd, std::string const& line) 
     auto const end = line.find(' ', kSliceWord.size());
     slice = line.substr(kSliceWord.size(), end - kSliceWord.size());
     words = end == std::string::npos ? std::string() : line.substr(end + 1);
-  } else if (line == "dump" || line == "dump ") {
+  } else if (line.find_first_not_of(' ', kDumpWord.size()) == std::string::npos && line.starts_with(kDumpWord)) {
     return slices_.dump();
   }
   if (slice.empty()) return "% No slice is enabled\n";

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client/GuestWatchClient.h"
 
@@ -73,12 +74,16 @@ class DaemonProcess {
   // A configuration change: the launcher passes SIGHUP on to the daemon.
   void reload() const { kill(pid_, SIGHUP); }
 
-  // The JSON at `path`; empty when there is nothing there (the daemon's refusal goes to the client's errors).
-  std::string dump(std::string const& path) const {
-    std::ostringstream out, err;
-    Client::runGuestWatch({"--socket", socket(), "--timeout", "5", "dump", path}, out, err);
-    return out.str();
+  // The JSON at `path` in the state database of `slice` (empty: the default slice); empty when there is
+  // nothing there (the daemon's refusal goes to the client's errors).
+  std::string dump(std::string const& path, std::string const& slice = "") const {
+    std::vector<std::string> args{"--socket", socket(), "--timeout", "5"};
+    if (!slice.empty()) args.insert(args.end(), {"--slice", slice});
+    args.insert(args.end(), {"dump", path});
+    return ask(args);
   }
+  // The supervisor's slices and their processes.
+  std::string processes() const { return ask({"--socket", socket(), "--timeout", "5", "dump"}); }
   // Polls until `ready` holds, at most `seconds`.
   bool waitFor(std::function<bool()> const& ready, double seconds) const {
     auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -94,6 +99,11 @@ class DaemonProcess {
 
  private:
   std::string socket() const { return (dir_ / "cli.sock").string(); }
+  static std::string ask(std::vector<std::string> const& args) {
+    std::ostringstream out, err;
+    Client::runGuestWatch(args, out, err);
+    return out.str();
+  }
 
   fs::path dir_;
   pid_t pid_ = 0;

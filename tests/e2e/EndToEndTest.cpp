@@ -64,7 +64,7 @@ TEST_F(EndToEndTest, RestartWithTheStateFileReconcilesTheStatus) {
   ASSERT_TRUE(daemon.waitFor([&] { return connected(); }, kConnect)) << daemon.log();
   std::string const url = prevUrl();
   daemon.stop();
-  std::string const saved = readFile(daemon.dir() / "state.json");
+  std::string const saved = readFile(daemon.dir() / "state.json.1");
   EXPECT_NE(saved.find("guestwatch/slice/running"), std::string::npos);
   EXPECT_NE(saved.find("guestwatch/status/session"), std::string::npos);
   daemon.start();
@@ -76,7 +76,7 @@ TEST_F(EndToEndTest, RestartWithTheStateFileReconcilesTheStatus) {
   EXPECT_TRUE(daemon.dumpHas("guestwatch/slice/running", "\"1\""));
 }
 
-TEST_F(EndToEndTest, UrlChangeEndsTheAgentAndTheLauncherRestartsIt) {
+TEST_F(EndToEndTest, UrlChangeEndsTheAgentAndTheSupervisorRestartsIt) {
   ASSERT_TRUE(daemon.waitFor([&] { return connected(); }, kConnect)) << daemon.log();
   fs::copy_file(daemon.dir() / "sim-inventory.json", daemon.dir() / "other-inventory.json");
   edit(R"("url": "sim:sim-inventory.json")", R"("url": "sim:other-inventory.json")");
@@ -84,7 +84,7 @@ TEST_F(EndToEndTest, UrlChangeEndsTheAgentAndTheLauncherRestartsIt) {
   ASSERT_TRUE(daemon.waitFor([&] { return prevUrl().ends_with("other-inventory.json") && connected(); }, kConnect))
       << daemon.dump("guestwatch/status/session/1");
   std::string const log = daemon.log();
-  EXPECT_NE(log.find("guestwatchd exited with 0, restarting"), std::string::npos) << log;
+  EXPECT_NE(log.find("guestwatchd: slice 1 exited with status 0, restarting it"), std::string::npos) << log;
   EXPECT_NE(log.find("Clearing agent status"), std::string::npos) << log;
 }
 
