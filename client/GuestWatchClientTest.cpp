@@ -110,7 +110,7 @@ TEST_F(GuestWatchClientTest, SocketOfAnotherUserIsNotTalkedTo) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the socket to another user";
   sockaddr_un address;
   ASSERT_TRUE(Agent::unixAddressIs(address, path));
-  int const fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  int const fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr const*>(&address), sizeof(address)), 0);
   ASSERT_EQ(listen(fd, 4), 0);
   ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
@@ -118,8 +118,7 @@ TEST_F(GuestWatchClientTest, SocketOfAnotherUserIsNotTalkedTo) {
   EXPECT_EQ(r.status, kExitUnreachable);
   EXPECT_EQ(r.err, "guestwatch: refusing a socket of user 65534 as the GuestWatch daemon at " + path + "\n");
   // Nothing was sent to it.
-  int const peer = accept4(fd, nullptr, nullptr, SOCK_NONBLOCK);
-  EXPECT_LT(peer, 0);
+  EXPECT_LT(accept(fd, nullptr, nullptr), 0);
   close(fd);
 }
 
