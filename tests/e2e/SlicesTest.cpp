@@ -36,10 +36,16 @@ struct SlicesTest : ::testing::Test {
   std::string config = readFile(daemon.config());
 
   void SetUp() override {
-    fs::copy_file(daemon.dir() / "sim-inventory.json", daemon.dir() / "site2-inventory.json");
+    siteTwoUserIs("operator");
     edit(R"(\}\s*\]\s*\}\s*$)", std::string("}") + kSliceTwo + "\n}\n");
     daemon.start();
     ASSERT_TRUE(daemon.waitFor([&] { return connected("1") && connected("2"); }, kConnect)) << daemon.log();
+  }
+  // The second simulated vCenter: the example's inventory, with its own user.
+  void siteTwoUserIs(std::string const& user) const {
+    std::ofstream(daemon.dir() / "site2-inventory.json")
+        << std::regex_replace(readFile(daemon.dir() / "sim-inventory.json"),
+                              std::regex(R"("username": "administrator@vsphere.local")"), "\"username\": \"" + user + "\"");
   }
   void edit(std::string const& pattern, std::string const& replacement) {
     config = std::regex_replace(config, std::regex(pattern), replacement);
@@ -57,6 +63,16 @@ struct SlicesTest : ::testing::Test {
   }
   long long pid(std::string const& slice) const {
     return json_integer_value(field(parse(daemon.processes()), {"slices", slice.c_str(), "pid"}));
+  }
+  // How many of slice 2's status, running marker and VLAN inputs its state file holds.
+  int leftOfSliceTwo() const {
+    Json const state = parse(readFile(daemon.dir() / "state.json.2"));
+    int left = 0;
+    for (auto [dir, entry] : {std::pair{"guestwatch/status/session", "2"}, {"guestwatch/slice/running", "2"},
+                              {"bridging/input/dynvlan/allowedvlan", "guestwatch-2"},
+                              {"bridging/input/dynvlan/vlan", "guestwatch-2"}})
+      left += field(state, {"entities", dir, entry}) != nullptr;
+    return left;
   }
   bool restarted(std::string const& slice, long long before) const {
     long long const now = pid(slice);
@@ -80,6 +96,7 @@ TEST_F(SlicesTest, SliceOptionReachesThatSlicesAgent) {
 TEST_F(SlicesTest, UserNameChangeOnSliceTwoRestartsSliceTwoOnly) {
   long long const one = pid("1"), two = pid("2");
   double const changed = stateChangeTime("1");
+  siteTwoUserIs("operator2");
   edit(R"("username": "operator")", R"("username": "operator2")");
   daemon.reload();
   ASSERT_TRUE(daemon.waitFor([&] { return restarted("2", two); }, kConnect)) << daemon.log();
@@ -105,18 +122,14 @@ TEST_F(SlicesTest, CrashedSliceIsRestartedAfterTheBackOffWhileTheOtherKeepsAnswe
 
 TEST_F(SlicesTest, SliceRemovedWhileTheDaemonIsStoppedIsClearedAtTheNextStart) {
   daemon.stop();
-  std::string const kept = readFile(daemon.dir() / "state.json.2");
-  for (char const* left : {"guestwatch/status/session/2", "guestwatch/slice/running/2", "guestwatch-2"})
-    ASSERT_NE(kept.find(left), std::string::npos) << left;
+  ASSERT_EQ(leftOfSliceTwo(), 4) << readFile(daemon.dir() / "state.json.2");
   edit(std::regex_replace(kSliceTwo, std::regex(R"([\[\]\{\}])"), R"(\$&)"), "]");
   daemon.start();
   ASSERT_TRUE(daemon.waitFor([&] { return daemon.log().find("slice 2 exited with status 0, its outputs are cleared") !=
                                           std::string::npos; },
                              kConnect))
       << daemon.log();
-  std::string const cleared = readFile(daemon.dir() / "state.json.2");
-  for (char const* left : {"guestwatch/status/session/2", "guestwatch/slice/running/2", "guestwatch-2\""})
-    EXPECT_EQ(cleared.find(left), std::string::npos) << left << " in " << cleared;
+  EXPECT_EQ(leftOfSliceTwo(), 0) << readFile(daemon.dir() / "state.json.2");
   EXPECT_NE(daemon.log().find("Unknown state, clearing status"), std::string::npos);
   EXPECT_TRUE(daemon.waitFor([&] { return connected("1"); }, kConnect));
   EXPECT_EQ(field(parse(daemon.processes()), {"slices", "2"}), nullptr);
