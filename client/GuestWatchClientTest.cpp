@@ -108,11 +108,8 @@ TEST_F(GuestWatchClientTest, NoDaemonIsReportedWithStatusThree) {
 
 TEST_F(GuestWatchClientTest, SocketOfAnotherUserIsNotTalkedTo) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the socket to another user";
-  sockaddr_un address;
-  ASSERT_TRUE(Agent::unixAddressIs(address, path));
-  int const fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr const*>(&address), sizeof(address)), 0);
-  ASSERT_EQ(listen(fd, 4), 0);
+  int const fd = Agent::CliTest::socketFileIs(path, true);
+  ASSERT_GE(fd, 0);
   ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
   auto const r = run({"--socket", path, "--timeout", "0", "show", "guestwatch", "all"});
   EXPECT_EQ(r.status, kExitUnreachable);

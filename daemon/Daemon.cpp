@@ -1,5 +1,6 @@
 #include "daemon/Daemon.h"
 
+#include "daemon/ConfigReload.h"
 #include "daemon/SwitchBuilder.h"
 #include "platform/ledger/Cell.h"
 #include "platform/orb/Exit.h"
@@ -37,12 +38,7 @@ Daemon::~Daemon() {
 }
 
 std::string Daemon::reload() {
-  try {
-    apply(readHostConfig(options_.configPath));
-    return std::string();
-  } catch (ConfigError const& e) {
-    return e.what();
-  }
+  return configReloaded(options_.configPath, [this](HostConfig config) { apply(std::move(config)); });
 }
 
 void Daemon::apply(HostConfig config) {

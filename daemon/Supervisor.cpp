@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "daemon/ConfigReload.h"
 #include "platform/cmdreq/CommandSocketPath.h"
 #include "platform/cmdreq/Sockets.h"
 #include "platform/ledger/AtomicFile.h"
@@ -61,12 +62,7 @@ Supervisor::Supervisor(SupervisorOptions options)
 Supervisor::~Supervisor() = default;
 
 std::string Supervisor::reload() {
-  try {
-    apply(readHostConfig(options_.configPath));
-    return std::string();
-  } catch (ConfigError const& e) {
-    return e.what();
-  }
+  return configReloaded(options_.configPath, [this](HostConfig const& config) { apply(config); });
 }
 
 void Supervisor::apply(HostConfig const& config) {

@@ -173,11 +173,7 @@ TEST_F(CommandServerTest, ServedSocketIsNotTakenOverButALeftOneIs) {
 
   // A socket file whose daemon has gone.
   std::string const left = tmp.file("left.sock");
-  sockaddr_un address;
-  ASSERT_TRUE(unixAddressIs(address, left));
-  int const fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr const*>(&address), sizeof(address)), 0);
-  close(fd);
+  ASSERT_GE(CliTest::socketFileIs(left), 0);
   CommandServer replacement(left);
   Client client(left);
   EXPECT_TRUE(client.connected());
@@ -187,11 +183,7 @@ TEST_F(CommandServerTest, SocketPathOfAnotherUserIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the socket to another user";
   // Another user's socket, left or served, could be waiting for the administrator's commands.
   std::string const planted = tmp.file("planted.sock");
-  sockaddr_un address;
-  ASSERT_TRUE(unixAddressIs(address, planted));
-  int const fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr const*>(&address), sizeof(address)), 0);
-  close(fd);
+  ASSERT_GE(CliTest::socketFileIs(planted), 0);
   ASSERT_EQ(lchown(planted.c_str(), 65534, 65534), 0);
   EXPECT_THROW(CommandServer taken(planted), Orb::ErrnoException);
   struct stat st {};

@@ -13,17 +13,6 @@ namespace {
 
 constexpr double kConnect = 20.0;  // first connection: at once, with a margin for a loaded machine
 
-using Json = std::unique_ptr<json_t, void (*)(json_t*)>;
-
-Json parse(std::string const& text) { return Json(json_loads(text.c_str(), 0, nullptr), json_decref); }
-
-// A field of the published session status, e.g. {"vCenterSessionStatus", "sessionState"}.
-json_t const* field(Json const& root, std::initializer_list<char const*> path) {
-  json_t const* at = root.get();
-  for (char const* key : path) at = at ? json_object_get(at, key) : nullptr;
-  return at;
-}
-
 struct EndToEndTest : ::testing::Test {
   DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
   std::string example = readFile(daemon.config());

@@ -13,16 +13,6 @@ namespace {
 
 constexpr double kConnect = 20.0;
 
-using Json = std::unique_ptr<json_t, void (*)(json_t*)>;
-
-Json parse(std::string const& text) { return Json(json_loads(text.c_str(), 0, nullptr), json_decref); }
-
-json_t const* field(Json const& root, std::initializer_list<char const*> path) {
-  json_t const* at = root.get();
-  for (char const* key : path) at = at ? json_object_get(at, key) : nullptr;
-  return at;
-}
-
 // The example's session as slice 1, and slice 2 on a second simulated vCenter without vShield.
 constexpr char const* kSliceTwo = R"(,
     {
