@@ -66,6 +66,10 @@ class DaemonProcess {
       std::string const logPath = (dir_ / "guestwatchd.log").string();
       freopen(logPath.c_str(), "a", stderr);
       setenv("GUESTWATCH_TRACE", "GuestWatch/0-6", 1);
+      // A sanitizer's report ends a process with status 1, which a slice's supervisor reads as "no
+      // vCenter settings, wait for a reload": make it a crash, restarted after the back-off.
+      char const* sanitizer = getenv("ASAN_OPTIONS");
+      setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":exitcode=134").c_str(), 1);
       std::string const launcher = std::string(GW_SOURCE_DIR) + "/scripts/guestwatchd-launcher";
       std::string const cfg = config().string(), sock = socket(), state = (dir_ / "state.json").string();
       execl(launcher.c_str(), launcher.c_str(), GW_DAEMON, "--config", cfg.c_str(), "--socket", sock.c_str(),

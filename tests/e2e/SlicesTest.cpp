@@ -105,8 +105,9 @@ TEST_F(SlicesTest, CrashedSliceIsRestartedAfterTheBackOffWhileTheOtherKeepsAnswe
   ASSERT_TRUE(daemon.waitFor([&] { return restarted("1", one); }, kConnect)) << daemon.log();
   EXPECT_GE(std::chrono::steady_clock::now() - crashed, std::chrono::milliseconds(900));
   EXPECT_EQ(pid("2"), two);
-  EXPECT_NE(daemon.log().find("guestwatchd: slice 1 killed by signal 11 (Segmentation fault), starting it again in 1 s"),
-            std::string::npos)
+  // With AddressSanitizer, its report ends the process instead of the signal.
+  EXPECT_TRUE(std::regex_search(daemon.log(), std::regex(R"(guestwatchd: slice 1 (killed by signal 11 \(Segmentation )"
+                                                         R"(fault\)|exited with status 134), starting it again in 1 s)")))
       << daemon.log();
 }
 
