@@ -1,8 +1,8 @@
 // Messages between the supervisor and a slice's process: texts, empty ones too, with a descriptor.
-#include "daemon/ConnectionPassing.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "daemon/ConnectionPassing.h"
 
 namespace Host {
 namespace {

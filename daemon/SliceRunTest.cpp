@@ -1,11 +1,10 @@
 // A slice's process ends once it has nothing to do; a stale slice gets its agent run once to clear it.
-#include "daemon/SliceRun.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
+#include "daemon/SliceRun.h"
 #include "platform/agentfw/TestAgent.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Exit.h"

@@ -27,8 +27,7 @@ struct SliceSupervisor::Slice {
 
 class SliceSupervisor::Timer : public Orb::Clock::NotifieeConst {
  public:
-  explicit Timer(SliceSupervisor& owner)
-      : NotifieeConst(Orb::activityManager()->config()->clock()), owner_(owner) {
+  explicit Timer(SliceSupervisor& owner) : NotifieeConst(Orb::activityManager()->config()->clock()), owner_(owner) {
     timeMinIs(Orb::Clock::kNever);
   }
   void onTime() override { owner_.startDue(); }

@@ -1,9 +1,8 @@
 // The supervisor's rules in virtual time, with processes that are only numbers.
-#include "daemon/SliceSupervisor.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "daemon/SliceSupervisor.h"
 #include "platform/orb/ActivityManager.h"
 
 namespace Host {
@@ -67,9 +66,10 @@ TEST_F(SliceSupervisorTest, CrashBackOffDoublesToAMinuteAndResetsAfterAMinuteOfR
     int waitStatus;
     double delay;
   } const cases[] = {
-      {0.5, killedBy(SIGSEGV), 1},  {0.5, killedBy(SIGSEGV), 2},  {0.5, exited(134), 4},  {0.5, exited(70), 8},
-      {0.5, killedBy(SIGKILL), 16}, {0.5, killedBy(SIGSEGV), 32}, {0.5, killedBy(SIGSEGV), 60},
-      {59.0, killedBy(SIGSEGV), 60}, {60.0, killedBy(SIGSEGV), 1}, {0.5, killedBy(SIGSEGV), 2},
+      {0.5, killedBy(SIGSEGV), 1},  {0.5, killedBy(SIGSEGV), 2},   {0.5, exited(134), 4},
+      {0.5, exited(70), 8},         {0.5, killedBy(SIGKILL), 16},  {0.5, killedBy(SIGSEGV), 32},
+      {0.5, killedBy(SIGSEGV), 60}, {59.0, killedBy(SIGSEGV), 60}, {60.0, killedBy(SIGSEGV), 1},
+      {0.5, killedBy(SIGSEGV), 2},
   };
   for (auto const& c : cases) {
     loop->advanceBy(c.runFor);

@@ -18,11 +18,11 @@
 #include "daemon/SliceChannel.h"
 #include "daemon/SliceRun.h"
 #include "daemon/Supervisor.h"
-#include "platform/vmwarevi/sim/Sim.h"
-#include "platform/vmwarevi/soap/SoapBackend.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Exit.h"
 #include "platform/orb/Trace.h"
+#include "platform/vmwarevi/sim/Sim.h"
+#include "platform/vmwarevi/soap/SoapBackend.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ constexpr double kStopSeconds = 10.0;
 
 struct Options {
   Host::DaemonOptions daemon;
-  std::optional<int> channel;
+  std::string channel;  // with --slice: the descriptor of the slice's channel to the supervisor
 };
 
 bool parseArgs(std::vector<std::string> const& args, Options& options) {
@@ -42,22 +42,18 @@ bool parseArgs(std::vector<std::string> const& args, Options& options) {
     auto value = [&](std::string& out) {
       if (i + 1 >= args.size()) return false;
       out = args[++i];
-      return true;
+      return !out.empty();
     };
-    std::string channel;
     bool ok = false;
     if (args[i] == "--config") ok = value(options.daemon.configPath);
     else if (args[i] == "--socket") ok = value(options.daemon.socketPath);
     else if (args[i] == "--state") ok = value(options.daemon.statePath);
-    else if (args[i] == "--slice") ok = value(options.daemon.slice) && !options.daemon.slice.empty();
-    else if (args[i] == "--channel" && value(channel)) {
-      options.channel = std::atoi(channel.c_str());
-      ok = true;
-    }
+    else if (args[i] == "--slice") ok = value(options.daemon.slice);
+    else if (args[i] == "--channel") ok = value(options.channel);
     if (!ok) return false;
   }
   // --slice and --channel come together, from the supervisor.
-  return !options.daemon.configPath.empty() && options.daemon.slice.empty() == !options.channel;
+  return !options.daemon.configPath.empty() && options.daemon.slice.empty() == options.channel.empty();
 }
 
 // Signals arrive as reads on the loop, never as handlers.
@@ -88,8 +84,9 @@ int runSlice(Options const& options) {
   std::optional<Host::SliceChannel> channel;
   try {
     Host::Daemon daemon(options.daemon);
-    channel.emplace(*options.channel, daemon.commandServer());
-    auto const run = Host::SliceRun::sliceRunNew(daemon.entityManager(), slice, Orb::Name(options.daemon.agentFactory));
+    channel.emplace(std::atoi(options.channel.c_str()), daemon.commandServer());
+    auto const run =
+        Host::SliceRun::sliceRunNew(daemon.entityManager(), slice, Orb::Name(options.daemon.agentFactory));
     run->check();
     loop->fdWatchIs(signals, [&] {
       readSignals(signals, [&](int signo) {
@@ -158,7 +155,7 @@ int main(int argc, char** argv) {
   VmwareVI::Sim::registerBackends();
   VmwareVI::Soap::registerBackends();
   try {
-    if (options.channel) return runSlice(options);
+    if (!options.channel.empty()) return runSlice(options);
     runSupervisor(options);
   } catch (Host::ConfigError const& e) {
     std::cerr << "guestwatchd: " << e.what() << "\n";

@@ -20,8 +20,10 @@ struct LauncherScriptTest : ::testing::Test {
   std::pair<int, int> launch(int crashes, int status) const {
     fs::path const daemon = dir / "daemon.sh";
     std::ofstream(daemon) << "#!/bin/sh\n"
-                          << "n=$(cat " << dir / "runs" << " 2>/dev/null || echo 0); n=$((n + 1))\n"
-                          << "echo $n >" << dir / "runs" << "\n"
+                          << "n=$(cat " << dir / "runs"
+                          << " 2>/dev/null || echo 0); n=$((n + 1))\n"
+                          << "echo $n >" << dir / "runs"
+                          << "\n"
                           << "[ $n -le " << crashes << " ] && kill -SEGV $$\n"
                           << "exit " << status << "\n";
     fs::permissions(daemon, fs::perms::owner_all);

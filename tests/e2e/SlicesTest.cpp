@@ -33,16 +33,18 @@ struct SlicesTest : ::testing::Test {
   }
   // The second simulated vCenter: the example's inventory, with its own user.
   void siteTwoUserIs(std::string const& user) const {
-    std::ofstream(daemon.dir() / "site2-inventory.json")
-        << std::regex_replace(readFile(daemon.dir() / "sim-inventory.json"),
-                              std::regex(R"("username": "administrator@vsphere.local")"), "\"username\": \"" + user + "\"");
+    std::ofstream(daemon.dir() / "site2-inventory.json") << std::regex_replace(
+        readFile(daemon.dir() / "sim-inventory.json"), std::regex(R"("username": "administrator@vsphere.local")"),
+        "\"username\": \"" + user + "\"");
   }
   void edit(std::string const& pattern, std::string const& replacement) {
     config = std::regex_replace(config, std::regex(pattern), replacement);
     daemon.configIs(config);
   }
 
-  Json status(std::string const& slice) const { return parse(daemon.dump("guestwatch/status/session/" + slice, slice)); }
+  Json status(std::string const& slice) const {
+    return parse(daemon.dump("guestwatch/status/session/" + slice, slice));
+  }
   bool connected(std::string const& slice) const {
     Json const s = status(slice);
     return json_integer_value(field(s, {"vCenterSessionStatus", "sessionState"})) == 2 &&
@@ -58,7 +60,8 @@ struct SlicesTest : ::testing::Test {
   int leftOfSliceTwo() const {
     Json const state = parse(readFile(daemon.dir() / "state.json.2"));
     int left = 0;
-    for (auto [dir, entry] : {std::pair{"guestwatch/status/session", "2"}, {"guestwatch/slice/running", "2"},
+    for (auto [dir, entry] : {std::pair{"guestwatch/status/session", "2"},
+                              {"guestwatch/slice/running", "2"},
                               {"bridging/input/dynvlan/allowedvlan", "guestwatch-2"},
                               {"bridging/input/dynvlan/vlan", "guestwatch-2"}})
       left += field(state, {"entities", dir, entry}) != nullptr;
@@ -106,8 +109,9 @@ TEST_F(SlicesTest, CrashedSliceIsRestartedAfterTheBackOffWhileTheOtherKeepsAnswe
   EXPECT_GE(std::chrono::steady_clock::now() - crashed, std::chrono::milliseconds(900));
   EXPECT_EQ(pid("2"), two);
   // With AddressSanitizer, its report ends the process instead of the signal.
-  EXPECT_TRUE(std::regex_search(daemon.log(), std::regex(R"(guestwatchd: slice 1 (killed by signal 11 \(Segmentation )"
-                                                         R"(fault\)|exited with status 134), starting it again in 1 s)")))
+  EXPECT_TRUE(
+      std::regex_search(daemon.log(), std::regex(R"(guestwatchd: slice 1 (killed by signal 11 \(Segmentation )"
+                                                 R"(fault\)|exited with status 134), starting it again in 1 s)")))
       << daemon.log();
 }
 
@@ -116,9 +120,9 @@ TEST_F(SlicesTest, SliceRemovedWhileTheDaemonIsStoppedIsClearedAtTheNextStart) {
   ASSERT_EQ(leftOfSliceTwo(), 4) << readFile(daemon.dir() / "state.json.2");
   edit(std::regex_replace(kSliceTwo, std::regex(R"([\[\]\{\}])"), R"(\$&)"), "]");
   daemon.start();
-  ASSERT_TRUE(daemon.waitFor([&] { return daemon.log().find("slice 2 exited with status 0, its outputs are cleared") !=
-                                          std::string::npos; },
-                             kConnect))
+  ASSERT_TRUE(daemon.waitFor(
+      [&] { return daemon.log().find("slice 2 exited with status 0, its outputs are cleared") != std::string::npos; },
+      kConnect))
       << daemon.log();
   EXPECT_EQ(leftOfSliceTwo(), 0) << readFile(daemon.dir() / "state.json.2");
   EXPECT_NE(daemon.log().find("Unknown state, clearing status"), std::string::npos);
