@@ -112,7 +112,8 @@ void SliceSupervisor::processEnded(int pid, int waitStatus) {
     host_.note(what + ", its outputs are cleared");
     withStateIs(name, false);
     slices_.erase(it);
-  } else if (s.run && (status == kRestartStatus || status == kStalledStatus)) {
+  } else if (s.run && (status == kRestartStatus || status == kStalledStatus) &&
+             Orb::now() - s.startedAt >= kFirstBackOff) {
     host_.note(what + ", restarting it");
     start(name, s);
   } else if (s.run && status == kNoViConfigStatus) {

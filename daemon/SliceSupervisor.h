@@ -30,7 +30,8 @@ struct SliceWanted {
 
 // One process per slice, so that one slice's restart or crash never touches another.
 //
-// An enabled slice runs; its process asking for a restart (status 0 or 255) is started again at once;
+// An enabled slice runs; its process asking for a restart (status 0 or 255) is started again at once,
+// unless it asks within a second of its start (it would spin, e.g. on a file edited but not yet reloaded);
 // one that found no vCenter settings (status 1) waits for a reload that changes them; any other end (a
 // signal, an assertion, an exception) is restarted after a back-off of 1 s doubling up to 60 s, back to
 // 1 s after a run of a minute. A slice that is disabled or removed, or that has a state file but is no

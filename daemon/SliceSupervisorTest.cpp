@@ -81,16 +81,19 @@ TEST_F(SliceSupervisorTest, CrashBackOffDoublesToAMinuteAndResetsAfterAMinuteOfR
 TEST_F(SliceSupervisorTest, EachEndHasItsRuleAndTouchesNoOtherSlice) {
   struct Case {
     int waitStatus;
+    double runFor;
     double delay;  // -1: not restarted
   } const cases[] = {
-      {exited(0), 0.0},         {exited(255), 0.0}, {exited(1), -1.0},
-      {killedBy(SIGSEGV), 1.0}, {exited(134), 1.0}, {exited(2), 1.0},
+      {exited(0), 5.0, 0.0},          {exited(255), 5.0, 0.0}, {exited(1), 5.0, -1.0},
+      {killedBy(SIGSEGV), 5.0, 1.0},  {exited(134), 5.0, 1.0}, {exited(2), 5.0, 1.0},
+      // A restart asked for at once would spin: it waits like a crash.
+      {exited(0), 0.5, 1.0},          {exited(255), 0.5, 1.0},
   };
   for (auto const& c : cases) {
     host = FakeHost();
     begin({{"1", true, "a"}, {"2", true, "b"}});
     int const other = supervisor->pid("1");
-    loop->advanceBy(5);
+    loop->advanceBy(c.runFor);
     end("2", c.waitStatus);
     double const delay = c.delay == 0.0 ? (startsOf("2") == 2 ? 0.0 : -2.0) : restartDelay("2");
     EXPECT_NEAR(delay, c.delay, 0.05) << "status " << c.waitStatus;
@@ -148,6 +151,7 @@ TEST_F(SliceSupervisorTest, SliceEnabledAgainDuringItsCleanRunRunsAgainAfterIt) 
   supervisor->slicesIs({{"1", false, "a"}});
   supervisor->slicesIs({{"1", true, "a"}});
   EXPECT_EQ(startsOf("1"), 1u);
+  loop->advanceBy(2);
   end("1", exited(0));
   EXPECT_EQ(startsOf("1"), 2u);
   EXPECT_TRUE(supervisor->running("1"));

@@ -73,7 +73,7 @@ TEST_F(EndToEndTest, UrlChangeEndsTheAgentAndTheSupervisorRestartsIt) {
   ASSERT_TRUE(daemon.waitFor([&] { return prevUrl().ends_with("other-inventory.json") && connected(); }, kConnect))
       << daemon.dump("guestwatch/status/session/1");
   std::string const log = daemon.log();
-  EXPECT_NE(log.find("guestwatchd: slice 1 exited with status 0, restarting it"), std::string::npos) << log;
+  EXPECT_NE(log.find("guestwatchd: slice 1 exited with status 0"), std::string::npos) << log;
   EXPECT_NE(log.find("Clearing agent status"), std::string::npos) << log;
 }
 

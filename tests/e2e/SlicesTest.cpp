@@ -136,7 +136,7 @@ TEST_F(SlicesTest, ReloadThatChangesOnlyTheCaFileReconnectsThatSlice) {
   edit(R"("allowedVlans": "1-4094")", R"("allowedVlans": "1-4094", "caFile": "ca.pem")");
   daemon.reload();
   ASSERT_TRUE(daemon.waitFor([&] { return restarted("1", one); }, kConnect)) << daemon.log();
-  EXPECT_NE(daemon.log().find("slice 1 exited with status 0, restarting it"), std::string::npos);
+  EXPECT_NE(daemon.log().find("guestwatchd: slice 1 exited with status 0"), std::string::npos);
   EXPECT_EQ(pid("2"), two);
 }
 
