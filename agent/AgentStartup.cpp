@@ -1,6 +1,8 @@
 // The third start-up stage: the enable entry against the running marker, the session configuration,
 // the published status reconciled or recreated, then the VLAN inputs, the inventory, the root and, last,
 // the running marker.
+#include <iostream>
+
 #include "agent/GuestWatchAgent.h"
 #include "agent/MountPaths.h"
 #include "platform/orb/Exit.h"
@@ -41,6 +43,13 @@ Status::Ptr reconciledStatus(Agent::Ptr const& agent, Orb::Dir& statusDir, Orb::
   }
   resetStatus(*status);
   return status;
+}
+
+// A start that cannot go on: the operator learns why even with traces off.
+[[noreturn]] void startEnds(std::string const& why, int status) {
+  GW_TRACE(0, why);
+  std::cerr << why << std::endl;
+  Orb::exitProcess(status);
 }
 
 void entitySetIs(Status& status, Orb::String8 const& url) {
@@ -92,15 +101,9 @@ void Agent::doMountsComplete(Ledger::MountStatus, Ledger::EntityManager::Ptr con
   }
 
   Orb::Ptr<Orb::Dir const> const sessionConfig = configSessionDir->entityPtr<Orb::Dir const>(slice);
-  if (!sessionConfig) {
-    GW_TRACE(0, "Session config (" << sliceId() << ") not found.");
-    Orb::exitProcess(0);
-  }
+  if (!sessionConfig) startEnds("Session config (" + sliceId().stringValue() + ") not found.", 0);
   VmwareVI::ViConfig::PtrConst const viConfig = sessionConfig->entityPtr<VmwareVI::ViConfig const>("viConfig");
-  if (!viConfig) {
-    GW_TRACE(0, "VI config not found.");
-    Orb::exitProcess(kViConfigMissingExitStatus);
-  }
+  if (!viConfig) startEnds("VI config not found.", kViConfigMissingExitStatus);
 
   Status::Ptr const status = reconciledStatus(Ptr(this), *statusDir, slice, viConfig->url());
   entitySetIs(*status, viConfig->url());

@@ -144,8 +144,10 @@ TEST_F(AgentStartupTest, NeitherMarkerNorEnableEntryStartsFully) {
 TEST_F(AgentStartupTest, MissingSessionConfigurationEndsTheProcessWithStatusZero) {
   enable();
   markRunning();
+  Orb::traceSettingsIs("");
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(exitStatusOf([&] { start(); }), 0);
-  EXPECT_TRUE(traced("Session config (abc) not found."));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Session config (abc) not found.\n");
   EXPECT_FALSE(status());
   EXPECT_TRUE(running());
 }
@@ -155,6 +157,11 @@ TEST_F(AgentStartupTest, MissingViConfigEndsTheProcessWithStatusOneBeforeAnythin
   sessionConfig();
   EXPECT_EQ(exitStatusOf([&] { start(); }), 1);
   EXPECT_TRUE(traced("VI config not found."));
+  // The operator learns it with traces off too.
+  Orb::traceSettingsIs("");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(exitStatusOf([&] { start(); }), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "VI config not found.\n");
   EXPECT_FALSE(status());
   EXPECT_FALSE(allowedVlans());
   EXPECT_FALSE(running());

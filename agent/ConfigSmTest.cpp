@@ -34,6 +34,8 @@ TEST_F(ConfigSmTest, NewConnectionSettingsEndTheProcessOtherSettingsDoNot) {
       {"url", [](VmwareVI::ViConfig& c) { c.urlIs("sim:vcenter-b"); }, 0},
       {"username", [](VmwareVI::ViConfig& c) { c.usernameIs("root"); }, 0},
       {"password", [](VmwareVI::ViConfig& c) { c.passwordIs("other"); }, 0},
+      {"caFile", [](VmwareVI::ViConfig& c) { c.caFileIs("/etc/ssl/vcenter-ca.pem"); }, 0},
+      {"insecureSkipVerify", [](VmwareVI::ViConfig& c) { c.insecureSkipVerifyIs(true); }, 0},
       {"autoVlan", [](VmwareVI::ViConfig& c) { c.autoVlanIs(true); }, kNoExit},
       {"allowedVlans", [](VmwareVI::ViConfig& c) { c.allowedVlansIs("1-100"); }, kNoExit},
   };

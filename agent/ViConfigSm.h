@@ -9,8 +9,8 @@ namespace GuestWatch {
 
 class RootSm;
 
-// Watches the vCenter connection settings: a change of the URL, user name or password ends the process
-// for a restart with the new settings. Owns the watcher of the first connection's session state.
+// Watches the vCenter connection settings: a change of the URL, user name, password or TLS settings ends
+// the process for a restart with the new settings. Owns the watcher of the first connection's session state.
 class ViConfigSm : public Orb::StateMachine<ViConfigSm> {
  public:
   using Ptr = Orb::Ptr<ViConfigSm>;
@@ -29,6 +29,8 @@ class ViConfigSm : public Orb::StateMachine<ViConfigSm> {
     void onUrl() override { orbReplay(); }
     void onUsername() override { orbReplay(); }
     void onPassword() override { orbReplay(); }
+    void onCaFile() override { orbReplay(); }
+    void onInsecureSkipVerify() override { orbReplay(); }
 
    protected:
     void orbReplay() override {

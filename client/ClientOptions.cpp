@@ -7,11 +7,14 @@
 namespace Client {
 
 char const* const kClientUsage =
-    "usage: guestwatch [--socket PATH] [--timeout SECONDS] WORDS...\n"
-    "       guestwatch dump PATH\n"
+    "usage: guestwatch [--socket PATH] [--slice S] [--timeout SECONDS] WORDS...\n"
+    "       guestwatch [--slice S] dump PATH\n"
+    "       guestwatch dump\n"
     "Sends WORDS to guestwatchd as one command and prints the answer, e.g. guestwatch show guestwatch all.\n"
-    "dump PATH prints the state database below PATH as JSON.\n"
-    "  --socket PATH      the daemon's socket (default: $GUESTWATCH_SOCKET, else /tmp/guestwatch.sock)\n"
+    "dump PATH prints the slice's state database below PATH as JSON; dump alone, the slices and their\n"
+    "processes.\n"
+    "  --socket PATH      the daemon's socket (default: $GUESTWATCH_SOCKET, else /run/guestwatch/guestwatch.sock)\n"
+    "  --slice S          the session slice whose agent answers (default: the first enabled one)\n"
     "  --timeout SECONDS  how long to wait for the answer (default: 10)\n";
 
 namespace {
@@ -42,7 +45,7 @@ std::optional<ClientOptions> parseClientOptions(std::vector<std::string> const& 
       options.help = true;
       return options;
     }
-    if (option != "--socket" && option != "--timeout") {
+    if (option != "--socket" && option != "--slice" && option != "--timeout") {
       error = "unknown option " + option;
       return std::nullopt;
     }
@@ -52,6 +55,12 @@ std::optional<ClientOptions> parseClientOptions(std::vector<std::string> const& 
     }
     if (option == "--socket") {
       options.socketPath = args[i];
+    } else if (option == "--slice") {
+      if (args[i].empty() || args[i].find_first_of(" \n") != std::string::npos) {
+        error = "bad --slice value " + args[i];
+        return std::nullopt;
+      }
+      options.slice = args[i];
     } else if (auto const t = seconds(args[i])) {
       options.timeoutSeconds = *t;
     } else {
@@ -71,6 +80,10 @@ std::optional<ClientOptions> parseClientOptions(std::vector<std::string> const& 
     return std::nullopt;
   }
   return options;
+}
+
+std::string commandLine(ClientOptions const& options) {
+  return (options.slice.empty() ? "" : "slice " + options.slice + " ") + options.command + "\n";
 }
 
 }  // namespace Client

@@ -18,6 +18,7 @@ inline constexpr double kDefaultTimeoutSeconds = 10.0;
 struct ClientOptions {
   std::string socketPath;
   double timeoutSeconds = kDefaultTimeoutSeconds;
+  std::string slice;    // empty: the daemon's default slice
   std::string command;  // the words, joined by single blanks
   bool help = false;
 };
@@ -26,5 +27,8 @@ struct ClientOptions {
 std::optional<ClientOptions> parseClientOptions(std::vector<std::string> const& args, std::string& error);
 
 extern char const* const kClientUsage;
+
+// What goes to the daemon: the words, addressed to the slice when one is given.
+std::string commandLine(ClientOptions const& options);
 
 }  // namespace Client

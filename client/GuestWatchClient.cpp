@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,13 +74,18 @@ int runGuestWatch(std::vector<std::string> const& args, std::ostream& out, std::
   std::string const& path = options->socketPath;
   auto const deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                                  std::chrono::duration<double>(options->timeoutSeconds));
+  // Anybody could have put a socket there: only root's or our own is the daemon.
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && st.st_uid != 0 && st.st_uid != geteuid())
+    return failed(err, kExitUnreachable, path,
+                  "refusing a socket of user " + std::to_string(st.st_uid) + " as", 0);
   int const fd = Agent::connectUnix(path);
   if (fd < 0) {
     int const e = errno;
     return failed(err, kExitUnreachable, path, "cannot reach", e);
   }
   Connection const connection(fd);
-  if (!Agent::sendAll(fd, options->command + "\n")) {
+  if (!Agent::sendAll(fd, commandLine(*options))) {
     int const e = errno;
     return failed(err, kExitUnreachable, path, "lost the connection to", e);
   }

@@ -46,7 +46,17 @@ TEST(ClientOptionsTest, OptionsComeBeforeTheWords) {
   EXPECT_EQ(full->command, "--odd word");
 
   unsetenv(Agent::kCommandSocketEnvironment);
-  EXPECT_EQ(parseClientOptions({"dump", "/agent"}, error)->socketPath, Agent::kDefaultCommandSocketPath);
+  // In root's runtime directory, where no other user can take the name first.
+  EXPECT_EQ(parseClientOptions({"dump", "/agent"}, error)->socketPath, "/run/guestwatch/guestwatch.sock");
+}
+
+TEST(ClientOptionsTest, SliceAddressesTheCommand) {
+  std::string error;
+  auto const plain = parseClientOptions({"show", "guestwatch", "all"}, error);
+  EXPECT_EQ(commandLine(*plain), "show guestwatch all\n");
+  auto const sliced = parseClientOptions({"--slice", "2", "dump", "agents/2"}, error);
+  ASSERT_TRUE(sliced);
+  EXPECT_EQ(commandLine(*sliced), "slice 2 dump agents/2\n");
 }
 
 TEST(ClientOptionsTest, UsageErrorsExitWithStatusTwo) {
@@ -59,6 +69,7 @@ TEST(ClientOptionsTest, UsageErrorsExitWithStatusTwo) {
       {{"--timeout", "soon", "show"}, "bad --timeout value soon"},
       {{"--timeout", "-1", "show"}, "bad --timeout value -1"},
       {{"--verbose", "show"}, "unknown option --verbose"},
+      {{"--slice", "a b", "show"}, "bad --slice value a b"},
       {{"show", "a\nb"}, "a command word cannot hold a newline"},
   };
   for (auto const& c : cases) {
@@ -93,6 +104,19 @@ TEST_F(GuestWatchClientTest, NoDaemonIsReportedWithStatusThree) {
   auto const left = run({"--socket", path, "show", "guestwatch", "all"});
   EXPECT_EQ(left.status, kExitUnreachable);
   EXPECT_EQ(left.err, "guestwatch: cannot reach the GuestWatch daemon at " + path + " (Connection refused)\n");
+}
+
+TEST_F(GuestWatchClientTest, SocketOfAnotherUserIsNotTalkedTo) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the socket to another user";
+  int const fd = Agent::CliTest::socketFileIs(path, true);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+  auto const r = run({"--socket", path, "--timeout", "0", "show", "guestwatch", "all"});
+  EXPECT_EQ(r.status, kExitUnreachable);
+  EXPECT_EQ(r.err, "guestwatch: refusing a socket of user 65534 as the GuestWatch daemon at " + path + "\n");
+  // Nothing was sent to it.
+  EXPECT_LT(accept(fd, nullptr, nullptr), 0);
+  close(fd);
 }
 
 TEST_F(GuestWatchClientTest, DaemonThatDoesNotAnswerInTimeIsReportedWithStatusFour) {

@@ -1,7 +1,7 @@
 #include "daemon/Daemon.h"
 
+#include "daemon/ConfigReload.h"
 #include "daemon/SwitchBuilder.h"
-#include "platform/cmdreq/CommandSocketPath.h"
 #include "platform/ledger/Cell.h"
 #include "platform/orb/Exit.h"
 #include "platform/orb/Json.h"
@@ -24,8 +24,7 @@ Daemon::Daemon(DaemonOptions options) : options_(std::move(options)), em_(new Le
     Ledger::EntityManager::Ptr em = em_;
     Orb::exitFlushHookIs([em] { em->stateFileFlush(); });
   }
-  server_ = std::make_unique<Agent::CommandServer>(options_.socketPath.empty() ? Agent::commandSocketPath()
-                                                                                : options_.socketPath);
+  server_ = std::make_unique<Agent::CommandServer>(options_.socketPath);
   server_->dumpHandlerIs([this](std::string path) { return dump(path); });
   apply(config);
   launcher_ = AgentBase::Launcher::launcherNew(em_, Orb::Name(options_.agentFactory));
@@ -39,15 +38,12 @@ Daemon::~Daemon() {
 }
 
 std::string Daemon::reload() {
-  try {
-    apply(readHostConfig(options_.configPath));
-    return std::string();
-  } catch (ConfigError const& e) {
-    return e.what();
-  }
+  return configReloaded(options_.configPath, [this](HostConfig config) { apply(std::move(config)); });
 }
 
-void Daemon::apply(HostConfig const& config) {
+void Daemon::apply(HostConfig config) {
+  if (!options_.slice.empty())
+    std::erase_if(config.sessions, [&](SessionConfig const& s) { return s.slice != options_.slice; });
   switchEntitiesIs(*em_, config.switchConfig);
   sessionEntitiesIs(*em_, config.sessions);
   // The CLI talks to the first session's agent; its command directory exists before the agent mounts it.

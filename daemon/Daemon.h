@@ -13,13 +13,15 @@ namespace Host {
 
 struct DaemonOptions {
   std::string configPath;
-  std::string socketPath;  // empty: the default CLI socket
+  std::string socketPath;  // empty: no socket of its own, connections are handed over (commandServer)
   std::string statePath;   // empty: no state file
   std::string agentFactory = "GuestWatch";
+  std::string slice;  // empty: every session of the configuration, else only this one's
 };
 
-// guestwatchd's platform: the state database with the switch and session entities from the
-// configuration, the agents' launcher and the CLI socket, all on the activity loop.
+// guestwatchd's platform for the agent of one slice (or, in tests, of every slice): the state database
+// with the switch and session entities from the configuration, the agents' launcher and the CLI
+// server, all on the activity loop.
 class Daemon {
  public:
   // Throws ConfigError for a bad configuration file.
@@ -32,11 +34,12 @@ class Daemon {
 
   Ledger::EntityManager::Ptr const& entityManager() const { return em_; }
   AgentBase::Launcher::Ptr const& launcher() const { return launcher_; }
+  Agent::CommandServer& commandServer() const { return *server_; }
   // The state-database subtree at `path` as JSON, or with "agents/S" the agent of slice S; secrets masked.
   std::string dump(std::string const& path) const;
 
  private:
-  void apply(HostConfig const& config);
+  void apply(HostConfig config);
 
   DaemonOptions options_;
   Ledger::EntityManager::Ptr em_;

@@ -40,7 +40,7 @@ struct DaemonTest : ::testing::Test, AgentTest::AgentFixture {
       std::filesystem::copy_file(std::filesystem::path(GW_SOURCE_DIR) / "examples" / name, dir / name);
     config(example);
     daemon = std::make_unique<Daemon>(
-        DaemonOptions{(dir / "gw.json").string(), (dir / "cli.sock").string(), "", "Test"});
+        DaemonOptions{(dir / "gw.json").string(), (dir / "cli.sock").string(), "", "Test", ""});
     Orb::activityManager()->runUntilIdle();
   }
   void TearDown() override {

@@ -17,8 +17,23 @@
 
 #include "platform/cmdreq/AgentCommandCallback.h"
 #include "platform/cmdreq/Sockets.h"
+#include "platform/cmdreq/UnixSocket.h"
 
 namespace Agent::CliTest {
+
+// A socket file at `path` that nobody serves (`listening`: served, but nobody answers); gives its
+// descriptor, or -1.
+inline int socketFileIs(std::string const& path, bool listening = false) {
+  sockaddr_un address;
+  if (!unixAddressIs(address, path)) return -1;
+  int const fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  if (bind(fd, reinterpret_cast<sockaddr const*>(&address), sizeof(address)) != 0 || (listening && listen(fd, 4) != 0)) {
+    close(fd);
+    return -1;
+  }
+  if (!listening) close(fd);
+  return fd;
+}
 
 // A connected pair: `local` is the registered CLI connection handed to callbacks, `peer` the client.
 class SocketPair {

@@ -41,10 +41,13 @@ std::string_view trimmed(std::string_view s) {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-// A socket file left behind by a daemon that has gone is replaced; a served one is not.
+// A socket file left behind by a daemon that has gone is replaced; a served one is not, nor one that
+// another user put there (it could be waiting for the administrator's commands).
 void removeStaleSocket(std::string const& path) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return;
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (st.st_uid != geteuid()) throwErrno(EPERM, "Another user owns " + path);
+  if (!S_ISSOCK(st.st_mode)) return;
   int const fd = connectUnix(path);
   if (fd >= 0) {
     close(fd);
@@ -68,6 +71,7 @@ CommandServer::CommandServer(std::string path)
     : path_(std::move(path)),
       readAlarm_(new Orb::Alarm([this] { handleReadDeadline(); })),
       acceptAlarm_(new Orb::Alarm([this] { listenerWatchIs(); })) {
+  if (path_.empty()) return;
   sockaddr_un address;
   if (!unixAddressIs(address, path_)) throwErrno(errno, "Bad CLI socket path " + path_);
   removeStaleSocket(path_);
@@ -85,6 +89,7 @@ CommandServer::CommandServer(std::string path)
 
 CommandServer::~CommandServer() {
   while (!connections_.empty()) connectionDel(connections_.begin()->first);
+  if (listenFd_ < 0) return;
   Orb::activityManager()->fdWatchDel(listenFd_);
   close(listenFd_);
   unlink(path_.c_str());
@@ -173,8 +178,17 @@ void CommandServer::readAlarmIs() {
   readAlarm_->timeMinIs(next);
 }
 
+void CommandServer::commandIs(int fd, std::string const& command) {
+  socketOpenIs(static_cast<Orb::U32>(fd));
+  handleCommand(fd, command);
+}
+
 void CommandServer::handleCommand(int fd, std::string const& command) {
   GW_TRACE(5, "handleCommand socket: " << fd << " cmd: " << Orb::printable(command));
+  if (commandHandler_) {
+    if (auto const text = commandHandler_(fd, command)) answer(fd, *text);
+    return;
+  }
   if (commandStartsWith(command, kDumpCommand)) {
     answer(fd, dump(std::string(trimmed(std::string_view(command).substr(kDumpCommand.size())))));
     return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,6 +25,8 @@ namespace Agent {
 class CommandServer {
  public:
   using DumpHandler = std::function<std::string(std::string path)>;
+  // Sees each command first: gives the answer, or nothing when it took the connection over.
+  using CommandHandler = std::function<std::optional<std::string>(int fd, std::string const& command)>;
 
   // A connection that has not sent its command line within this time is answered and closed.
   static constexpr double kReadSeconds = 10.0;
@@ -32,8 +35,9 @@ class CommandServer {
   // How long the server stops accepting when it cannot (out of descriptors and the like).
   static constexpr double kAcceptPauseSeconds = 1.0;
 
-  // Serves `path`, replacing a socket file that nobody serves. Throws Orb::ErrnoException when it
-  // cannot, also when another process serves `path`.
+  // Serves `path`, replacing a socket file that nobody serves; an empty path serves only connections
+  // handed over with commandIs. Throws Orb::ErrnoException when it cannot, also when another process
+  // serves `path` or another user owns it.
   explicit CommandServer(std::string path);
   ~CommandServer();
   CommandServer(CommandServer const&) = delete;
@@ -44,6 +48,9 @@ class CommandServer {
   void commandDirIs(Orb::Name const& agent, Orb::Ptr<Orb::Dir> const& dir);
   void commandDirDel(Orb::Name const& agent);
   void dumpHandlerIs(DumpHandler handler) { dumpHandler_ = std::move(handler); }
+  void commandHandlerIs(CommandHandler handler) { commandHandler_ = std::move(handler); }
+  // A connection accepted elsewhere, whose command has been read there.
+  void commandIs(int fd, std::string const& command);
 
  private:
   void listenerWatchIs();
@@ -75,6 +82,7 @@ class CommandServer {
   Orb::Alarm::Ptr acceptAlarm_;
   std::unordered_map<Orb::Name, Orb::Ptr<Orb::Dir>> commandDirs_;
   DumpHandler dumpHandler_;
+  CommandHandler commandHandler_;
   Orb::U64 requestSeq_ = 0;
 };
 

@@ -299,14 +299,45 @@ TEST_F(CommandServerTest, ServedSocketIsNotTakenOverButALeftOneIs) {
 
   // A socket file whose daemon has gone.
   std::string const left = tmp.file("left.sock");
-  sockaddr_un address;
-  ASSERT_TRUE(unixAddressIs(address, left));
-  int const fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr const*>(&address), sizeof(address)), 0);
-  close(fd);
+  ASSERT_GE(CliTest::socketFileIs(left), 0);
   CommandServer replacement(left);
   Client client(left);
   EXPECT_TRUE(client.connected());
+}
+
+TEST_F(CommandServerTest, SocketPathOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the socket to another user";
+  // Another user's socket, left or served, could be waiting for the administrator's commands.
+  std::string const planted = tmp.file("planted.sock");
+  ASSERT_GE(CliTest::socketFileIs(planted), 0);
+  ASSERT_EQ(lchown(planted.c_str(), 65534, 65534), 0);
+  EXPECT_THROW(CommandServer taken(planted), Orb::ErrnoException);
+  struct stat st {};
+  ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+}
+
+TEST_F(CommandServerTest, CommandHandlerSeesEachCommandFirstAndConnectionsCanBeHandedIn) {
+  server->commandHandlerIs([](int fd, std::string const& command) -> std::optional<std::string> {
+    if (command != "mine") return "% routed: " + command + "\n";
+    writeAll(static_cast<Orb::U32>(fd), "taken\n");
+    VmwareVI::closeSocket(static_cast<Orb::U32>(fd));
+    return std::nullopt;
+  });
+  EXPECT_EQ(ask("mine\n"), "taken\n");
+  EXPECT_EQ(ask("show guestwatch all\n"), "% routed: show guestwatch all\n");
+
+  // A server without a socket of its own answers connections accepted elsewhere.
+  CommandServer inner("");
+  inner.dumpHandlerIs([](std::string path) { return "{\"path\": \"" + path + "\"}\n"; });
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  inner.commandIs(ends[0], "dump a/b");
+  EXPECT_FALSE(socketOpen(static_cast<Orb::U32>(ends[0])));
+  char buffer[64];
+  ssize_t const n = recv(ends[1], buffer, sizeof buffer, 0);
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "{\"path\": \"a/b\"}\n");
+  close(ends[1]);
 }
 
 }  // namespace

@@ -4,21 +4,35 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <jansson.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client/GuestWatchClient.h"
 
 namespace EndToEnd {
 
 namespace fs = std::filesystem;
+
+using Json = std::unique_ptr<json_t, void (*)(json_t*)>;
+
+inline Json parse(std::string const& text) { return Json(json_loads(text.c_str(), 0, nullptr), json_decref); }
+
+// A field of a JSON answer, e.g. {"vCenterSessionStatus", "sessionState"}; null when absent.
+inline json_t const* field(Json const& root, std::initializer_list<char const*> path) {
+  json_t const* at = root.get();
+  for (char const* key : path) at = at ? json_object_get(at, key) : nullptr;
+  return at;
+}
 
 inline std::string readFile(fs::path const& p) {
   std::ifstream in(p);
@@ -52,6 +66,10 @@ class DaemonProcess {
       std::string const logPath = (dir_ / "guestwatchd.log").string();
       freopen(logPath.c_str(), "a", stderr);
       setenv("GUESTWATCH_TRACE", "GuestWatch/0-6", 1);
+      // A sanitizer's report ends a process with status 1, which a slice's supervisor reads as "no
+      // vCenter settings, wait for a reload": make it a crash, restarted after the back-off.
+      char const* sanitizer = getenv("ASAN_OPTIONS");
+      setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":exitcode=134").c_str(), 1);
       std::string const launcher = std::string(GW_SOURCE_DIR) + "/scripts/guestwatchd-launcher";
       std::string const cfg = config().string(), sock = socket(), state = (dir_ / "state.json").string();
       execl(launcher.c_str(), launcher.c_str(), GW_DAEMON, "--config", cfg.c_str(), "--socket", sock.c_str(),
@@ -73,12 +91,16 @@ class DaemonProcess {
   // A configuration change: the launcher passes SIGHUP on to the daemon.
   void reload() const { kill(pid_, SIGHUP); }
 
-  // The JSON at `path`; empty when there is nothing there (the daemon's refusal goes to the client's errors).
-  std::string dump(std::string const& path) const {
-    std::ostringstream out, err;
-    Client::runGuestWatch({"--socket", socket(), "--timeout", "5", "dump", path}, out, err);
-    return out.str();
+  // The JSON at `path` in the state database of `slice` (empty: the default slice); empty when there is
+  // nothing there (the daemon's refusal goes to the client's errors).
+  std::string dump(std::string const& path, std::string const& slice = "") const {
+    std::vector<std::string> args{"--socket", socket(), "--timeout", "5"};
+    if (!slice.empty()) args.insert(args.end(), {"--slice", slice});
+    args.insert(args.end(), {"dump", path});
+    return ask(args);
   }
+  // The supervisor's slices and their processes.
+  std::string processes() const { return ask({"--socket", socket(), "--timeout", "5", "dump"}); }
   // Polls until `ready` holds, at most `seconds`.
   bool waitFor(std::function<bool()> const& ready, double seconds) const {
     auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -94,6 +116,11 @@ class DaemonProcess {
 
  private:
   std::string socket() const { return (dir_ / "cli.sock").string(); }
+  static std::string ask(std::vector<std::string> const& args) {
+    std::ostringstream out, err;
+    Client::runGuestWatch(args, out, err);
+    return out.str();
+  }
 
   fs::path dir_;
   pid_t pid_ = 0;

@@ -13,17 +13,6 @@ namespace {
 
 constexpr double kConnect = 20.0;  // first connection: at once, with a margin for a loaded machine
 
-using Json = std::unique_ptr<json_t, void (*)(json_t*)>;
-
-Json parse(std::string const& text) { return Json(json_loads(text.c_str(), 0, nullptr), json_decref); }
-
-// A field of the published session status, e.g. {"vCenterSessionStatus", "sessionState"}.
-json_t const* field(Json const& root, std::initializer_list<char const*> path) {
-  json_t const* at = root.get();
-  for (char const* key : path) at = at ? json_object_get(at, key) : nullptr;
-  return at;
-}
-
 struct EndToEndTest : ::testing::Test {
   DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
   std::string example = readFile(daemon.config());
@@ -64,7 +53,7 @@ TEST_F(EndToEndTest, RestartWithTheStateFileReconcilesTheStatus) {
   ASSERT_TRUE(daemon.waitFor([&] { return connected(); }, kConnect)) << daemon.log();
   std::string const url = prevUrl();
   daemon.stop();
-  std::string const saved = readFile(daemon.dir() / "state.json");
+  std::string const saved = readFile(daemon.dir() / "state.json.1");
   EXPECT_NE(saved.find("guestwatch/slice/running"), std::string::npos);
   EXPECT_NE(saved.find("guestwatch/status/session"), std::string::npos);
   daemon.start();
@@ -76,7 +65,7 @@ TEST_F(EndToEndTest, RestartWithTheStateFileReconcilesTheStatus) {
   EXPECT_TRUE(daemon.dumpHas("guestwatch/slice/running", "\"1\""));
 }
 
-TEST_F(EndToEndTest, UrlChangeEndsTheAgentAndTheLauncherRestartsIt) {
+TEST_F(EndToEndTest, UrlChangeEndsTheAgentAndTheSupervisorRestartsIt) {
   ASSERT_TRUE(daemon.waitFor([&] { return connected(); }, kConnect)) << daemon.log();
   fs::copy_file(daemon.dir() / "sim-inventory.json", daemon.dir() / "other-inventory.json");
   edit(R"("url": "sim:sim-inventory.json")", R"("url": "sim:other-inventory.json")");
@@ -84,7 +73,7 @@ TEST_F(EndToEndTest, UrlChangeEndsTheAgentAndTheLauncherRestartsIt) {
   ASSERT_TRUE(daemon.waitFor([&] { return prevUrl().ends_with("other-inventory.json") && connected(); }, kConnect))
       << daemon.dump("guestwatch/status/session/1");
   std::string const log = daemon.log();
-  EXPECT_NE(log.find("guestwatchd exited with 0, restarting"), std::string::npos) << log;
+  EXPECT_NE(log.find("guestwatchd: slice 1 exited with status 0"), std::string::npos) << log;
   EXPECT_NE(log.find("Clearing agent status"), std::string::npos) << log;
 }
 

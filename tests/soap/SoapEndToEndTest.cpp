@@ -21,16 +21,6 @@ constexpr char kPassword[] = "Gw-e2e-pw&<1>";
 // vcsim's default inventory has four hosts with up to four NICs each.
 constexpr int kPorts = 16;
 
-using Json = std::unique_ptr<json_t, void (*)(json_t*)>;
-
-Json parse(std::string const& text) { return Json(json_loads(text.c_str(), 0, nullptr), json_decref); }
-
-json_t const* field(Json const& root, std::initializer_list<char const*> path) {
-  json_t const* at = root.get();
-  for (char const* key : path) at = at ? json_object_get(at, key) : nullptr;
-  return at;
-}
-
 std::string quoted(std::string const& text) {
   Json const value(json_string(text.c_str()), json_decref);
   char* q = json_dumps(value.get(), JSON_ENCODE_ANY);
