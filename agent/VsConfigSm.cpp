@@ -10,6 +10,7 @@
 #include "platform/orb/Exit.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/VmwareVsSm.h"
+#include "platform/vmwarevi/VsConfigComplete.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "vshield/VShieldSessionAgentSm.h"
 
@@ -45,10 +46,6 @@ class ActivityLockHold {
   bool taken_ = false;
   bool savedFlag_ = false;
 };
-
-bool complete(VmwareVI::VsConfig const& config) {
-  return !config.url().empty() && !config.username().empty() && !config.password().empty();
-}
 
 }  // namespace
 
