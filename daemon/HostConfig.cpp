@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/orb/JsonOwner.h"
 #include "platform/switch/BrixUtils.h"
 #include "platform/switch/Lan.h"
 
@@ -193,7 +194,7 @@ HostConfig readHostConfig(std::string const& path) {
     os << path << ": line " << err.line << ": " << err.text;
     throw ConfigError(os.str());
   }
-  std::unique_ptr<json_t, void (*)(json_t*)> hold(root, json_decref);
+  Orb::JsonOwner const hold(root);
   Node top(path, "", root);
   top.onlyFields({"switch", "sessions"});
   HostConfig config;

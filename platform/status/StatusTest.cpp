@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/orb/Json.h"
+#include "platform/orb/JsonOwner.h"
 #include "platform/orb/TypeRegistry.h"
 #include "platform/status/Status.h"
 
@@ -178,9 +179,8 @@ TEST_F(StatusFixture, RolesReportTheirKind) {
   EXPECT_EQ(bound->kind(), 2u);
   EXPECT_TRUE(Orb::ptrCast<GuestWatch::LogicalSwitchRole>(bound));
 
-  json_t* dumped = Orb::dumpJson(*vtep);
-  EXPECT_EQ(json_integer_value(json_object_get(dumped, "kind")), 1);
-  json_decref(dumped);
+  Orb::JsonOwner const dumped(Orb::dumpJson(*vtep));
+  EXPECT_EQ(json_integer_value(json_object_get(dumped.get(), "kind")), 1);
 }
 
 TEST(StatusTest, FaultToleranceNumbersAreThoseTheWriterCopies) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <regex>
 
+#include "platform/orb/JsonOwner.h"
 #include "tests/e2e/DaemonProcess.h"
 
 namespace EndToEnd {
@@ -13,9 +14,9 @@ namespace {
 
 constexpr double kConnect = 20.0;  // first connection: at once, with a margin for a loaded machine
 
-using Json = std::unique_ptr<json_t, void (*)(json_t*)>;
+using Json = Orb::JsonOwner;
 
-Json parse(std::string const& text) { return Json(json_loads(text.c_str(), 0, nullptr), json_decref); }
+Json parse(std::string const& text) { return Json(json_loads(text.c_str(), 0, nullptr)); }
 
 // A field of the published session status, e.g. {"vCenterSessionStatus", "sessionState"}.
 json_t const* field(Json const& root, std::initializer_list<char const*> path) {

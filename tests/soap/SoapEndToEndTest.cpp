@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/orb/JsonOwner.h"
 #include "platform/vmwarevi/soap/TestVcsim.h"
 #include "tests/e2e/DaemonProcess.h"
 
@@ -21,9 +22,9 @@ constexpr char kPassword[] = "Gw-e2e-pw&<1>";
 // vcsim's default inventory has four hosts with up to four NICs each.
 constexpr int kPorts = 16;
 
-using Json = std::unique_ptr<json_t, void (*)(json_t*)>;
+using Json = Orb::JsonOwner;
 
-Json parse(std::string const& text) { return Json(json_loads(text.c_str(), 0, nullptr), json_decref); }
+Json parse(std::string const& text) { return Json(json_loads(text.c_str(), 0, nullptr)); }
 
 json_t const* field(Json const& root, std::initializer_list<char const*> path) {
   json_t const* at = root.get();
@@ -32,7 +33,7 @@ json_t const* field(Json const& root, std::initializer_list<char const*> path) {
 }
 
 std::string quoted(std::string const& text) {
-  Json const value(json_string(text.c_str()), json_decref);
+  Json const value(json_string(text.c_str()));
   char* q = json_dumps(value.get(), JSON_ENCODE_ANY);
   std::string out(q);
   free(q);
