@@ -3,27 +3,15 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
-#include <memory>
 #include <regex>
 
-#include "platform/orb/JsonOwner.h"
 #include "tests/e2e/DaemonProcess.h"
+#include "tests/e2e/JsonFields.h"
 
 namespace EndToEnd {
 namespace {
 
 constexpr double kConnect = 20.0;  // first connection: at once, with a margin for a loaded machine
-
-using Json = Orb::JsonOwner;
-
-Json parse(std::string const& text) { return Json(json_loads(text.c_str(), 0, nullptr)); }
-
-// A field of the published session status, e.g. {"vCenterSessionStatus", "sessionState"}.
-json_t const* field(Json const& root, std::initializer_list<char const*> path) {
-  json_t const* at = root.get();
-  for (char const* key : path) at = at ? json_object_get(at, key) : nullptr;
-  return at;
-}
 
 struct EndToEndTest : ::testing::Test {
   DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};

@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
-#include <memory>
-
-#include "platform/orb/JsonOwner.h"
 #include "platform/vmwarevi/soap/TestVcsim.h"
 #include "tests/e2e/DaemonProcess.h"
+#include "tests/e2e/JsonFields.h"
 
 namespace {
 
@@ -21,16 +19,6 @@ constexpr char kUser[] = "administrator@vsphere.local";
 constexpr char kPassword[] = "Gw-e2e-pw&<1>";
 // vcsim's default inventory has four hosts with up to four NICs each.
 constexpr int kPorts = 16;
-
-using Json = Orb::JsonOwner;
-
-Json parse(std::string const& text) { return Json(json_loads(text.c_str(), 0, nullptr)); }
-
-json_t const* field(Json const& root, std::initializer_list<char const*> path) {
-  json_t const* at = root.get();
-  for (char const* key : path) at = at ? json_object_get(at, key) : nullptr;
-  return at;
-}
 
 std::string quoted(std::string const& text) {
   Json const value(json_string(text.c_str()));
