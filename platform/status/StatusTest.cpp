@@ -188,4 +188,14 @@ TEST(StatusTest, FaultToleranceNumbersAreThoseTheWriterCopies) {
   EXPECT_EQ(static_cast<int>(GuestWatch::FTStatus::secondary), 2);
 }
 
+TEST(StatusTest, TheVshieldModelFoundIsTheOneTheStatusPublishesNow) {
+  GuestWatch::Status::Ptr status(new GuestWatch::Status("slice1"));
+  EXPECT_FALSE(GuestWatch::publishedVs(*status));
+  status->vsIs("vs");
+  status->vsDel();
+  VmwareVI::VS::Ptr const now = status->vsIs("vs");
+  EXPECT_EQ(GuestWatch::publishedVs(*status), now);
+  EXPECT_FALSE(GuestWatch::publishedVs(*now));
+}
+
 }  // namespace
