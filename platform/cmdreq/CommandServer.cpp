@@ -167,13 +167,13 @@ std::string CommandServer::dump(std::string path) const {
 void CommandServer::answer(int fd, std::string_view text) {
   auto const socket = static_cast<Orb::U32>(fd);
   writeAll(socket, text);
-  VmwareVI::closeSocket(socket);
+  closeSocket(socket);
 }
 
 void CommandServer::connectionDel(int fd) {
   connections_.erase(fd);
   Orb::activityManager()->fdWatchDel(fd);
-  VmwareVI::closeSocket(static_cast<Orb::U32>(fd));
+  closeSocket(static_cast<Orb::U32>(fd));
 }
 
 }  // namespace Agent

@@ -163,7 +163,7 @@ TEST_F(CommandServerTest, ClientThatLeavesBeforeTheAnswerDoesNotStopTheServer) {
   ASSERT_NE(heldSocket, 0u);
   Orb::activityManager()->runUntilIdle();
   EXPECT_FALSE(writeAll(heldSocket, std::string(1 << 20, 'x')));
-  VmwareVI::closeSocket(heldSocket);
+  closeSocket(heldSocket);
   EXPECT_EQ(ask("dump /\n"), "% no dump handler\n");
 }
 

@@ -99,10 +99,6 @@ bool writeAll(Orb::U32 fd, std::string_view text) {
   return true;
 }
 
+void closeSocket(Orb::U32 fd) { registry().close(fd, false); }
+
 }  // namespace Agent
-
-namespace VmwareVI {
-
-void closeSocket(Orb::U32 fd) { Agent::registry().close(fd, false); }
-
-}  // namespace VmwareVI

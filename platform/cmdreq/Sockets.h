@@ -7,7 +7,7 @@
 // CLI client connections. The framework registers every connection it hands to a command callback.
 // After the callback returns, the framework closes the connection unless it is held: code that keeps
 // a connection to answer later (a queued request that carries it) holds it and closes it with
-// VmwareVI::closeSocket when done. Each registered connection is closed exactly once. Thread-safe.
+// closeSocket when done. Each registered connection is closed exactly once. Thread-safe.
 //
 // A test that calls handleCommand directly on a socketpair() end registers that end first.
 
@@ -27,12 +27,8 @@ void releaseSocket(Orb::U32 fd);
 // so a client that stops reading cannot stall the loop for long.
 bool writeAll(Orb::U32 fd, std::string_view text);
 
-}  // namespace Agent
-
-namespace VmwareVI {
-
 // Closes a registered CLI connection and forgets it; a descriptor not registered (already closed) is
 // left alone.
 void closeSocket(Orb::U32 fd);
 
-}  // namespace VmwareVI
+}  // namespace Agent

@@ -36,7 +36,7 @@ TEST_P(WriteAllTest, WholeTextArrivesAcrossShortWrites) {
   std::string received;
   std::thread reader([&] { received = drain(s.peer); });
   EXPECT_TRUE(writeAll(s.local, text));
-  VmwareVI::closeSocket(s.local);
+  closeSocket(s.local);
   reader.join();
   EXPECT_EQ(received.size(), text.size());
   EXPECT_TRUE(received == text);
@@ -57,7 +57,7 @@ TEST(SocketsTest, RegistryDecidesWhatIsClosed) {
   struct Case {
     char const* what;
     bool hold;
-    bool callerCloses;  // VmwareVI::closeSocket instead of the framework's release
+    bool callerCloses;  // closeSocket instead of the framework's release
     bool closed;
   } const cases[] = {
       {"release closes an open connection", false, false, true},
@@ -71,7 +71,7 @@ TEST(SocketsTest, RegistryDecidesWhatIsClosed) {
       EXPECT_TRUE(holdSocket(s.local));
     }
     if (c.callerCloses)
-      VmwareVI::closeSocket(s.local);
+      closeSocket(s.local);
     else
       releaseSocket(s.local);
     EXPECT_EQ(s.localClosed(), c.closed) << c.what;
@@ -85,7 +85,7 @@ TEST(SocketsTest, DescriptorsNotRegisteredAreLeftAlone) {
   auto const fd = static_cast<Orb::U32>(fds[0]);
   EXPECT_FALSE(holdSocket(fd));
   releaseSocket(fd);
-  VmwareVI::closeSocket(fd);
+  closeSocket(fd);
   EXPECT_TRUE(CliTest::descriptorValid(fds[0]));
   close(fds[0]);
   close(fds[1]);

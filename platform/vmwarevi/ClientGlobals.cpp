@@ -4,4 +4,6 @@ namespace VmwareVI {
 
 struct sigaction currentAction {};
 
+void closeSocket(Orb::U32 fd) { Agent::closeSocket(fd); }
+
 }  // namespace VmwareVI
