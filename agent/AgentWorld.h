@@ -12,6 +12,7 @@
 #include "agent/GuestWatchAgent.h"
 #include "platform/agentfw/StageDriver.h"
 #include "platform/ledger/EntityManager.h"
+#include "platform/ledger/StatePaths.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Exit.h"
 #include "platform/orb/Trace.h"
@@ -45,10 +46,10 @@ class AgentWorld : public ::testing::Test {
   void run() { Orb::activityManager()->runUntilIdle(); }
 
   Orb::Dir::Ptr dir(std::string const& path) { return em->entityIs<Orb::Dir>(path, "Orb::Dir"); }
-  Orb::Dir::Ptr sessionConfig() { return dir(std::string("guestwatch/config/session/") + kSlice); }
-  Orb::Dir::Ptr enableDir() { return dir("guestwatch/slice/enable"); }
-  Orb::Dir::Ptr runningDir() { return dir("guestwatch/slice/running"); }
-  Orb::Dir::Ptr statusDir() { return dir("guestwatch/status/session"); }
+  Orb::Dir::Ptr sessionConfig() { return dir(std::string(StatePaths::kConfigSession) + "/" + kSlice); }
+  Orb::Dir::Ptr enableDir() { return dir(StatePaths::kSliceEnable); }
+  Orb::Dir::Ptr runningDir() { return dir(StatePaths::kSliceRunning); }
+  Orb::Dir::Ptr statusDir() { return dir(StatePaths::kStatusSession); }
 
   // The settings entries, filled before they are entered, as a configuration writer does.
   VmwareVI::ViConfig::Ptr viConfigIs(std::string const& url = kUrl, std::string const& user = "admin",

@@ -7,7 +7,7 @@
 #include "SwitchInterface.h"
 #include "SwitchSystem.h"
 #include "VmwareViStatus.h"
-#include "platform/ledger/Cell.h"
+#include "platform/ledger/StatePaths.h"
 #include "platform/orb/Dir.h"
 #include "platform/orb/SyncKeys.h"
 
@@ -31,7 +31,7 @@ void ethernetIs(Ledger::EntityManager& em, SwitchConfig const& config) {
   std::set<Lan::IntfId> wanted;
   for (auto const& i : config.interfaces) wanted.insert(idOf(i.name));
 
-  auto dir = em.entityIs<Interface::AllEthPhyIntfStatusDir>("interface/status/eth/phy/all",
+  auto dir = em.entityIs<Interface::AllEthPhyIntfStatusDir>(StatePaths::kEthPhyAll,
                                                             "Interface::AllEthPhyIntfStatusDir");
   syncKeys(
       dir->intfStatusIterator(), wanted, [&](Lan::IntfId const& id) { dir->intfStatusDel(id); },
@@ -49,7 +49,7 @@ void ethernetIs(Ledger::EntityManager& em, SwitchConfig const& config) {
 void portChannelsIs(Ledger::EntityManager& em, SwitchConfig const& config) {
   std::set<Lan::IntfId> wanted;
   for (auto const& pc : config.portChannels) wanted.insert(idOf(pc.name));
-  auto dir = em.entityIs<Interface::EthLagIntfStatusDir>("interface/status/eth/lag", "Interface::EthLagIntfStatusDir");
+  auto dir = em.entityIs<Interface::EthLagIntfStatusDir>(StatePaths::kEthLag, "Interface::EthLagIntfStatusDir");
   syncKeys(
       dir->intfStatusIterator(), wanted, [&](Lan::IntfId const& id) { dir->intfStatusDel(id); },
       [&](Lan::IntfId const& id) { dir->intfStatusIs(id, id); });
@@ -64,7 +64,7 @@ void portChannelsIs(Ledger::EntityManager& em, SwitchConfig const& config) {
 }
 
 void cdpIs(Ledger::EntityManager& em, SwitchConfig const& config) {
-  auto cdp = em.entityIs<Cdp::CdpConfig>("l2discovery/cdp/config", "Cdp::CdpConfig");
+  auto cdp = em.entityIs<Cdp::CdpConfig>(StatePaths::kCdpConfig, "Cdp::CdpConfig");
   syncKeys(
       cdp->intfNamesIterator(), idsOf(config.cdpInterfaces), [&](Lan::IntfId const& id) { cdp->intfNamesDel(id); },
       [&](Lan::IntfId const& id) { cdp->intfNamesIs(id, true); });
@@ -74,7 +74,7 @@ void cdpIs(Ledger::EntityManager& em, SwitchConfig const& config) {
 }
 
 void bridgingIs(Ledger::EntityManager& em, SwitchConfig const& config) {
-  auto bridging = em.entityIs<Bridging::Config>("bridging/config", "Bridging::Config");
+  auto bridging = em.entityIs<Bridging::Config>(StatePaths::kBridgingConfig, "Bridging::Config");
   bridging->bridgeMacAddrIs(*Lan::EthAddr::parse(config.bridgeMac));
   std::set<Vlan::VlanId> wanted(config.vlans.begin(), config.vlans.end());
   syncKeys(
@@ -83,7 +83,7 @@ void bridgingIs(Ledger::EntityManager& em, SwitchConfig const& config) {
 }
 
 void systemIs(Ledger::EntityManager& em, SwitchConfig const& config) {
-  auto net = em.entityIs<System::NetStatus>(Cell::path("sys/net/status", 0), "System::NetStatus");
+  auto net = em.entityIs<System::NetStatus>(StatePaths::netStatus(), "System::NetStatus");
   net->hostnameIs(config.hostname);
   net->domainNameIs(config.domainName);
 }
@@ -99,8 +99,8 @@ void switchEntitiesIs(Ledger::EntityManager& em, SwitchConfig const& config) {
 }
 
 void sessionEntitiesIs(Ledger::EntityManager& em, std::vector<SessionConfig> const& sessions) {
-  auto configs = em.entityIs<Orb::Dir>("guestwatch/config/session", "Orb::Dir");
-  auto enable = em.entityIs<Orb::Dir>("guestwatch/slice/enable", "Orb::Dir");
+  auto configs = em.entityIs<Orb::Dir>(StatePaths::kConfigSession, "Orb::Dir");
+  auto enable = em.entityIs<Orb::Dir>(StatePaths::kSliceEnable, "Orb::Dir");
   std::set<Orb::Name> all, enabled;
   for (auto const& s : sessions) {
     all.insert(Orb::Name(s.slice));

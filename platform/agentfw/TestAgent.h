@@ -9,6 +9,7 @@
 
 #include "platform/agentfw/AgentFactory.h"
 #include "platform/agentfw/CAgent.h"
+#include "platform/ledger/StatePaths.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Reactor.h"
 
@@ -29,8 +30,8 @@ inline std::function<void(TestAgent&)>& afterInit() {
 
 class TestAgent : public AgentBase::CAgent {
  public:
-  static constexpr char const* kEnableDir = "guestwatch/slice/enable";
-  static constexpr char const* kRunningDir = "guestwatch/slice/running";
+  static constexpr char const* kEnableDir = StatePaths::kSliceEnable;
+  static constexpr char const* kRunningDir = StatePaths::kSliceRunning;
 
   using CAgent::CAgent;
   ~TestAgent() override { journal().push_back("destroyed " + sliceId().stringValue()); }
