@@ -15,6 +15,7 @@
 #include "platform/ledger/StatePaths.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Exit.h"
+#include "platform/orb/TestLoop.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/VmwareVISm.h"
@@ -29,7 +30,6 @@ inline constexpr char kUrl[] = "sim:vcenter-a";
 class AgentWorld : public ::testing::Test {
  public:
   AgentWorld() {
-    Orb::activityManager()->resetForTest(true, 1000.0);
     Orb::exitHandlerIs(Orb::throwProcessExit);
     Orb::traceSettingsIs("GuestWatch");
     VmwareVI::WebServiceThread::deterministicIs(true);
@@ -37,7 +37,6 @@ class AgentWorld : public ::testing::Test {
   }
   ~AgentWorld() override {
     agent = nullptr;
-    Orb::activityManager()->resetForTest(true, 0.0);
     VmwareVI::WebServiceThread::deterministicIs(false);
     Orb::traceSettingsIs("");
     Orb::exitHandlerIs({});
@@ -114,6 +113,7 @@ class AgentWorld : public ::testing::Test {
     return false;
   }
 
+  Orb::TestLoop testLoop{1000.0};
   Ledger::EntityManager::Ptr em{new Ledger::EntityManager};
   Agent::Ptr agent;
   Orb::TraceCapture capture;

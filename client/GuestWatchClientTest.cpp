@@ -14,6 +14,7 @@
 #include "platform/cmdreq/CommandSocketPath.h"
 #include "platform/cmdreq/UnixSocket.h"
 #include "platform/orb/ActivityManager.h"
+#include "platform/orb/TestLoop.h"
 
 namespace Client {
 namespace {
@@ -112,7 +113,6 @@ TEST_F(GuestWatchClientTest, DaemonThatDoesNotAnswerInTimeIsReportedWithStatusFo
 class GuestWatchClientServerTest : public GuestWatchClientTest {
  protected:
   void SetUp() override {
-    Orb::activityManager()->resetForTest();
     server = std::make_unique<Agent::CommandServer>(path);
     server->commandDirIs("GuestWatch", dir);
     sm = Agent::AgentCommandRequestDirSm::AgentCommandRequestDirSmIs(nullptr, dir);
@@ -129,6 +129,7 @@ class GuestWatchClientServerTest : public GuestWatchClientTest {
     return client.get();
   }
 
+  Orb::TestLoop testLoop;
   Orb::Ptr<Orb::Dir> dir{new Orb::Dir("commandRequest")};
   std::unique_ptr<Agent::CommandServer> server;
   Agent::AgentCommandRequestDirSm::Ptr sm;

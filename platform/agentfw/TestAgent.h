@@ -12,6 +12,7 @@
 #include "platform/ledger/StatePaths.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Reactor.h"
+#include "platform/orb/TestLoop.h"
 
 namespace AgentTest {
 
@@ -81,16 +82,13 @@ class TestAgent : public AgentBase::CAgent {
 // Registers the test agent as the factory "Test" and gives each test a clean loop and journal.
 struct AgentFixture {
   AgentFixture() {
-    Orb::activityManager()->resetForTest();
     journal().clear();
     afterInit() = nullptr;
     AgentBase::agentFactoryIs("Test", [](Orb::Name name) { return AgentBase::CAgent::Ptr(new TestAgent(name)); });
   }
-  ~AgentFixture() {
-    Orb::activityManager()->resetForTest();
-    AgentBase::agentFactoryIs("Test", {});
-  }
+  ~AgentFixture() { AgentBase::agentFactoryIs("Test", {}); }
 
+  Orb::TestLoop testLoop;
   Ledger::EntityManager::Ptr em{new Ledger::EntityManager};
 };
 

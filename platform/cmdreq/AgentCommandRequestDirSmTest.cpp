@@ -9,6 +9,7 @@
 #include "platform/cmdreq/CliTestSupport.h"
 #include "platform/cmdreq/Sockets.h"
 #include "platform/orb/ActivityManager.h"
+#include "platform/orb/TestLoop.h"
 #include "platform/orb/TypeRegistry.h"
 
 namespace Agent {
@@ -19,7 +20,7 @@ using CliTest::SocketPair;
 
 class AgentCommandRequestDirSmTest : public ::testing::Test {
  protected:
-  void SetUp() override { Orb::activityManager()->resetForTest(); }
+  Orb::TestLoop testLoop;
 
   AgentCommandRequestDirSm::Ptr machine(std::vector<RecordingCallback::Ptr> const& callbacks) {
     auto sm = AgentCommandRequestDirSm::AgentCommandRequestDirSmIs(nullptr, dir);

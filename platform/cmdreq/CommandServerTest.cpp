@@ -9,6 +9,7 @@
 #include "platform/cmdreq/CliTestSupport.h"
 #include "platform/cmdreq/UnixSocket.h"
 #include "platform/orb/ActivityManager.h"
+#include "platform/orb/TestLoop.h"
 
 namespace Agent {
 namespace {
@@ -48,7 +49,6 @@ class CommandServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::signal(SIGPIPE, SIG_DFL);
-    Orb::activityManager()->resetForTest();
     server = std::make_unique<CommandServer>(tmp.file("gw.sock"));
     server->commandDirIs("GuestWatch", dir);
   }
@@ -78,6 +78,7 @@ class CommandServerTest : public ::testing::Test {
     return sm;
   }
 
+  Orb::TestLoop testLoop;
   CliTest::TempDir tmp;
   Orb::Ptr<Orb::Dir> dir{new Orb::Dir("commandRequest")};
   std::unique_ptr<CommandServer> server;

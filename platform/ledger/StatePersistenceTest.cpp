@@ -12,6 +12,7 @@
 #include "platform/ledger/EntityManager.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/EventLog.h"
+#include "platform/orb/TestLoop.h"
 
 namespace {
 
@@ -34,17 +35,14 @@ std::string fileText(fs::path const& p) {
 void fileTextIs(fs::path const& p, std::string const& text) { std::ofstream(p) << text; }
 
 struct StatePersistenceTest : ::testing::Test {
+  Orb::TestLoop testLoop;
   void SetUp() override {
-    Orb::activityManager()->resetForTest();
     std::string pattern = (fs::temp_directory_path() / "ledger-test-XXXXXX").string();
     ASSERT_TRUE(mkdtemp(pattern.data()));
     dir = pattern;
     file = dir / "state.json";
   }
-  void TearDown() override {
-    Orb::activityManager()->resetForTest();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::remove_all(dir); }
 
   // A process start: a new database that reads the state file.
   EntityManager::Ptr start(std::string* refusal = nullptr) {
