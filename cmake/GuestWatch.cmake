@@ -1,6 +1,7 @@
 # Build helpers shared by every folder.
 
-set(GW_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror=return-type)
+# Our code (generated code included) builds free of warnings; -Werror keeps it so.
+set(GW_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror)
 # GCC 12 reports "literal" + std::string at -O2 as overlapping memcpy inside libstdc++ (GCC bug 105329).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND GW_WARNINGS -Wno-restrict)
