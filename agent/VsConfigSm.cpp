@@ -92,9 +92,8 @@ void VsConfigSm::handleVsConfig() {
 // A new vShield state machine and REST thread on every start: the root replaces any earlier driver.
 void VsConfigSm::doStartVShieldSession(VmwareVI::VsConfig::PtrConst const& config) {
   GW_TRACE(6, "Initialize Vxlan SMs");
-  VmwareVI::VmwareVsSm::Ptr const vsSm =
-      VmwareVI::vmwareVsSmFactory(status_->restStatus(), status_->vShieldSessionStatus(), config, status_->vs(), true,
-                                  GuestWatch::publishedVs);
+  VmwareVI::VmwareVsSm::Ptr const vsSm = VmwareVI::vmwareVsSmFactory(
+      status_->restStatus(), status_->vShieldSessionStatus(), config, status_->vs(), true, GuestWatch::publishedVs);
   VmwareVI::RestThread::Ptr const restThread = VmwareVI::restThreadFactory(vsSm);
   Orb::Ptr<Orb::Clock const> const clock = Orb::activityManager()->config()->clock();
   root_->vShieldSessionAgentSmIs(config, status_->vShieldSessionStatus(), root_->vi(), status_->vs(), restThread, clock,

@@ -31,8 +31,8 @@ void ethernetIs(Ledger::EntityManager& em, SwitchConfig const& config) {
   std::set<Lan::IntfId> wanted;
   for (auto const& i : config.interfaces) wanted.insert(idOf(i.name));
 
-  auto dir = em.entityIs<Interface::AllEthPhyIntfStatusDir>(StatePaths::kEthPhyAll,
-                                                            "Interface::AllEthPhyIntfStatusDir");
+  auto dir =
+      em.entityIs<Interface::AllEthPhyIntfStatusDir>(StatePaths::kEthPhyAll, "Interface::AllEthPhyIntfStatusDir");
   syncKeys(
       dir->intfStatusIterator(), wanted, [&](Lan::IntfId const& id) { dir->intfStatusDel(id); },
       [&](Lan::IntfId const& id) { dir->intfStatusIs(id, id); });
@@ -109,7 +109,8 @@ void sessionEntitiesIs(Ledger::EntityManager& em, std::vector<SessionConfig> con
   auto none = [](Orb::Name const&) {};
   // A session that goes loses its enable entry before its configuration; one that comes gets its
   // configuration before its enable entry starts its agent.
-  syncKeys(enable->entryIteratorConst(), enabled, [&](Orb::Name const& n) { enable->entityDel(n); }, none);
+  syncKeys(
+      enable->entryIteratorConst(), enabled, [&](Orb::Name const& n) { enable->entityDel(n); }, none);
   syncKeys(
       configs->entryIteratorConst(), all, [&](Orb::Name const& n) { configs->entityDel(n); },
       [&](Orb::Name const& n) { configs->entityIs(n, "Orb::Dir"); });

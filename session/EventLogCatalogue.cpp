@@ -56,10 +56,11 @@ Orb::LogHandle GUESTWATCHSESS_RESTART_CONFIG("GUESTWATCHSESS_RESTART_CONFIG", kI
                                              "GuestWatchSess agent is restarting due to configuration change",
                                              Orb::NoActionRequired, 0.0, 1.0, 0);
 
-Orb::LogHandle* const kAll[] = {&VMWAREVI_LOGIN_ERROR,       &VMWAREVI_RPC_FAULT,         &VMWAREVI_CONNECT_FAILED,
-                                &VMWAREVI_COMMUNICATION_ERROR, &VMWAREVI_AGENT_RESTART,     &VMWAREVI_VMOTION_STARTED,
-                                &VMWAREVI_VMOTION_END,       &VMWAREVI_VCENTER_CONNECTED, &GUESTWATCHSESS_ADD_VMENTRY,
-                                &GUESTWATCHSESS_DEL_VMENTRY, &GUESTWATCHSESS_RESTART_CONFIG};
+Orb::LogHandle* const kAll[] = {
+    &VMWAREVI_LOGIN_ERROR,         &VMWAREVI_RPC_FAULT,           &VMWAREVI_CONNECT_FAILED,
+    &VMWAREVI_COMMUNICATION_ERROR, &VMWAREVI_AGENT_RESTART,       &VMWAREVI_VMOTION_STARTED,
+    &VMWAREVI_VMOTION_END,         &VMWAREVI_VCENTER_CONNECTED,   &GUESTWATCHSESS_ADD_VMENTRY,
+    &GUESTWATCHSESS_DEL_VMENTRY,   &GUESTWATCHSESS_RESTART_CONFIG};
 
 }  // namespace
 

@@ -9,8 +9,8 @@
 namespace Orb {
 
 // Removes from a keyed collection every key `keep(key)` refuses. `it` walks the collection.
-template <class Iterator, class Keep, class Del>
-void removeUnkept(Iterator it, Keep keep, Del del) {
+template <class Iterator, class Del, class Keep>
+void removeUnkept(Iterator it, Del del, Keep keep) {
   std::vector<std::decay_t<decltype(it.key())>> gone;
   for (; it; ++it)
     if (!keep(it.key())) gone.push_back(it.key());
@@ -21,7 +21,7 @@ void removeUnkept(Iterator it, Keep keep, Del del) {
 // replaced in one step, then `add` is called for each wanted key.
 template <class Iterator, class Set, class Del, class Add>
 void syncKeys(Iterator it, Set const& wanted, Del del, Add add) {
-  removeUnkept(std::move(it), [&](auto const& k) { return wanted.contains(k); }, del);
+  removeUnkept(std::move(it), del, [&](auto const& k) { return wanted.contains(k); });
   for (auto const& k : wanted) add(k);
 }
 
@@ -34,7 +34,7 @@ void removeMissing(Iterator it, Records const& records, KeyOf keyOf, Del del) {
   std::unordered_set<std::string_view> named;
   named.reserve(records.size());
   for (auto const& r : records) named.insert(keyOf(r));
-  removeUnkept(std::move(it), [&](auto const& k) { return named.contains(k.stringValue()); }, del);
+  removeUnkept(std::move(it), del, [&](auto const& k) { return named.contains(k.stringValue()); });
 }
 
 // The same as syncKeys for records: the entries without a record go, then each record is entered or

@@ -8,8 +8,8 @@ namespace VmwareVI {
 
 namespace {
 
-using Orb::Name;
 using Orb::keyField;
+using Orb::Name;
 using Orb::pairKey;
 using Orb::removeMissing;
 using Orb::syncKeyed;

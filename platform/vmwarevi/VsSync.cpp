@@ -6,8 +6,8 @@ namespace VmwareVI {
 
 namespace {
 
-using Orb::Name;
 using Orb::keyField;
+using Orb::Name;
 using Orb::syncKeyed;
 
 void fill(Cluster& e, Data::Cluster const& r) {

@@ -105,9 +105,10 @@ TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
     EXPECT_EQ(s.soap->lastFault().stringValue().rfind(c.fault, 0), 0u) << c.name << ": " << s.soap->lastFault();
     EXPECT_FALSE(s.vi->initialSync()) << c.name;
     EXPECT_EQ(s.vi->vms(), 0u) << c.name;
-    EXPECT_EQ(s.newEvents(), (std::vector<std::string>{"VMWAREVI_VCENTER_CONNECTED: GuestWatch agent successfully connected to vCenter " +
-                                                           server.url() + ".",
-                                                       "VMWAREVI_RPC_FAULT: The RPC WaitForUpdatesEx failed."}))
+    EXPECT_EQ(s.newEvents(), (std::vector<std::string>{
+                                 "VMWAREVI_VCENTER_CONNECTED: GuestWatch agent successfully connected to vCenter " +
+                                     server.url() + ".",
+                                 "VMWAREVI_RPC_FAULT: The RPC WaitForUpdatesEx failed."}))
         << c.name;
   }
 }
