@@ -3,6 +3,7 @@
 # when there is one. Changes nothing: `clang-format -i FILE` formats a file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+command -v clang-format >/dev/null || { echo "format-check.sh: clang-format not found (scripts/setup.sh installs it)" >&2; exit 2; }
 differ=0
 while IFS= read -r -d '' f; do
   if ! clang-format --style=file "$f" | cmp -s "$f" -; then
