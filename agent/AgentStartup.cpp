@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "agent/GuestWatchAgent.h"
-#include "agent/MountPaths.h"
+#include "platform/ledger/StatePaths.h"
 #include "platform/orb/Exit.h"
 #include "platform/orb/Trace.h"
 
@@ -68,23 +68,23 @@ void Agent::doMountsComplete(Ledger::MountStatus, Ledger::EntityManager::Ptr con
            "virtual void GuestWatch::Agent::doMountsComplete(Ledger::MountStatus, "
            "const Ledger::EntityManager::Ptr&)");
   Ledger::EntityManager const& em = *mountGroup;
-  auto const configSessionDir = em.getEntity<Orb::Dir>(MountPaths::kConfigSession);
-  auto const statusDir = em.getEntity<Orb::Dir>(MountPaths::kStatusSession);
-  auto const enableDir = em.getEntity<Orb::Dir>(MountPaths::kSliceEnable);
-  auto const runningDir = em.getEntity<Orb::Dir>(MountPaths::kSliceRunning);
-  auto const cdpConfig = em.getEntity<Cdp::CdpConfig>(MountPaths::kCdpConfig);
-  auto const bridgingConfig = em.getEntity<Bridging::Config>(MountPaths::kBridgingConfig);
-  auto const bridgingInputConfigDir = em.getEntity<Orb::Dir>(MountPaths::kBridgingInputConfig);
-  auto const ethPhyIntfStatus = em.getEntity<Interface::AllEthPhyIntfStatusDir>(MountPaths::kEthPhyAll);
-  auto const ethLagIntfStatus = em.getEntity<Interface::EthLagIntfStatusDir>(MountPaths::kEthLag);
+  auto const configSessionDir = em.getEntity<Orb::Dir>(StatePaths::kConfigSession);
+  auto const statusDir = em.getEntity<Orb::Dir>(StatePaths::kStatusSession);
+  auto const enableDir = em.getEntity<Orb::Dir>(StatePaths::kSliceEnable);
+  auto const runningDir = em.getEntity<Orb::Dir>(StatePaths::kSliceRunning);
+  auto const cdpConfig = em.getEntity<Cdp::CdpConfig>(StatePaths::kCdpConfig);
+  auto const bridgingConfig = em.getEntity<Bridging::Config>(StatePaths::kBridgingConfig);
+  auto const bridgingInputConfigDir = em.getEntity<Orb::Dir>(StatePaths::kBridgingInputConfig);
+  auto const ethPhyIntfStatus = em.getEntity<Interface::AllEthPhyIntfStatusDir>(StatePaths::kEthPhyAll);
+  auto const ethLagIntfStatus = em.getEntity<Interface::EthLagIntfStatusDir>(StatePaths::kEthLag);
   // Mounted with a trailing slash, fetched without: the same directory.
-  auto const allowedVlanDir = em.getEntity<Orb::Dir>("bridging/input/dynvlan/allowedvlan");
-  auto const vlanSetDir = em.getEntity<Orb::Dir>(MountPaths::kDynVlan);
-  auto const netStatus = em.getEntity<System::NetStatus>(MountPaths::netStatus());
-  auto const eventTrigger = em.getEntity<Event::Trigger>(MountPaths::kEventTrigger);
-  auto const cliRequestDir = em.getEntity<Orb::Dir>(MountPaths::cliRequestDir(cellPath(), sessionId()));
+  auto const allowedVlanDir = em.getEntity<Orb::Dir>(StatePaths::kDynAllowedVlan);
+  auto const vlanSetDir = em.getEntity<Orb::Dir>(StatePaths::kDynVlan);
+  auto const netStatus = em.getEntity<System::NetStatus>(StatePaths::netStatus());
+  auto const eventTrigger = em.getEntity<Event::Trigger>(StatePaths::kEventTrigger);
+  auto const cliRequestDir = em.getEntity<Orb::Dir>(StatePaths::cliRequestDir(cellPath(), sessionId()));
   auto const cliRequestStatus =
-      em.getEntity<::Agent::AgentCommandRequestStatus>(MountPaths::cliRequestStatus(cellPath(), sessionId()));
+      em.getEntity<::Agent::AgentCommandRequestStatus>(StatePaths::cliRequestStatus(cellPath(), sessionId()));
 
   statusSessionDirIs(statusDir);
   dynAllowedVlansDirIs(allowedVlanDir);

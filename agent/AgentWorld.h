@@ -12,8 +12,10 @@
 #include "agent/GuestWatchAgent.h"
 #include "platform/agentfw/StageDriver.h"
 #include "platform/ledger/EntityManager.h"
+#include "platform/ledger/StatePaths.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Exit.h"
+#include "platform/orb/TestLoop.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/VmwareVISm.h"
@@ -28,7 +30,6 @@ inline constexpr char kUrl[] = "sim:vcenter-a";
 class AgentWorld : public ::testing::Test {
  public:
   AgentWorld() {
-    Orb::activityManager()->resetForTest(true, 1000.0);
     Orb::exitHandlerIs(Orb::throwProcessExit);
     Orb::traceSettingsIs("GuestWatch");
     VmwareVI::WebServiceThread::deterministicIs(true);
@@ -36,7 +37,6 @@ class AgentWorld : public ::testing::Test {
   }
   ~AgentWorld() override {
     agent = nullptr;
-    Orb::activityManager()->resetForTest(true, 0.0);
     VmwareVI::WebServiceThread::deterministicIs(false);
     Orb::traceSettingsIs("");
     Orb::exitHandlerIs({});
@@ -45,10 +45,10 @@ class AgentWorld : public ::testing::Test {
   void run() { Orb::activityManager()->runUntilIdle(); }
 
   Orb::Dir::Ptr dir(std::string const& path) { return em->entityIs<Orb::Dir>(path, "Orb::Dir"); }
-  Orb::Dir::Ptr sessionConfig() { return dir(std::string("guestwatch/config/session/") + kSlice); }
-  Orb::Dir::Ptr enableDir() { return dir("guestwatch/slice/enable"); }
-  Orb::Dir::Ptr runningDir() { return dir("guestwatch/slice/running"); }
-  Orb::Dir::Ptr statusDir() { return dir("guestwatch/status/session"); }
+  Orb::Dir::Ptr sessionConfig() { return dir(std::string(StatePaths::kConfigSession) + "/" + kSlice); }
+  Orb::Dir::Ptr enableDir() { return dir(StatePaths::kSliceEnable); }
+  Orb::Dir::Ptr runningDir() { return dir(StatePaths::kSliceRunning); }
+  Orb::Dir::Ptr statusDir() { return dir(StatePaths::kStatusSession); }
 
   // The settings entries, filled before they are entered, as a configuration writer does.
   VmwareVI::ViConfig::Ptr viConfigIs(std::string const& url = kUrl, std::string const& user = "admin",
@@ -113,6 +113,7 @@ class AgentWorld : public ::testing::Test {
     return false;
   }
 
+  Orb::TestLoop testLoop{1000.0};
   Ledger::EntityManager::Ptr em{new Ledger::EntityManager};
   Agent::Ptr agent;
   Orb::TraceCapture capture;

@@ -1,7 +1,7 @@
 #include "agent/GuestWatchAgent.h"
 
-#include "agent/MountPaths.h"
 #include "platform/agentfw/AgentFactory.h"
+#include "platform/ledger/StatePaths.h"
 #include "platform/orb/Exception.h"
 #include "platform/orb/Trace.h"
 
@@ -13,18 +13,18 @@ namespace {
 
 // The mounts requested before the session id is known, in the order of the mount table.
 Ledger::Mount const kMountsBeforeSessionId[] = {
-    {MountPaths::kStatusSession, "Orb::Dir", "wi"},
-    {MountPaths::kConfigSession, "Orb::Dir", "ri"},
-    {MountPaths::kSliceEnable, "Orb::Dir", "ri"},
-    {MountPaths::kSliceRunning, "Orb::Dir", "wi"},
-    {MountPaths::kCdpConfig, "Cdp::CdpConfig", "r"},
-    {MountPaths::kBridgingConfig, "Bridging::Config", "r"},
-    {MountPaths::kBridgingInputConfig, "Orb::Dir", "ri"},
-    {MountPaths::kEthPhySlice, "Orb::Dir", "ri"},
-    {MountPaths::kEthPhyAll, "Interface::AllEthPhyIntfStatusDir", "r"},
-    {MountPaths::kEthLag, "Interface::EthLagIntfStatusDir", "r"},
-    {MountPaths::kDynAllowedVlan, "Orb::Dir", "wi"},
-    {MountPaths::kDynVlan, "Orb::Dir", "wi"},
+    {StatePaths::kStatusSession, "Orb::Dir", "wi"},
+    {StatePaths::kConfigSession, "Orb::Dir", "ri"},
+    {StatePaths::kSliceEnable, "Orb::Dir", "ri"},
+    {StatePaths::kSliceRunning, "Orb::Dir", "wi"},
+    {StatePaths::kCdpConfig, "Cdp::CdpConfig", "r"},
+    {StatePaths::kBridgingConfig, "Bridging::Config", "r"},
+    {StatePaths::kBridgingInputConfig, "Orb::Dir", "ri"},
+    {StatePaths::kEthPhySlice, "Orb::Dir", "ri"},
+    {StatePaths::kEthPhyAll, "Interface::AllEthPhyIntfStatusDir", "r"},
+    {StatePaths::kEthLag, "Interface::EthLagIntfStatusDir", "r"},
+    {StatePaths::kDynAllowedVlan, "Orb::Dir", "wi"},
+    {StatePaths::kDynVlan, "Orb::Dir", "wi"},
 };
 
 }  // namespace
@@ -54,10 +54,10 @@ void Agent::doInit() {
   Ledger::MountGroup::Ptr const group = entityManager()->getMountGroup(this);
   for (Ledger::Mount const& mount : kMountsBeforeSessionId) group->doMount(mount);
   sessionIdIs("guestwatch-" + sliceId().stringValue());
-  group->doMount({MountPaths::netStatus(), "System::NetStatus", "r"});
-  group->doMount({MountPaths::kEventTrigger, "Event::Trigger", "w"});
-  group->doMount({MountPaths::cliRequestDir(cellPath(), sessionId()), "Orb::Dir", "ci"});
-  group->doMount({MountPaths::cliRequestStatus(cellPath(), sessionId()), "Agent::AgentCommandRequestStatus", "wc"});
+  group->doMount({StatePaths::netStatus(), "System::NetStatus", "r"});
+  group->doMount({StatePaths::kEventTrigger, "Event::Trigger", "w"});
+  group->doMount({StatePaths::cliRequestDir(cellPath(), sessionId()), "Orb::Dir", "ci"});
+  group->doMount({StatePaths::cliRequestStatus(cellPath(), sessionId()), "Agent::AgentCommandRequestStatus", "wc"});
   group->doClose(false, "", 0.0);
 }
 

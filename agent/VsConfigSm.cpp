@@ -10,6 +10,7 @@
 #include "platform/orb/Exit.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/VmwareVsSm.h"
+#include "platform/vmwarevi/VsConfigComplete.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "vshield/VShieldSessionAgentSm.h"
 
@@ -46,10 +47,6 @@ class ActivityLockHold {
   bool savedFlag_ = false;
 };
 
-bool complete(VmwareVI::VsConfig const& config) {
-  return !config.url().empty() && !config.username().empty() && !config.password().empty();
-}
-
 }  // namespace
 
 VsConfigSm::VsConfigSm(Inputs const& in)
@@ -78,8 +75,8 @@ void VsConfigSm::handleVsConfig() {
 // A new vShield state machine and REST thread on every start: the root replaces any earlier driver.
 void VsConfigSm::doStartVShieldSession(VmwareVI::VsConfig::PtrConst const& config) {
   GW_TRACE(6, "Initialize Vxlan SMs");
-  VmwareVI::VmwareVsSm::Ptr const vsSm =
-      VmwareVI::vmwareVsSmFactory(status_->restStatus(), status_->vShieldSessionStatus(), config, status_->vs(), true);
+  VmwareVI::VmwareVsSm::Ptr const vsSm = VmwareVI::vmwareVsSmFactory(
+      status_->restStatus(), status_->vShieldSessionStatus(), config, status_->vs(), true, GuestWatch::publishedVs);
   VmwareVI::RestThread::Ptr const restThread = VmwareVI::restThreadFactory(vsSm);
   Orb::Ptr<Orb::Clock const> const clock = Orb::activityManager()->config()->clock();
   root_->vShieldSessionAgentSmIs({.vsConfig = config,

@@ -14,6 +14,7 @@
 #include "platform/cmdreq/CommandSocketPath.h"
 #include "platform/cmdreq/UnixSocket.h"
 #include "platform/orb/ActivityManager.h"
+#include "platform/orb/TestLoop.h"
 
 namespace Client {
 namespace {
@@ -136,7 +137,6 @@ TEST_F(GuestWatchClientTest, DaemonThatDoesNotAnswerInTimeIsReportedWithStatusFo
 class GuestWatchClientServerTest : public GuestWatchClientTest {
  protected:
   void SetUp() override {
-    Orb::activityManager()->resetForTest();
     server = std::make_unique<Agent::CommandServer>(path);
     server->commandDirIs("GuestWatch", dir);
     sm = Agent::AgentCommandRequestDirSm::AgentCommandRequestDirSmIs(nullptr, dir);
@@ -153,6 +153,7 @@ class GuestWatchClientServerTest : public GuestWatchClientTest {
     return client.get();
   }
 
+  Orb::TestLoop testLoop;
   Orb::Ptr<Orb::Dir> dir{new Orb::Dir("commandRequest")};
   std::unique_ptr<Agent::CommandServer> server;
   Agent::AgentCommandRequestDirSm::Ptr sm;

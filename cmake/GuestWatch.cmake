@@ -1,6 +1,7 @@
 # Build helpers shared by every folder.
 
-set(GW_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror=return-type)
+# Our code (generated code included) builds free of warnings; -Werror keeps it so.
+set(GW_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror)
 # GCC 12 reports "literal" + std::string at -O2 as overlapping memcpy inside libstdc++ (GCC bug 105329).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND GW_WARNINGS -Wno-restrict)
@@ -14,14 +15,16 @@ set(GW_GEN_DIR ${CMAKE_BINARY_DIR}/gen)
 # gw_orbgen(OUT_VAR SCHEMA...): generates C++ for entity schemas into the build tree.
 function(gw_orbgen out_var)
   set(generated)
-  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(schema ${ARGN})
-    get_filename_component(base ${schema} NAME_WE)
+    get_filename_component(path ${schema} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_filename_component(dir ${path} DIRECTORY)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
+    get_filename_component(base ${path} NAME_WE)
     set(out_dir ${GW_GEN_DIR}/${folder})
     add_custom_command(
       OUTPUT ${out_dir}/${base}.h ${out_dir}/${base}.cpp
-      COMMAND ${Python3_EXECUTABLE} ${GW_ORBGEN} ${CMAKE_CURRENT_SOURCE_DIR}/${schema} ${GW_GEN_DIR} ${folder}
-      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${schema} ${GW_ORBGEN_SOURCES}
+      COMMAND ${Python3_EXECUTABLE} ${GW_ORBGEN} ${path} ${GW_GEN_DIR} ${folder}
+      DEPENDS ${path} ${GW_ORBGEN_SOURCES}
       COMMENT "orbgen ${schema}")
     list(APPEND generated ${out_dir}/${base}.cpp ${out_dir}/${base}.h)
   endforeach()
@@ -50,17 +53,44 @@ function(gw_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# gw_folder_files(DIR SOURCES_VAR TESTS_VAR): a folder's *.cpp less its *Test.cpp, and its *Test.cpp.
+function(gw_folder_files dir sources_var tests_var)
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*Test.cpp)
+  if(tests)
+    list(REMOVE_ITEM sources ${tests})
+  endif()
+  set(${sources_var} ${sources} PARENT_SCOPE)
+  set(${tests_var} ${tests} PARENT_SCOPE)
+endfunction()
+
 # gw_add_folder(NAME [SCHEMAS ...] [TEST_SCHEMAS ...] [DEPS ...] [TEST_DEPS ...])
 # The usual folder: its *.cpp (less *Test.cpp) form library NAME, its *Test.cpp one test binary NAME_tests.
 function(gw_add_folder name)
   cmake_parse_arguments(GW "" "" "SCHEMAS;TEST_SCHEMAS;DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
-  if(tests)
-    list(REMOVE_ITEM sources ${tests})
-  endif()
+  gw_folder_files(${CMAKE_CURRENT_SOURCE_DIR} sources tests)
   gw_add_library(${name} SOURCES ${sources} SCHEMAS ${GW_SCHEMAS} DEPS ${GW_DEPS})
   if(tests)
     gw_add_test(${name}_tests SOURCES ${tests} SCHEMAS ${GW_TEST_SCHEMAS} DEPS ${name} ${GW_TEST_DEPS})
   endif()
+endfunction()
+
+# gw_add_tree(NAME FOLDERS ... [SCHEMAS ...] [DEPS ...] [TEST_DEPS ...])
+# Folders (below the source root) whose code includes one another both ways: their *.cpp (less *Test.cpp)
+# form one library NAME, so that no two libraries depend on each other, and each folder's *Test.cpp one
+# test binary FOLDER_tests. Schemas are named from the source root ("cli/ShowCallbacks.schema").
+function(gw_add_tree name)
+  cmake_parse_arguments(GW "" "" "FOLDERS;SCHEMAS;DEPS;TEST_DEPS" ${ARGN})
+  set(all)
+  foreach(folder ${GW_FOLDERS})
+    gw_folder_files(${CMAKE_SOURCE_DIR}/${folder} sources tests_${folder})
+    list(APPEND all ${sources})
+  endforeach()
+  list(TRANSFORM GW_SCHEMAS PREPEND ${CMAKE_SOURCE_DIR}/)
+  gw_add_library(${name} SOURCES ${all} SCHEMAS ${GW_SCHEMAS} DEPS ${GW_DEPS})
+  foreach(folder ${GW_FOLDERS})
+    if(tests_${folder})
+      gw_add_test(${folder}_tests SOURCES ${tests_${folder}} DEPS ${name} ${GW_TEST_DEPS})
+    endif()
+  endforeach()
 endfunction()

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/orb/Fd.h"
+#include "platform/orb/JsonOwner.h"
 #include "platform/switch/BrixUtils.h"
 #include "platform/switch/Lan.h"
 #include "platform/vmwarevi/Url.h"
@@ -249,7 +250,7 @@ HostConfig readHostConfig(std::string const& path) {
   json_error_t err;
   json_t* root = json_loadfd(fd.get(), JSON_REJECT_DUPLICATES, &err);
   if (!root) throw ConfigError(path + ": " + parseFailure(err));
-  std::unique_ptr<json_t, void (*)(json_t*)> hold(root, json_decref);
+  Orb::JsonOwner const hold(root);
   Node top(path, "", root);
   top.onlyFields({"switch", "sessions"});
   HostConfig config;

@@ -116,7 +116,7 @@ std::optional<std::string> Supervisor::command(int fd, std::string const& line) 
   if (!slices_.running(slice)) return "% Slice " + slice + " is not running\n";
   if (!processes_.handOver(slices_.pid(slice), fd, words)) return "% Slice " + slice + " cannot take commands now\n";
   // The slice's process answers on its own copy of the connection.
-  VmwareVI::closeSocket(static_cast<Orb::U32>(fd));
+  Agent::closeSocket(static_cast<Orb::U32>(fd));
   return std::nullopt;
 }
 

@@ -1,25 +1,21 @@
 #include "daemon/SwitchBuilder.h"
 
+#include <set>
+
 #include "platform/switch/SwitchBridging.h"
 #include "platform/switch/SwitchCdp.h"
 #include "platform/switch/SwitchInterface.h"
 #include "platform/switch/SwitchSystem.h"
 #include "platform/vmwarevi/VmwareViStatus.h"
-#include "daemon/SyncKeys.h"
-#include "platform/ledger/Cell.h"
+#include "platform/ledger/StatePaths.h"
 #include "platform/orb/Dir.h"
+#include "platform/orb/SyncKeys.h"
 
 namespace Host {
 
 namespace {
 
-// The keys of a generated collection, walked through its iterator.
-template <class Iterator>
-auto keysOf(Iterator iterator) {
-  return [iterator](auto&& f) mutable {
-    for (auto it = iterator; it; ++it) f(it.key());
-  };
-}
+using Orb::syncKeys;
 
 Lan::IntfId idOf(std::string const& name) { return Lan::IntfId(Orb::Name(name)); }
 
@@ -35,10 +31,11 @@ void ethernetIs(Ledger::EntityManager& em, SwitchConfig const& config) {
   std::set<Lan::IntfId> wanted;
   for (auto const& i : config.interfaces) wanted.insert(idOf(i.name));
 
-  auto dir = em.entityIs<Interface::AllEthPhyIntfStatusDir>("interface/status/eth/phy/all",
-                                                            "Interface::AllEthPhyIntfStatusDir");
-  syncKeys(wanted, keysOf(dir->intfStatusIterator()), [&](Lan::IntfId const& id) { dir->intfStatusIs(id, id); },
-           [&](Lan::IntfId const& id) { dir->intfStatusDel(id); });
+  auto dir =
+      em.entityIs<Interface::AllEthPhyIntfStatusDir>(StatePaths::kEthPhyAll, "Interface::AllEthPhyIntfStatusDir");
+  syncKeys(
+      dir->intfStatusIterator(), wanted, [&](Lan::IntfId const& id) { dir->intfStatusDel(id); },
+      [&](Lan::IntfId const& id) { dir->intfStatusIs(id, id); });
   for (auto const& i : config.interfaces) {
     Lan::IntfId const id = idOf(i.name);
     auto status = dir->intfStatus(id);
@@ -52,38 +49,41 @@ void ethernetIs(Ledger::EntityManager& em, SwitchConfig const& config) {
 void portChannelsIs(Ledger::EntityManager& em, SwitchConfig const& config) {
   std::set<Lan::IntfId> wanted;
   for (auto const& pc : config.portChannels) wanted.insert(idOf(pc.name));
-  auto dir = em.entityIs<Interface::EthLagIntfStatusDir>("interface/status/eth/lag", "Interface::EthLagIntfStatusDir");
-  syncKeys(wanted, keysOf(dir->intfStatusIterator()), [&](Lan::IntfId const& id) { dir->intfStatusIs(id, id); },
-           [&](Lan::IntfId const& id) { dir->intfStatusDel(id); });
+  auto dir = em.entityIs<Interface::EthLagIntfStatusDir>(StatePaths::kEthLag, "Interface::EthLagIntfStatusDir");
+  syncKeys(
+      dir->intfStatusIterator(), wanted, [&](Lan::IntfId const& id) { dir->intfStatusDel(id); },
+      [&](Lan::IntfId const& id) { dir->intfStatusIs(id, id); });
   for (auto const& pc : config.portChannels) {
     auto lag = dir->intfStatus(idOf(pc.name));
     lag->forwardingModelIs(Interface::IntfForwardingModel::bridged);
     lag->operStatusIs(pc.linkUp ? Interface::IntfOperStatus::up : Interface::IntfOperStatus::down);
-    syncKeys(idsOf(pc.members), keysOf(lag->memberIterator()), [&](Lan::IntfId const& id) { lag->memberIs(id); },
-             [&](Lan::IntfId const& id) { lag->memberDel(id); });
+    syncKeys(
+        lag->memberIterator(), idsOf(pc.members), [&](Lan::IntfId const& id) { lag->memberDel(id); },
+        [&](Lan::IntfId const& id) { lag->memberIs(id); });
   }
 }
 
 void cdpIs(Ledger::EntityManager& em, SwitchConfig const& config) {
-  auto cdp = em.entityIs<Cdp::CdpConfig>("l2discovery/cdp/config", "Cdp::CdpConfig");
-  syncKeys(idsOf(config.cdpInterfaces), keysOf(cdp->intfNamesIterator()),
-           [&](Lan::IntfId const& id) { cdp->intfNamesIs(id, true); },
-           [&](Lan::IntfId const& id) { cdp->intfNamesDel(id); });
-  syncKeys(idsOf(config.cdpPortChannels), keysOf(cdp->lagNamesIterator()),
-           [&](Lan::IntfId const& id) { cdp->lagNamesIs(id, true); },
-           [&](Lan::IntfId const& id) { cdp->lagNamesDel(id); });
+  auto cdp = em.entityIs<Cdp::CdpConfig>(StatePaths::kCdpConfig, "Cdp::CdpConfig");
+  syncKeys(
+      cdp->intfNamesIterator(), idsOf(config.cdpInterfaces), [&](Lan::IntfId const& id) { cdp->intfNamesDel(id); },
+      [&](Lan::IntfId const& id) { cdp->intfNamesIs(id, true); });
+  syncKeys(
+      cdp->lagNamesIterator(), idsOf(config.cdpPortChannels), [&](Lan::IntfId const& id) { cdp->lagNamesDel(id); },
+      [&](Lan::IntfId const& id) { cdp->lagNamesIs(id, true); });
 }
 
 void bridgingIs(Ledger::EntityManager& em, SwitchConfig const& config) {
-  auto bridging = em.entityIs<Bridging::Config>("bridging/config", "Bridging::Config");
+  auto bridging = em.entityIs<Bridging::Config>(StatePaths::kBridgingConfig, "Bridging::Config");
   bridging->bridgeMacAddrIs(*Lan::EthAddr::parse(config.bridgeMac));
   std::set<Vlan::VlanId> wanted(config.vlans.begin(), config.vlans.end());
-  syncKeys(wanted, keysOf(bridging->vlanConfigIterator()), [&](Vlan::VlanId id) { bridging->vlanConfigIs(id); },
-           [&](Vlan::VlanId id) { bridging->vlanConfigDel(id); });
+  syncKeys(
+      bridging->vlanConfigIterator(), wanted, [&](Vlan::VlanId id) { bridging->vlanConfigDel(id); },
+      [&](Vlan::VlanId id) { bridging->vlanConfigIs(id); });
 }
 
 void systemIs(Ledger::EntityManager& em, SwitchConfig const& config) {
-  auto net = em.entityIs<System::NetStatus>(Cell::path("sys/net/status", 0), "System::NetStatus");
+  auto net = em.entityIs<System::NetStatus>(StatePaths::netStatus(), "System::NetStatus");
   net->hostnameIs(config.hostname);
   net->domainNameIs(config.domainName);
 }
@@ -99,24 +99,21 @@ void switchEntitiesIs(Ledger::EntityManager& em, SwitchConfig const& config) {
 }
 
 void sessionEntitiesIs(Ledger::EntityManager& em, std::vector<SessionConfig> const& sessions) {
-  auto configs = em.entityIs<Orb::Dir>("guestwatch/config/session", "Orb::Dir");
-  auto enable = em.entityIs<Orb::Dir>("guestwatch/slice/enable", "Orb::Dir");
+  auto configs = em.entityIs<Orb::Dir>(StatePaths::kConfigSession, "Orb::Dir");
+  auto enable = em.entityIs<Orb::Dir>(StatePaths::kSliceEnable, "Orb::Dir");
   std::set<Orb::Name> all, enabled;
   for (auto const& s : sessions) {
     all.insert(Orb::Name(s.slice));
     if (s.enabled) enabled.insert(Orb::Name(s.slice));
   }
-  auto names = [](Orb::Ptr<Orb::Dir> const& dir) {
-    return [dir](auto&& f) {
-      for (auto it = dir->entryIteratorConst(); it; ++it) f(it.key());
-    };
-  };
   auto none = [](Orb::Name const&) {};
   // A session that goes loses its enable entry before its configuration; one that comes gets its
   // configuration before its enable entry starts its agent.
-  syncKeys(enabled, names(enable), none, [&](Orb::Name const& n) { enable->entityDel(n); });
-  syncKeys(all, names(configs), [&](Orb::Name const& n) { configs->entityIs(n, "Orb::Dir"); },
-           [&](Orb::Name const& n) { configs->entityDel(n); });
+  syncKeys(
+      enable->entryIteratorConst(), enabled, [&](Orb::Name const& n) { enable->entityDel(n); }, none);
+  syncKeys(
+      configs->entryIteratorConst(), all, [&](Orb::Name const& n) { configs->entityDel(n); },
+      [&](Orb::Name const& n) { configs->entityIs(n, "Orb::Dir"); });
   for (auto const& s : sessions) {
     auto dir = configs->entityPtr<Orb::Dir>(Orb::Name(s.slice));
     auto vi = dir->entityIs<VmwareVI::ViConfig>("viConfig", "VmwareVI::ViConfig");
@@ -136,7 +133,7 @@ void sessionEntitiesIs(Ledger::EntityManager& em, std::vector<SessionConfig> con
     vs->usernameIs(s.vshield->username);
     vs->passwordIs(s.vshield->password);
   }
-  syncKeys(enabled, names(enable), [&](Orb::Name const& n) { enable->entityIs(n, "Orb::Dir"); }, none);
+  syncKeys(enable->entryIteratorConst(), enabled, none, [&](Orb::Name const& n) { enable->entityIs(n, "Orb::Dir"); });
 }
 
 }  // namespace Host

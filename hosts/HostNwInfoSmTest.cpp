@@ -9,6 +9,7 @@
 
 #include "platform/switch/SwitchBridging.h"
 #include "platform/orb/ActivityManager.h"
+#include "platform/orb/TestLoop.h"
 #include "platform/orb/Trace.h"
 #include "platform/status/Status.h"
 #include "platform/vmwarevi/WebServiceThread.h"
@@ -20,7 +21,7 @@ using GuestWatch::HostNwInfoSm;
 using Orb::Ptr;
 
 struct HostNwInfoSmTest : ::testing::Test {
-  HostNwInfoSmTest() { Orb::activityManager()->resetForTest(true, 0.0); }
+  Orb::TestLoop testLoop;
 
   HostNwInfoSm::Ptr build(bool watchedInputs) const {
     return GuestWatch::hostNwInfoSmFactory({.bridgingConfig = bridging,

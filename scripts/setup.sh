@@ -2,7 +2,8 @@
 # Installs what the build and tests need on Debian 12 (fine when already installed).
 set -euo pipefail
 packages=(build-essential cmake pkg-config python3 googletest libgtest-dev libgmock-dev libbenchmark-dev
-          libjansson-dev libcurl4-openssl-dev libxml2-dev zlib1g-dev golang-go golang-github-vmware-govmomi-dev openssl)
+          libjansson-dev libcurl4-openssl-dev libxml2-dev zlib1g-dev golang-go golang-github-vmware-govmomi-dev openssl
+          clang-format)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,5 +1,8 @@
 #include "session/EventLogCatalogue.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace GuestWatch {
 
 namespace {
@@ -7,7 +10,6 @@ constexpr auto kError = Orb::LogSeverity::error;
 constexpr auto kInfo = Orb::LogSeverity::informational;
 constexpr char const* kVmEntryFormat =
     "VM %s nic %s mac %s portgroup %s vlan %s switch %s       host %s datacenter %s intf %s";
-}  // namespace
 
 // Built at load in this order, destroyed in reverse at exit; the runs of blanks belong to the texts.
 Orb::LogHandle VMWAREVI_LOGIN_ERROR(
@@ -53,5 +55,19 @@ Orb::LogHandle GUESTWATCHSESS_RESTART_CONFIG("GUESTWATCHSESS_RESTART_CONFIG", kI
                                              "Agent restart due to configuration change",
                                              "GuestWatchSess agent is restarting due to configuration change",
                                              Orb::NoActionRequired, 0.0, 1.0, 0);
+
+Orb::LogHandle* const kAll[] = {
+    &VMWAREVI_LOGIN_ERROR,         &VMWAREVI_RPC_FAULT,           &VMWAREVI_CONNECT_FAILED,
+    &VMWAREVI_COMMUNICATION_ERROR, &VMWAREVI_AGENT_RESTART,       &VMWAREVI_VMOTION_STARTED,
+    &VMWAREVI_VMOTION_END,         &VMWAREVI_VCENTER_CONNECTED,   &GUESTWATCHSESS_ADD_VMENTRY,
+    &GUESTWATCHSESS_DEL_VMENTRY,   &GUESTWATCHSESS_RESTART_CONFIG};
+
+}  // namespace
+
+Orb::LogHandle& eventLog(std::string_view name) {
+  for (Orb::LogHandle* h : kAll)
+    if (h->name().stringValue() == name) return *h;
+  throw std::invalid_argument("no event-log message " + std::string(name));
+}
 
 }  // namespace GuestWatch

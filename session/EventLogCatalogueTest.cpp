@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace GuestWatch {
@@ -43,18 +44,23 @@ TEST(EventLogCatalogue, AllElevenMessagesExistUnderTheirNamesWithTheirSeverity) 
 
 TEST(EventLogCatalogue, RunsOfBlanksBelongToTheTexts) {
   auto has = [](Orb::String8 const& text, char const* run) { return text.stringValue().find(run) != std::string::npos; };
-  EXPECT_TRUE(has(GUESTWATCHSESS_ADD_VMENTRY.format(), "switch %s       host"));
-  EXPECT_EQ(GUESTWATCHSESS_DEL_VMENTRY.format(), GUESTWATCHSESS_ADD_VMENTRY.format());
-  EXPECT_TRUE(has(VMWAREVI_LOGIN_ERROR.explanation(), "login       to vCenter"));
-  EXPECT_TRUE(has(VMWAREVI_LOGIN_ERROR.explanation(), "and  password"));
-  EXPECT_TRUE(has(VMWAREVI_LOGIN_ERROR.action(), "vSwitch       session"));
-  EXPECT_TRUE(has(VMWAREVI_RPC_FAULT.explanation(), "the        RPC"));
-  EXPECT_TRUE(has(VMWAREVI_CONNECT_FAILED.action(), "and       verify"));
-  EXPECT_TRUE(has(VMWAREVI_COMMUNICATION_ERROR.explanation(), "after a       session"));
-  EXPECT_TRUE(has(VMWAREVI_AGENT_RESTART.explanation(), "after a       session"));
-  EXPECT_TRUE(has(VMWAREVI_VCENTER_CONNECTED.explanation(), "connection       with"));
-  EXPECT_EQ(VMWAREVI_RPC_FAULT.action(), Orb::CallSupportIfPersists);
-  EXPECT_EQ(GUESTWATCHSESS_RESTART_CONFIG.action(), Orb::NoActionRequired);
+  EXPECT_TRUE(has(eventLog("GUESTWATCHSESS_ADD_VMENTRY").format(), "switch %s       host"));
+  EXPECT_EQ(eventLog("GUESTWATCHSESS_DEL_VMENTRY").format(), eventLog("GUESTWATCHSESS_ADD_VMENTRY").format());
+  EXPECT_TRUE(has(eventLog("VMWAREVI_LOGIN_ERROR").explanation(), "login       to vCenter"));
+  EXPECT_TRUE(has(eventLog("VMWAREVI_LOGIN_ERROR").explanation(), "and  password"));
+  EXPECT_TRUE(has(eventLog("VMWAREVI_LOGIN_ERROR").action(), "vSwitch       session"));
+  EXPECT_TRUE(has(eventLog("VMWAREVI_RPC_FAULT").explanation(), "the        RPC"));
+  EXPECT_TRUE(has(eventLog("VMWAREVI_CONNECT_FAILED").action(), "and       verify"));
+  EXPECT_TRUE(has(eventLog("VMWAREVI_COMMUNICATION_ERROR").explanation(), "after a       session"));
+  EXPECT_TRUE(has(eventLog("VMWAREVI_AGENT_RESTART").explanation(), "after a       session"));
+  EXPECT_TRUE(has(eventLog("VMWAREVI_VCENTER_CONNECTED").explanation(), "connection       with"));
+  EXPECT_EQ(eventLog("VMWAREVI_RPC_FAULT").action(), Orb::CallSupportIfPersists);
+  EXPECT_EQ(eventLog("GUESTWATCHSESS_RESTART_CONFIG").action(), Orb::NoActionRequired);
+}
+
+TEST(EventLogCatalogue, TheAccessorGivesTheRegisteredHandleAndRefusesOtherNames) {
+  EXPECT_EQ(&eventLog("VMWAREVI_COMMUNICATION_ERROR"), Orb::LogHandle::find("VMWAREVI_COMMUNICATION_ERROR"));
+  EXPECT_THROW(eventLog("VMWAREVI_NO_SUCH_MESSAGE"), std::invalid_argument);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ void SessAgentSm::doPollVcenter() {
     double const elapsed = clock()->now() - soapThread_->wakeUpTime();
     double const limit = static_cast<double>(VmwareVI::SOCKET_RECV_TIMEOUT + 60);
     if (elapsed > limit) {
-      Orb::log(VMWAREVI_COMMUNICATION_ERROR);
+      Orb::log(eventLog("VMWAREVI_COMMUNICATION_ERROR"));
       Orb::exitProcess(-1);
     }
   }

@@ -8,6 +8,7 @@
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/EventLog.h"
 #include "platform/orb/Exit.h"
+#include "platform/orb/TestLoop.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/ClientGlobals.h"
 #include "platform/vmwarevi/Factories.h"
@@ -38,7 +39,6 @@ class RequestLog : public VmwareVI::SoapRequestHandler {
 
 struct SessAgentSmTest : ::testing::Test {
   SessAgentSmTest() {
-    Orb::activityManager()->resetForTest(true, kStart);
     VmwareVI::WebServiceThread::deterministicIs(true);
     Orb::exitHandlerIs(Orb::throwProcessExit);
     thread = VmwareVI::soapThreadFactory(requests);
@@ -57,6 +57,7 @@ struct SessAgentSmTest : ::testing::Test {
   static void advanceTo(double t) { Orb::activityManager()->advanceTo(t); }
   static void runLoop() { Orb::activityManager()->runUntilIdle(); }
 
+  Orb::TestLoop testLoop{kStart};
   Ptr<RequestLog> requests{new RequestLog};
   VmwareVI::SoapThread::Ptr thread;
   VmwareVI::SessionStatus::Ptr status = VmwareVI::sessionStatusFactory("CdpSessionStatus");

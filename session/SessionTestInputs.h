@@ -10,6 +10,7 @@
 #include "platform/switch/SwitchEvent.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Dir.h"
+#include "platform/orb/TestLoop.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "session/GuestWatchSessSm.h"
@@ -25,10 +26,7 @@ class Idle : public Handler {
 };
 
 struct Inputs {
-  explicit Inputs(double start = 0.0) {
-    Orb::activityManager()->resetForTest(true, start);
-    VmwareVI::WebServiceThread::deterministicIs(true);
-  }
+  explicit Inputs(double start = 0.0) : testLoop(start) { VmwareVI::WebServiceThread::deterministicIs(true); }
   ~Inputs() { VmwareVI::WebServiceThread::deterministicIs(false); }
   Inputs(Inputs const&) = delete;
   Inputs& operator=(Inputs const&) = delete;
@@ -50,6 +48,7 @@ struct Inputs {
             .triggerClock = clock};
   }
 
+  Orb::TestLoop testLoop;
   VmwareVI::VI::Ptr vi{new VmwareVI::VI("vi")};
   Status::Ptr status{new Status("session")};
   Orb::Ptr<Orb::Dir const> sessionConfig{new Orb::Dir("config")};

@@ -6,6 +6,7 @@
 #include "platform/switch/SwitchBridging.h"
 #include "platform/switch/SwitchSystem.h"
 #include "platform/orb/ActivityManager.h"
+#include "platform/orb/TestLoop.h"
 #include "platform/switch/AllowedVlans.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "vlan/VlanSm.h"
@@ -14,8 +15,7 @@ namespace GuestWatch::Vlan {
 namespace {
 
 struct VlanSmTest : ::testing::Test {
-  VlanSmTest() { Orb::activityManager()->resetForTest(true, 0.0); }
-  ~VlanSmTest() override { Orb::activityManager()->resetForTest(true, 0.0); }
+  Orb::TestLoop testLoop;
 
   VlanSm::Ptr make(bool withWatchedInputs) {
     return vlanSmFactory({.vi = withWatchedInputs ? vi : nullptr,

@@ -3,6 +3,7 @@
 #include "platform/cmdreq/Sockets.h"
 #include "platform/orb/Exception.h"
 #include "platform/orb/Trace.h"
+#include "platform/vmwarevi/ClientGlobals.h"
 
 GW_TRACE_FILE("VShieldSessionAgentSm");
 

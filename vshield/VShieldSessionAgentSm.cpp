@@ -5,6 +5,7 @@
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/ClientGlobals.h"
+#include "platform/vmwarevi/VsConfigComplete.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "vshield/VShieldCallback.h"
 
@@ -37,10 +38,6 @@ VmwareVI::RestRequest::Ptr restGet(Orb::Name const& name, VmwareVI::VsDataType d
   VmwareVI::RestRequest::Ptr request = VmwareVI::restRequestFactory(name, dataType, VmwareVI::RestRequestType::get);
   request->resourcePathIs(resourcePath);
   return request;
-}
-
-bool complete(VmwareVI::VsConfig const& config) {
-  return !config.url().empty() && !config.username().empty() && !config.password().empty();
 }
 
 }  // namespace

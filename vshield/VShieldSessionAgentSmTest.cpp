@@ -8,6 +8,7 @@
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Dir.h"
 #include "platform/vmwarevi/Factories.h"
+#include "platform/orb/TestLoop.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "vshield/VShieldCallback.h"
 #include "vshield/VShieldSessionAgentSm.h"
@@ -28,7 +29,6 @@ class Recorder : public VmwareVI::RestRequestHandler {
 
 struct VShieldSessionAgentSmTest : ::testing::Test {
   VShieldSessionAgentSmTest() {
-    Orb::activityManager()->resetForTest(true, 1000.0);
     VmwareVI::WebServiceThread::deterministicIs(true);
     vsConfig->urlIs("sim:vshield");
     vsConfig->usernameIs("admin");
@@ -36,7 +36,6 @@ struct VShieldSessionAgentSmTest : ::testing::Test {
   }
   ~VShieldSessionAgentSmTest() override {
     driver = nullptr;
-    Orb::activityManager()->resetForTest(true, 0.0);
     VmwareVI::WebServiceThread::deterministicIs(false);
   }
 
@@ -59,6 +58,7 @@ struct VShieldSessionAgentSmTest : ::testing::Test {
     return out;
   }
 
+  Orb::TestLoop testLoop{1000.0};
   VmwareVI::VsConfig::Ptr vsConfig{new VmwareVI::VsConfig("vsConfig")};
   VmwareVI::SessionStatus::Ptr sessionStatus{new VmwareVI::SessionStatus("vShield")};
   VmwareVI::VI::Ptr vi{new VmwareVI::VI("vi")};

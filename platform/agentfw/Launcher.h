@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/agentfw/CAgent.h"
+#include "platform/ledger/StatePaths.h"
 #include "platform/orb/Dir.h"
 
 namespace AgentBase {
@@ -18,7 +19,7 @@ namespace AgentBase {
 class Launcher : public Orb::Dir::NotifieeConst {
  public:
   using Ptr = Orb::Ptr<Launcher>;
-  static constexpr char const* kEnableDir = "guestwatch/slice/enable";
+  static constexpr char const* kEnableDir = StatePaths::kSliceEnable;
 
   // Creates the enable directory when it is absent. Throws Orb::RangeException for an unknown factory.
   static Ptr launcherNew(Ledger::EntityManager::Ptr const& entityManager, Orb::Name const& factoryName);

@@ -9,8 +9,10 @@
 
 #include "platform/agentfw/AgentFactory.h"
 #include "platform/agentfw/CAgent.h"
+#include "platform/ledger/StatePaths.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Reactor.h"
+#include "platform/orb/TestLoop.h"
 
 namespace AgentTest {
 
@@ -29,8 +31,8 @@ inline std::function<void(TestAgent&)>& afterInit() {
 
 class TestAgent : public AgentBase::CAgent {
  public:
-  static constexpr char const* kEnableDir = "guestwatch/slice/enable";
-  static constexpr char const* kRunningDir = "guestwatch/slice/running";
+  static constexpr char const* kEnableDir = StatePaths::kSliceEnable;
+  static constexpr char const* kRunningDir = StatePaths::kSliceRunning;
 
   using CAgent::CAgent;
   ~TestAgent() override { journal().push_back("destroyed " + sliceId().stringValue()); }
@@ -80,16 +82,13 @@ class TestAgent : public AgentBase::CAgent {
 // Registers the test agent as the factory "Test" and gives each test a clean loop and journal.
 struct AgentFixture {
   AgentFixture() {
-    Orb::activityManager()->resetForTest();
     journal().clear();
     afterInit() = nullptr;
     AgentBase::agentFactoryIs("Test", [](Orb::Name name) { return AgentBase::CAgent::Ptr(new TestAgent(name)); });
   }
-  ~AgentFixture() {
-    Orb::activityManager()->resetForTest();
-    AgentBase::agentFactoryIs("Test", {});
-  }
+  ~AgentFixture() { AgentBase::agentFactoryIs("Test", {}); }
 
+  Orb::TestLoop testLoop;
   Ledger::EntityManager::Ptr em{new Ledger::EntityManager};
 };
 

@@ -9,6 +9,7 @@
 #include "platform/cmdreq/CliTestSupport.h"
 #include "platform/cmdreq/Sockets.h"
 #include "platform/orb/ActivityManager.h"
+#include "platform/orb/TestLoop.h"
 #include "platform/orb/TypeRegistry.h"
 
 namespace Agent {
@@ -19,7 +20,7 @@ using CliTest::SocketPair;
 
 class AgentCommandRequestDirSmTest : public ::testing::Test {
  protected:
-  void SetUp() override { Orb::activityManager()->resetForTest(); }
+  Orb::TestLoop testLoop;
 
   AgentCommandRequestDirSm::Ptr machine(std::vector<RecordingCallback::Ptr> const& callbacks) {
     auto sm = AgentCommandRequestDirSm::AgentCommandRequestDirSmIs(nullptr, dir);
@@ -120,13 +121,13 @@ TEST_F(AgentCommandRequestDirSmTest, HeldSocketStaysOpenUntilClosedAndIsClosedOn
 
   // The answer arrives later.
   writeAll(s.local, "table\n");
-  VmwareVI::closeSocket(s.local);
+  closeSocket(s.local);
   EXPECT_EQ(s.peerRead(), "table\n");
   EXPECT_TRUE(s.localClosed());
 
   // The number is reused by something else: a second close must leave it alone.
   ASSERT_EQ(dup2(s.peer, static_cast<int>(s.local)), static_cast<int>(s.local));
-  VmwareVI::closeSocket(s.local);
+  closeSocket(s.local);
   EXPECT_TRUE(CliTest::descriptorValid(static_cast<int>(s.local)));
   close(static_cast<int>(s.local));
 }
@@ -135,7 +136,7 @@ TEST_F(AgentCommandRequestDirSmTest, SocketClosedByTheCallbackIsNotClosedAgain) 
   int reused = -1;
   auto vxlan = callback("VShieldCallback", [&](Orb::U32 socket, std::string const&) {
     writeAll(socket, "page");
-    VmwareVI::closeSocket(socket);
+    closeSocket(socket);
     // Another connection gets the same number before the callback returns.
     reused = dup2(STDERR_FILENO, static_cast<int>(socket));
   });

@@ -47,7 +47,7 @@ class SocketPair {
     socketOpenIs(local);
   }
   ~SocketPair() {
-    VmwareVI::closeSocket(local);
+    closeSocket(local);
     peerClose();
   }
   SocketPair(SocketPair const&) = delete;

@@ -229,7 +229,7 @@ std::string CommandServer::dump(std::string path) const {
 void CommandServer::answer(int fd, std::string_view text) {
   auto const socket = static_cast<Orb::U32>(fd);
   writeAll(socket, text);
-  VmwareVI::closeSocket(socket);
+  closeSocket(socket);
 }
 
 void CommandServer::readingDel(int fd) {
@@ -240,7 +240,7 @@ void CommandServer::readingDel(int fd) {
 
 void CommandServer::connectionDel(int fd) {
   readingDel(fd);
-  VmwareVI::closeSocket(static_cast<Orb::U32>(fd));
+  closeSocket(static_cast<Orb::U32>(fd));
 }
 
 }  // namespace Agent

@@ -15,6 +15,7 @@
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Alarm.h"
 #include "platform/orb/Trace.h"
+#include "platform/orb/TestLoop.h"
 
 namespace Agent {
 namespace {
@@ -55,7 +56,6 @@ class CommandServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::signal(SIGPIPE, SIG_DFL);
-    Orb::activityManager()->resetForTest();
     server = std::make_unique<CommandServer>(tmp.file("gw.sock"));
     server->commandDirIs("GuestWatch", dir);
   }
@@ -85,6 +85,7 @@ class CommandServerTest : public ::testing::Test {
     return sm;
   }
 
+  Orb::TestLoop testLoop;
   CliTest::TempDir tmp;
   Orb::Ptr<Orb::Dir> dir{new Orb::Dir("commandRequest")};
   std::unique_ptr<CommandServer> server;
@@ -170,7 +171,7 @@ TEST_F(CommandServerTest, ClientThatLeavesBeforeTheAnswerDoesNotStopTheServer) {
   ASSERT_NE(heldSocket, 0u);
   Orb::activityManager()->runUntilIdle();
   EXPECT_FALSE(writeAll(heldSocket, std::string(1 << 20, 'x')));
-  VmwareVI::closeSocket(heldSocket);
+  closeSocket(heldSocket);
   EXPECT_EQ(ask("dump /\n"), "% no dump handler\n");
 }
 
@@ -321,7 +322,7 @@ TEST_F(CommandServerTest, CommandHandlerSeesEachCommandFirstAndConnectionsCanBeH
   server->commandHandlerIs([](int fd, std::string const& command) -> std::optional<std::string> {
     if (command != "mine") return "% routed: " + command + "\n";
     writeAll(static_cast<Orb::U32>(fd), "taken\n");
-    VmwareVI::closeSocket(static_cast<Orb::U32>(fd));
+    closeSocket(static_cast<Orb::U32>(fd));
     return std::nullopt;
   });
   EXPECT_EQ(ask("mine\n"), "taken\n");

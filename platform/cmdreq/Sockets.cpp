@@ -201,10 +201,6 @@ std::size_t socketsOpen() { return registry().count(); }
 bool writeAll(Orb::U32 fd, std::string_view text) { return registry().write(descriptor(fd), text); }
 std::size_t socketQueued(Orb::U32 fd) { return registry().queued(descriptor(fd)); }
 
+void closeSocket(Orb::U32 fd) { registry().close(descriptor(fd), false); }
+
 }  // namespace Agent
-
-namespace VmwareVI {
-
-void closeSocket(Orb::U32 fd) { Agent::registry().close(Agent::descriptor(fd), false); }
-
-}  // namespace VmwareVI

@@ -8,7 +8,7 @@
 // CLI client connections. The framework registers every connection it hands to a command callback.
 // After the callback returns, the framework closes the connection unless it is held: code that keeps
 // a connection to answer later (a queued request that carries it) holds it and closes it with
-// VmwareVI::closeSocket when done. Each registered connection is closed exactly once. Activity loop
+// closeSocket when done. Each registered connection is closed exactly once. Activity loop
 // only.
 //
 // Answers never block the loop. writeAll sends what the connection takes at once and queues the rest,
@@ -43,12 +43,8 @@ bool writeAll(Orb::U32 fd, std::string_view text);
 // How many bytes written to `fd` still wait for the client.
 std::size_t socketQueued(Orb::U32 fd);
 
-}  // namespace Agent
-
-namespace VmwareVI {
-
 // Closes a registered CLI connection and forgets it, once its queued answer is out; a descriptor not
 // registered (already closed) is left alone.
 void closeSocket(Orb::U32 fd);
 
-}  // namespace VmwareVI
+}  // namespace Agent

@@ -54,7 +54,7 @@ TEST_P(WriteAllTest, AnswersAreQueuedWithoutWaitingAndArriveWholeAndInOrderFromT
     rest.remove_prefix(std::min(piece, rest.size()));
   }
   // Closed once the last byte is out.
-  VmwareVI::closeSocket(s.local);
+  closeSocket(s.local);
   EXPECT_TRUE(socketOpen(s.local));
   std::string received;
   std::thread reader([&] { received = drain(s.peer); });
@@ -115,7 +115,7 @@ TEST_F(SocketsTest, AnswerTheClientDoesNotTakeIsGivenUpAtTheDeadline) {
     EXPECT_EQ(CliTest::descriptorValid(static_cast<int>(s.local)), c.held) << c.what;
     if (!c.held) continue;
     EXPECT_FALSE(writeAll(s.local, "late")) << c.what;
-    VmwareVI::closeSocket(s.local);
+    closeSocket(s.local);
     EXPECT_FALSE(socketOpen(s.local)) << c.what;
     EXPECT_FALSE(CliTest::descriptorValid(static_cast<int>(s.local))) << c.what;
   }
@@ -133,7 +133,7 @@ TEST_F(SocketsTest, RegistryDecidesWhatIsClosed) {
   struct Case {
     char const* what;
     bool hold;
-    bool callerCloses;  // VmwareVI::closeSocket instead of the framework's release
+    bool callerCloses;  // closeSocket instead of the framework's release
     bool closed;
   } const cases[] = {
       {"release closes an open connection", false, false, true},
@@ -147,7 +147,7 @@ TEST_F(SocketsTest, RegistryDecidesWhatIsClosed) {
       EXPECT_TRUE(holdSocket(s.local));
     }
     if (c.callerCloses)
-      VmwareVI::closeSocket(s.local);
+      closeSocket(s.local);
     else
       releaseSocket(s.local);
     EXPECT_EQ(s.localClosed(), c.closed) << c.what;
@@ -162,7 +162,7 @@ TEST_F(SocketsTest, DescriptorsNotRegisteredAreLeftAlone) {
   EXPECT_FALSE(holdSocket(fd));
   EXPECT_FALSE(writeAll(fd, "not ours"));
   releaseSocket(fd);
-  VmwareVI::closeSocket(fd);
+  closeSocket(fd);
   EXPECT_TRUE(CliTest::descriptorValid(fds[0]));
   char c;
   EXPECT_EQ(recv(fds[1], &c, 1, MSG_DONTWAIT), -1);

@@ -10,6 +10,7 @@
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/EventLog.h"
 #include "platform/orb/Exception.h"
+#include "platform/orb/TestLoop.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ struct RecordingMounter : Ledger::Mounter {
 };
 
 struct MountGroupTest : ::testing::Test {
-  void SetUp() override { Orb::activityManager()->resetForTest(); }
-  void TearDown() override { Orb::activityManager()->resetForTest(); }
+  Orb::TestLoop testLoop;
 
   // Asks for `mounts` in one group that the caller does not keep, and closes it.
   void mountAll(std::vector<Mount> const& mounts) {

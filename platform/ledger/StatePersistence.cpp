@@ -24,6 +24,7 @@
 #include "platform/orb/Exception.h"
 #include "platform/orb/Fd.h"
 #include "platform/orb/Json.h"
+#include "platform/orb/JsonOwner.h"
 #include "platform/orb/TypeRegistry.h"
 
 namespace Ledger {
@@ -44,10 +45,7 @@ constexpr char const* kTypeKey = "_type";
 constexpr char const* kVersionKey = "version";
 constexpr char const* kEntitiesKey = "entities";
 
-struct JsonRelease {
-  void operator()(json_t* j) const { json_decref(j); }
-};
-using Json = std::unique_ptr<json_t, JsonRelease>;
+using Json = Orb::JsonOwner;
 
 // Why a state file is not loaded. What is no regular file stays where it is.
 struct Refusal : std::runtime_error {

@@ -14,6 +14,7 @@
 #include "platform/ledger/EntityManager.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/EventLog.h"
+#include "platform/orb/TestLoop.h"
 
 namespace {
 
@@ -43,17 +44,14 @@ std::set<std::string> namesIn(fs::path const& dir) {
 }
 
 struct StatePersistenceTest : ::testing::Test {
+  Orb::TestLoop testLoop;
   void SetUp() override {
-    Orb::activityManager()->resetForTest();
     std::string pattern = (fs::temp_directory_path() / "ledger-test-XXXXXX").string();
     ASSERT_TRUE(mkdtemp(pattern.data()));
     dir = pattern;
     file = dir / "state.json";
   }
-  void TearDown() override {
-    Orb::activityManager()->resetForTest();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::remove_all(dir); }
 
   // A process start: a new database that reads the state file.
   EntityManager::Ptr start(std::string* refusal = nullptr) {

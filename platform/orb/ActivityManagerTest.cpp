@@ -10,6 +10,7 @@
 
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Exit.h"
+#include "platform/orb/TestLoop.h"
 
 namespace {
 
@@ -18,12 +19,8 @@ using Orb::Ptr;
 constexpr double kStart = 500.0;
 
 struct ActivityManagerTest : ::testing::Test {
-  void SetUp() override {
-    loop->resetForTest(true, kStart);
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  }
+  void SetUp() override { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0); }
   void TearDown() override {
-    loop->resetForTest(false);
     Orb::exitHandlerIs(nullptr);
     close(fds[0]);
     close(fds[1]);
@@ -34,6 +31,7 @@ struct ActivityManagerTest : ::testing::Test {
     return read(fds[0], &c, 1) == 1 ? std::string(1, c) : std::string();
   }
 
+  Orb::TestLoop testLoop{kStart};
   Orb::ActivityManager* loop = Orb::activityManager();
   int fds[2] = {-1, -1};
   std::vector<std::string> seen;

@@ -13,6 +13,7 @@
 
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Clock.h"
+#include "platform/orb/TestLoop.h"
 
 namespace {
 
@@ -39,9 +40,7 @@ struct Timer : Clock::NotifieeConst {
 };
 
 struct ClockTest : ::testing::Test {
-  void SetUp() override { loop->resetForTest(true, kStart); }
-  void TearDown() override { loop->resetForTest(false); }
-
+  Orb::TestLoop testLoop{kStart};
   Orb::ActivityManager* loop = Orb::activityManager();
   Ptr<Clock const> clock = loop->config()->clock();
 };

@@ -6,6 +6,7 @@
 #include "platform/orb/SampleModel.h"
 #include "platform/orb/Dir.h"
 #include "platform/orb/Json.h"
+#include "platform/orb/JsonOwner.h"
 
 namespace {
 
@@ -49,10 +50,9 @@ TEST(Dir, DumpAndLoadRoundTripNestedEntries) {
   host->tagIs("blue", true);
   dir->entityPtrIs("listed", nullptr);
 
-  json_t* saved = Orb::dumpJson(*dir);
+  Orb::JsonOwner const saved(Orb::dumpJson(*dir));
   Ptr<Dir> restored(new Dir("root"));
-  restored->orbLoadAttributes(saved);
-  json_decref(saved);
+  restored->orbLoadAttributes(saved.get());
 
   auto h = restored->entityPtr<Dir>("sub")->entityPtr<Sample::Host>("h1");
   ASSERT_TRUE(h);

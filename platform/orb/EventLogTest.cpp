@@ -7,6 +7,7 @@
 
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/EventLog.h"
+#include "platform/orb/TestLoop.h"
 
 namespace {
 
@@ -39,11 +40,8 @@ std::ostream& operator<<(std::ostream& os, Counted const& c) {
 }
 
 struct EventLogTest : ::testing::Test {
-  void SetUp() override { Orb::activityManager()->resetForTest(true, 100.0); }
-  void TearDown() override {
-    Orb::logPolicyIs(nullptr);
-    Orb::activityManager()->resetForTest(false);
-  }
+  Orb::TestLoop testLoop{100.0};
+  void TearDown() override { Orb::logPolicyIs(nullptr); }
   std::shared_ptr<ScriptedPolicy> scripted() {
     auto p = std::make_shared<ScriptedPolicy>();
     Orb::logPolicyIs(p);

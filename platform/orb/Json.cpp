@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/orb/JsonOwner.h"
+
 namespace Orb {
 
 json_t* dumpJson(Entity const& e) {
@@ -11,11 +13,10 @@ json_t* dumpJson(Entity const& e) {
 }
 
 std::string dumpJsonText(Entity const& e) {
-  json_t* object = dumpJson(e);
-  char* text = json_dumps(object, JSON_INDENT(2) | JSON_SORT_KEYS);
+  JsonOwner const object(dumpJson(e));
+  char* text = json_dumps(object.get(), JSON_INDENT(2) | JSON_SORT_KEYS);
   std::string result = text ? text : "";
   std::free(text);
-  json_decref(object);
   return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/orb/SampleModel.h"
 #include "platform/orb/Json.h"
+#include "platform/orb/JsonOwner.h"
 #include "platform/orb/TypeRegistry.h"
 
 namespace {
@@ -176,7 +177,8 @@ TEST(ModelTypes, DumpShowsAttributesChildrenAndMasksSecrets) {
   std::string text = Orb::dumpJsonText(*h);
   EXPECT_EQ(text.find("hunter2"), std::string::npos);
   json_error_t err;
-  json_t* root = json_loads(text.c_str(), 0, &err);
+  Orb::JsonOwner const owner(json_loads(text.c_str(), 0, &err));
+  json_t* const root = owner.get();
   ASSERT_TRUE(root) << text;
   EXPECT_STREQ(json_string_value(json_object_get(root, "label")), "lab");
   EXPECT_STREQ(json_string_value(json_object_get(root, "password")), "*****");
@@ -185,7 +187,6 @@ TEST(ModelTypes, DumpShowsAttributesChildrenAndMasksSecrets) {
   EXPECT_EQ(json_integer_value(json_object_get(nic, "mtu")), 9000);
   EXPECT_STREQ(json_string_value(json_object_get(nic, "mac")), "aa");
   EXPECT_TRUE(json_is_true(json_object_get(json_object_get(json_object_get(root, "port"), "3"), "up")));
-  json_decref(root);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "platform/status/Status.h"
 
 #include "platform/orb/TypeRegistry.h"
-#include "platform/vmwarevi/VmwareVsSm.h"
 
 namespace GuestWatch {
 
@@ -9,13 +8,6 @@ namespace {
 
 Orb::TypeRegistration const registration(Status::kOrbTypeName,
                                          [](Orb::Name const& name) { return Orb::Ptr<Orb::Entity>(new Status(name)); });
-
-// A vShield connection fills the model the status publishes at the time, also after it was replaced.
-bool const vsModelLocated = (VmwareVI::vsModelLocatorIs([](Orb::Entity const& owner) {
-                               auto const* status = dynamic_cast<Status const*>(&owner);
-                               return status ? status->vs() : VmwareVI::VS::Ptr();
-                             }),
-                             true);
 
 // Breaks the port group <-> role cycle of a port group the status no longer holds.
 void release(PortGroup& pg) {
@@ -29,6 +21,11 @@ Orb::Ptr<Holder const> holder(Orb::Entity const& entry) {
 }
 
 }  // namespace
+
+VmwareVI::VS::Ptr publishedVs(Orb::Entity const& owner) {
+  auto const* status = dynamic_cast<Status const*>(&owner);
+  return status ? status->vs() : VmwareVI::VS::Ptr();
+}
 
 Status::~Status() {
   for (auto it = portGroupIterator(); it; ++it) release(*it);

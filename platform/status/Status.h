@@ -22,6 +22,10 @@ class Status : public StatusModel {
   void portGroupDelAll();
 };
 
+// The vShield model `owner` publishes now, when it is a status (a VmwareVI::VsModelLocator): a vShield
+// connection fills that one, also after the status replaced the model it was given.
+VmwareVI::VS::Ptr publishedVs(Orb::Entity const& owner);
+
 // A new standard role named after the port group `name`.
 StandardRole::Ptr standardRoleFactory(Orb::Name const& name);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/orb/Json.h"
+#include "platform/orb/JsonOwner.h"
 #include "platform/orb/TypeRegistry.h"
 #include "platform/status/Status.h"
 
@@ -178,14 +179,23 @@ TEST_F(StatusFixture, RolesReportTheirKind) {
   EXPECT_EQ(bound->kind(), 2u);
   EXPECT_TRUE(Orb::ptrCast<GuestWatch::LogicalSwitchRole>(bound));
 
-  json_t* dumped = Orb::dumpJson(*vtep);
-  EXPECT_EQ(json_integer_value(json_object_get(dumped, "kind")), 1);
-  json_decref(dumped);
+  Orb::JsonOwner const dumped(Orb::dumpJson(*vtep));
+  EXPECT_EQ(json_integer_value(json_object_get(dumped.get(), "kind")), 1);
 }
 
 TEST(StatusTest, FaultToleranceNumbersAreThoseTheWriterCopies) {
   EXPECT_EQ(static_cast<int>(GuestWatch::FTStatus::primary), 1);
   EXPECT_EQ(static_cast<int>(GuestWatch::FTStatus::secondary), 2);
+}
+
+TEST(StatusTest, TheVshieldModelFoundIsTheOneTheStatusPublishesNow) {
+  GuestWatch::Status::Ptr status(new GuestWatch::Status("slice1"));
+  EXPECT_FALSE(GuestWatch::publishedVs(*status));
+  status->vsIs("vs");
+  status->vsDel();
+  VmwareVI::VS::Ptr const now = status->vsIs("vs");
+  EXPECT_EQ(GuestWatch::publishedVs(*status), now);
+  EXPECT_FALSE(GuestWatch::publishedVs(*now));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/switch/SwitchInterface.h"
 #include "platform/switch/SwitchSystem.h"
 #include "platform/orb/Json.h"
+#include "platform/orb/JsonOwner.h"
 #include "platform/orb/TypeRegistry.h"
 #include "platform/switch/AllowedVlans.h"
 
@@ -123,10 +124,9 @@ TEST(SwitchModelTest, ConfiguredVlansAreLookedUpByVlanId) {
 // Saved state is read back through the value types' texts: keys, constructor inputs and values survive.
 template <class T>
 Ptr<T> reloaded(T const& saved) {
-  json_t* json = Orb::dumpJson(saved);
+  Orb::JsonOwner const json(Orb::dumpJson(saved));
   Ptr<T> fresh(new T(saved.name()));
-  fresh->orbLoadAttributes(json);
-  json_decref(json);
+  fresh->orbLoadAttributes(json.get());
   return fresh;
 }
 

@@ -29,4 +29,6 @@ void cliRequestsAnsweredIs(Agent::AgentCommandRequestDirSm& commands,
     GW_TRACE(6, "Error setting signal action: " << std::strerror(errno));
 }
 
+void closeSocket(Orb::U32 fd) { Agent::closeSocket(fd); }
+
 }  // namespace VmwareVI

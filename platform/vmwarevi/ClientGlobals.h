@@ -16,7 +16,8 @@ inline constexpr Orb::S32 SOCKET_RECV_TIMEOUT = 60;
 // The SIGPIPE disposition as the agent last queried it; the library never changes the disposition.
 extern struct sigaction currentAction;
 
-// closeSocket (closing a CLI client's socket once) comes with the command-request framework's sockets.
+// Closes a CLI client's socket once: the command-request framework's Agent::closeSocket.
+void closeSocket(Orb::U32 fd);
 
 // The CLI command machine of an agent machine: the one in `slot`, else a new one over `commandDir`,
 // switched on.

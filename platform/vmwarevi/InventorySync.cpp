@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
-#include "platform/vmwarevi/SyncKeyed.h"
+#include "platform/orb/SyncKeys.h"
 
 namespace VmwareVI {
 
 namespace {
 
+using Orb::keyField;
 using Orb::Name;
+using Orb::pairKey;
+using Orb::removeMissing;
+using Orb::syncKeyed;
 
 void fill(PortGroup& e, Data::PortGroup const& r) {
   e.pgNameIs(r.pgName);

@@ -13,6 +13,7 @@
 #include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/VmwareVISm.h"
 #include "platform/vmwarevi/WebServiceThread.h"
+#include "platform/vmwarevi/sim/TestCatalogue.h"
 #include "platform/vmwarevi/sim/TestSupport.h"
 
 namespace {
@@ -45,26 +46,9 @@ std::string const kScenario = std::string(R"({
     {"at": 20, "unreachable": 30}]
 })";
 
-// The four messages of the agent's catalogue that the library raises, without rate limits.
-struct Catalogue {
-  Orb::LogHandle connectFailed{
-      "VMWAREVI_CONNECT_FAILED", Orb::LogSeverity::error, "Failed to connect to vCenter. %s", "", "", 0.0, 1.0, 0};
-  Orb::LogHandle loginError{
-      "VMWAREVI_LOGIN_ERROR", Orb::LogSeverity::error, "Login to vCenter failed. %s", "", "", 0.0, 1.0, 0};
-  Orb::LogHandle rpcFault{"VMWAREVI_RPC_FAULT", Orb::LogSeverity::error, "The RPC %s failed.", "", "", 0.0, 1.0, 0};
-  Orb::LogHandle connected{"VMWAREVI_VCENTER_CONNECTED",
-                           Orb::LogSeverity::informational,
-                           "GuestWatch agent successfully connected to vCenter %s.",
-                           "",
-                           "",
-                           0.0,
-                           1.0,
-                           0};
-};
-
 struct VmwareVISmTest : ::testing::Test {
   Sim::TestWorld world{true};
-  std::optional<Catalogue> catalogue{std::in_place};
+  std::optional<Sim::TestCatalogue> catalogue{std::in_place};
   Orb::LogRecorder log;
   Sim::TestScenarioFile file{kScenario};
   VI::Ptr vi{new VI("vi")};

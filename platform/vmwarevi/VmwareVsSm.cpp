@@ -11,29 +11,19 @@ GW_TRACE_FILE("VmwareVsSm");
 
 namespace VmwareVI {
 
-namespace {
-
-VsModelLocator& locator() {
-  static VsModelLocator* const l = new VsModelLocator;
-  return *l;
-}
-
-}  // namespace
-
-void vsModelLocatorIs(VsModelLocator l) { locator() = std::move(l); }
-
 VmwareVsSm::VmwareVsSm(RestStatus::Ptr restStatus, SessionStatus::Ptr sessionStatus, VsConfig::PtrConst vsConfig,
-                       VS::Ptr vs, bool logEvents)
+                       VS::Ptr vs, bool logEvents, VsModelLocator locator)
     : ConnectionSm(Orb::Name("VShieldSession"), std::move(sessionStatus), restStatus),
       restStatus_(std::move(restStatus)),
       vsConfig_(std::move(vsConfig)),
       vs_(std::move(vs)),
       owner_(vs_ ? vs_->parent() : nullptr),
+      locator_(std::move(locator)),
       logEvents_(logEvents) {}
 
 VS::Ptr const& VmwareVsSm::vs() {
-  if (owner_ && vs_ && vs_->parent() != owner_.ptr() && locator()) {
-    if (VS::Ptr now = locator()(*owner_)) vs_ = std::move(now);
+  if (owner_ && vs_ && vs_->parent() != owner_.ptr() && locator_) {
+    if (VS::Ptr now = locator_(*owner_)) vs_ = std::move(now);
   }
   return vs_;
 }
@@ -116,8 +106,9 @@ void VmwareVsSm::handleFault(Fault const& f) {
 }
 
 VmwareVsSm::Ptr vmwareVsSmFactory(RestStatus::Ptr const& restStatus, SessionStatus::Ptr const& sessionStatus,
-                                  VsConfig::PtrConst const& vsConfig, VS::Ptr const& vs, bool logEvents) {
-  return Orb::make<VmwareVsSm>(restStatus, sessionStatus, vsConfig, vs, logEvents);
+                                  VsConfig::PtrConst const& vsConfig, VS::Ptr const& vs, bool logEvents,
+                                  VsModelLocator locator) {
+  return Orb::make<VmwareVsSm>(restStatus, sessionStatus, vsConfig, vs, logEvents, std::move(locator));
 }
 
 }  // namespace VmwareVI

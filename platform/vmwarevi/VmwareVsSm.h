@@ -12,6 +12,10 @@
 
 namespace VmwareVI {
 
+// Finds the vShield model an owner publishes now; null when it has none. The owner's library gives it
+// (this library does not know the owner's type). Loop thread.
+using VsModelLocator = std::function<VS::Ptr(Orb::Entity const& owner)>;
+
 // A vShield manager connection: serves the REST requests of its thread with a backend chosen by the URL
 // of its settings, keeps the vShield session and REST statuses current and fills the vShield model.
 //
@@ -19,14 +23,14 @@ namespace VmwareVI {
 // connection or a refused login moves it back to 1, and the next request logs in again. A heartbeat logs
 // in when needed; a batch (or a single read) reads the VXLAN configuration and synchronises the model
 // with it. The model synchronised is the one the owner of the given model publishes at that time: when
-// the owner has replaced it (see vsModelLocatorIs), the new one is filled. With `logEvents`, a failed
+// the owner has replaced it (found with the given VsModelLocator), the new one is filled. With `logEvents`, a failed
 // call raises the event-log message VMWAREVI_RPC_FAULT.
 class VmwareVsSm : public ConnectionSm<VmwareVsSm, RestRequestHandler> {
  public:
   using Ptr = Orb::Ptr<VmwareVsSm>;
 
   VmwareVsSm(RestStatus::Ptr restStatus, SessionStatus::Ptr sessionStatus, VsConfig::PtrConst vsConfig, VS::Ptr vs,
-             bool logEvents);
+             bool logEvents, VsModelLocator locator);
 
   RestStatus::Ptr const& restStatus() const { return restStatus_; }
   VsConfig::PtrConst const& vsConfig() const { return vsConfig_; }
@@ -64,17 +68,15 @@ class VmwareVsSm : public ConnectionSm<VmwareVsSm, RestRequestHandler> {
   VS::Ptr vs_;
   // The entity that held the given model, to find its successor.
   Orb::Ptr<Orb::Entity const> owner_;
+  VsModelLocator locator_;
   bool logEvents_;
   // Worker thread.
   std::unique_ptr<VsBackend> backend_;
 };
 
+// Without a locator the given model is the one filled.
 VmwareVsSm::Ptr vmwareVsSmFactory(RestStatus::Ptr const& restStatus, SessionStatus::Ptr const& sessionStatus,
-                                  VsConfig::PtrConst const& vsConfig, VS::Ptr const& vs, bool logEvents);
-
-// Finds the vShield model an owner publishes now; null when it has none. The library of the owner's type
-// registers it (this library does not know that type). Loop thread.
-using VsModelLocator = std::function<VS::Ptr(Orb::Entity const& owner)>;
-void vsModelLocatorIs(VsModelLocator locator);
+                                  VsConfig::PtrConst const& vsConfig, VS::Ptr const& vs, bool logEvents,
+                                  VsModelLocator locator = {});
 
 }  // namespace VmwareVI

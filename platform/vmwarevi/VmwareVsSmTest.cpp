@@ -139,10 +139,11 @@ TEST_F(VmwareVsSmTest, AResourceTheManagerDoesNotServeFailsTheBatch) {
 }
 
 TEST_F(VmwareVsSmTest, AfterTheOwnerReplacesTheModelTheNewOneIsFilled) {
-  vsModelLocatorIs([](Orb::Entity const& o) {
+  sm = vmwareVsSmFactory(rest, session, config, vs, true, [](Orb::Entity const& o) {
     auto const* publisher = dynamic_cast<VmwareViTest::Owner const*>(&o);
     return publisher ? publisher->vs() : VS::Ptr();
   });
+  thread = restThreadFactory(sm);
   run(synchronize());
   VS::Ptr const old = vs;
   owner->vsDel();
@@ -152,7 +153,6 @@ TEST_F(VmwareVsSmTest, AfterTheOwnerReplacesTheModelTheNewOneIsFilled) {
   EXPECT_EQ(published->vxlanSegments(), 1u);
   EXPECT_EQ(old->vxlanSegments(), 0u);
   EXPECT_EQ(sm->vs(), published);
-  vsModelLocatorIs(nullptr);
 }
 
 }  // namespace

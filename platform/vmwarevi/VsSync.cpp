@@ -1,12 +1,14 @@
 #include "platform/vmwarevi/VsSync.h"
 
-#include "platform/vmwarevi/SyncKeyed.h"
+#include "platform/orb/SyncKeys.h"
 
 namespace VmwareVI {
 
 namespace {
 
+using Orb::keyField;
 using Orb::Name;
+using Orb::syncKeyed;
 
 void fill(Cluster& e, Data::Cluster const& r) {
   e.displayNameIs(r.displayName);

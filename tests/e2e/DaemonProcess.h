@@ -18,21 +18,11 @@
 #include <vector>
 
 #include "client/GuestWatchClient.h"
+#include "tests/e2e/JsonFields.h"
 
 namespace EndToEnd {
 
 namespace fs = std::filesystem;
-
-using Json = std::unique_ptr<json_t, void (*)(json_t*)>;
-
-inline Json parse(std::string const& text) { return Json(json_loads(text.c_str(), 0, nullptr), json_decref); }
-
-// A field of a JSON answer, e.g. {"vCenterSessionStatus", "sessionState"}; null when absent.
-inline json_t const* field(Json const& root, std::initializer_list<char const*> path) {
-  json_t const* at = root.get();
-  for (char const* key : path) at = at ? json_object_get(at, key) : nullptr;
-  return at;
-}
 
 inline std::string readFile(fs::path const& p) {
   std::ifstream in(p);

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
-#include <memory>
 #include <regex>
 
 #include "tests/e2e/DaemonProcess.h"
+#include "tests/e2e/JsonFields.h"
 
 namespace EndToEnd {
 namespace {

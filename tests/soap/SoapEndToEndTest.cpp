@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
-#include <memory>
-
 #include "platform/vmwarevi/soap/TestVcsim.h"
 #include "tests/e2e/DaemonProcess.h"
+#include "tests/e2e/JsonFields.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ constexpr char kPassword[] = "Gw-e2e-pw&<1>";
 constexpr int kPorts = 16;
 
 std::string quoted(std::string const& text) {
-  Json const value(json_string(text.c_str()), json_decref);
+  Json const value(json_string(text.c_str()));
   char* q = json_dumps(value.get(), JSON_ENCODE_ANY);
   std::string out(q);
   free(q);

@@ -2,6 +2,7 @@
 #include <charconv>
 
 #include "platform/switch/Blanks.h"
+#include "platform/vmwarevi/PortGroupVlan.h"
 #include "platform/vmwarevi/sim/Builder.h"
 
 namespace VmwareVI::Sim {
@@ -110,19 +111,7 @@ void readVlans(JsonValue const& j, Data::PortGroup& pg, bool standard) {
     pg.vlanId = 0;
     return;
   }
-  auto const vlan = static_cast<Orb::S32>(j.integer("vlan", 0, standard ? 4095 : 4094, 0));
-  pg.vlanId = vlan;
-  if (vlan == 4095) {
-    // A standard port group with VLAN 4095 passes every VLAN to the guest.
-    pg.trunk = true;
-    pg.trunkAllowedVlans = "1-4094";
-    pg.sVlanId = 1;
-    pg.eVlanId = 4094;
-    return;
-  }
-  if (vlan != 0) pg.accessVlanId = std::to_string(vlan);
-  pg.sVlanId = vlan;
-  pg.eVlanId = vlan;
+  Data::portGroupVlanIs(pg, static_cast<Orb::S32>(j.integer("vlan", 0, standard ? 4095 : 4094, 0)));
 }
 
 void Builder::read(JsonValue const& doc) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/orb/JsonOwner.h"
+
 namespace VmwareVI::Sim {
 
 JsonValue JsonValue::load(std::string const& file) {
@@ -14,7 +16,7 @@ JsonValue JsonValue::load(std::string const& file) {
     throw ScenarioError(file, "line " + std::to_string(error.line) + ", column " + std::to_string(error.column),
                         error.text);
   }
-  JsonValue doc(std::shared_ptr<json_t>(root, json_decref), root, name, "document");
+  JsonValue doc(std::shared_ptr<json_t>(Orb::JsonOwner(root)), root, name, "document");
   doc.expect(json_is_object(root), "an object");
   return doc;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/orb/ActivityManager.h"
+#include "platform/orb/TestLoop.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "platform/vmwarevi/sim/Sim.h"
 
@@ -41,8 +42,7 @@ class TestScenarioFile {
 // A test's start: the loop in virtual time from `start`, threads in the given mode, no simulation running
 // and the "sim" backends known. Made before anything else of the test.
 struct TestWorld {
-  explicit TestWorld(bool deterministic, double start = 0.0) {
-    Orb::activityManager()->resetForTest(true, start);
+  explicit TestWorld(bool deterministic, double start = 0.0) : testLoop(start) {
     WebServiceThread::deterministicIs(deterministic);
     forgetSimulations();
     registerBackends();
@@ -50,6 +50,8 @@ struct TestWorld {
   ~TestWorld() { WebServiceThread::deterministicIs(false); }
   TestWorld(TestWorld const&) = delete;
   TestWorld& operator=(TestWorld const&) = delete;
+
+  Orb::TestLoop testLoop;
 };
 
 // Runs the loop until `done` holds, for at most ten seconds of real time; false when it never does.

@@ -4,25 +4,12 @@
 #include <bit>
 #include <charconv>
 
+#include "platform/vmwarevi/PortGroupVlan.h"
 #include "platform/vmwarevi/soap/InventoryState.h"
 
 namespace VmwareVI::Soap {
 
 namespace {
-
-// A VLAN id as a port group shows it: 0 none, 4095 (standard switches) every VLAN.
-void vlanIs(Data::PortGroup& pg, std::int32_t vlan) {
-  pg.vlanId = vlan;
-  if (vlan == 4095) {
-    pg.trunk = true;
-    pg.trunkAllowedVlans = "1-4094";
-    pg.sVlanId = 1;
-    pg.eVlanId = 4094;
-    return;
-  }
-  if (vlan != 0) pg.accessVlanId = std::to_string(vlan);
-  pg.sVlanId = pg.eVlanId = vlan;
-}
 
 // "100-200,300"; the first range also as sVlanId-eVlanId.
 void trunkIs(Data::PortGroup& pg, std::vector<NumericRange> const& ranges) {
@@ -163,10 +150,10 @@ Data::PortGroup InventoryState::record(std::string const& key, PortGroup const& 
   r.switchRef = pg.dvs;
   switch (pg.vlan.kind) {
     case DvsVlanSpec::Kind::vlanId:
-      vlanIs(r, pg.vlan.vlanId);
+      Data::portGroupVlanIs(r, pg.vlan.vlanId);
       break;
     case DvsVlanSpec::Kind::pvlan:
-      vlanIs(r, pg.vlan.pvlanId);
+      Data::portGroupVlanIs(r, pg.vlan.pvlanId);
       break;
     case DvsVlanSpec::Kind::trunk:
       trunkIs(r, pg.vlan.trunkRanges);
@@ -199,7 +186,7 @@ Data::Host InventoryState::record(std::string const& key, Host const& host) cons
     p.key = pg.key;
     p.pgName = pg.spec.name;
     p.switchRef = pg.vswitch;
-    vlanIs(p, pg.spec.vlanId);
+    Data::portGroupVlanIs(p, pg.spec.vlanId);
   }
   for (std::size_t i = 0; i < host.pnics.size(); ++i) r.pnics.push_back(pnicOf(host.pnics[i], i, key, host));
   r.pnicId = static_cast<Orb::S32>(r.pnics.size());

@@ -135,7 +135,7 @@ TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
     EXPECT_EQ(s.vi->vms(), 0u) << c.name;
     auto const events = s.newEvents();
     ASSERT_EQ(events.size(), 2u) << c.name;
-    EXPECT_EQ(events[0], "VMWAREVI_VCENTER_CONNECTED: Connected to vCenter " + server.url() + ".") << c.name;
+    EXPECT_EQ(events[0], "VMWAREVI_VCENTER_CONNECTED: GuestWatch agent successfully connected to vCenter " + server.url() + ".") << c.name;
     std::string const reason = s.soap->lastFault().stringValue().substr(std::string_view("WaitForUpdatesEx: ").size());
     EXPECT_EQ(events[1], "VMWAREVI_RPC_FAULT: The RPC WaitForUpdatesEx (" + reason + ") failed.") << c.name;
   }

@@ -217,20 +217,23 @@ TEST_F(SoapSimSessionTest, AWrongPasswordIsRefused) {
 }
 
 TEST_F(SoapSimSessionTest, TheCertificateIsVerifiedUnlessTheSessionSaysOtherwise) {
+  // The settings flat, not as a TlsSettings: GCC 12's release build takes the nested braces as leaving
+  // the table's strings unmade.
   struct Case {
     std::string name;
-    TlsSettings tls;
+    std::string caFile;
+    bool skipVerification;
     int state;
     std::string event;
   };
   Case const cases[] = {
-      {"system store", {}, kSessionDown, "VMWAREVI_CONNECT_FAILED: Failed to connect to vCenter. TLS failure"},
-      {"CA file", {certificate_->certificate(), false}, kSessionConnected, "VMWAREVI_VCENTER_CONNECTED"},
-      {"verification off", {"", true}, kSessionConnected, "VMWAREVI_TLS_UNVERIFIED: The TLS certificate of vCenter " +
-                                                              sim_->url() + " is not verified."},
+      {"system store", "", false, kSessionDown, "VMWAREVI_CONNECT_FAILED: Failed to connect to vCenter. TLS failure"},
+      {"CA file", certificate_->certificate(), false, kSessionConnected, "VMWAREVI_VCENTER_CONNECTED"},
+      {"verification off", "", true, kSessionConnected,
+       "VMWAREVI_TLS_UNVERIFIED: The TLS certificate of vCenter " + sim_->url() + " is not verified."},
   };
   for (auto const& c : cases) {
-    s_.configIs(sim_->url(), kUser, kPassword, c.tls);
+    s_.configIs(sim_->url(), kUser, kPassword, TlsSettings{c.caFile, c.skipVerification});
     ASSERT_TRUE(s_.connect());
     Orb::activityManager()->runUntilIdle();
     EXPECT_EQ(s_.session->sessionState(), c.state) << c.name;

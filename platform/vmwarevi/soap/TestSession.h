@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/orb/EventLog.h"
 #include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/VmwareVISm.h"
 #include "platform/vmwarevi/WebServiceThread.h"
+#include "platform/vmwarevi/sim/TestCatalogue.h"
 #include "platform/vmwarevi/sim/TestSupport.h"
 #include "platform/vmwarevi/soap/SoapBackend.h"
 
@@ -15,20 +15,9 @@
 // that each request runs to its end (results applied) before run() returns.
 namespace VmwareVI::Soap::SoapTest {
 
-// The messages of the agent's catalogue that the state machine raises, without rate limits.
-struct Catalogue {
-  Orb::LogHandle connectFailed{
-      "VMWAREVI_CONNECT_FAILED", Orb::LogSeverity::error, "Failed to connect to vCenter. %s", "", "", 0.0, 1.0, 0};
-  Orb::LogHandle loginError{
-      "VMWAREVI_LOGIN_ERROR", Orb::LogSeverity::error, "Login to vCenter failed. %s", "", "", 0.0, 1.0, 0};
-  Orb::LogHandle rpcFault{"VMWAREVI_RPC_FAULT", Orb::LogSeverity::error, "The RPC %s failed.", "", "", 0.0, 1.0, 0};
-  Orb::LogHandle connected{
-      "VMWAREVI_VCENTER_CONNECTED", Orb::LogSeverity::informational, "Connected to vCenter %s.", "", "", 0.0, 1.0, 0};
-};
-
 struct TestSession {
   Sim::TestWorld world{true};
-  Catalogue catalogue;
+  Sim::TestCatalogue catalogue;
   Orb::LogRecorder log;
   VI::Ptr vi{new VI("vi")};
   SessionStatus::Ptr session = sessionStatusFactory("UpdateSessionStatus");

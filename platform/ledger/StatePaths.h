@@ -1,12 +1,11 @@
 #pragma once
 
-#include <string>
-
 #include "platform/ledger/Cell.h"
 #include "platform/orb/Types.h"
 
-// Where the agent's mounted entities live in the state database.
-namespace GuestWatch::MountPaths {
+// Where the agent's entities live in the state database: the daemon writes them, the launcher watches
+// the slices and the agent mounts them.
+namespace StatePaths {
 
 inline constexpr char kStatusSession[] = "guestwatch/status/session";
 inline constexpr char kConfigSession[] = "guestwatch/config/session";
@@ -32,4 +31,4 @@ inline Orb::String8 cliRequestStatus(Orb::String8 const& cellPath, Orb::String8 
   return cellPath.stringValue() + "/agent/commandRequest/status/" + sessionId.stringValue();
 }
 
-}  // namespace GuestWatch::MountPaths
+}  // namespace StatePaths

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <jansson.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "platform/orb/JsonOwner.h"
+
+// Reading the client's JSON dumps.
+namespace EndToEnd {
+
+using Json = Orb::JsonOwner;
+
+// Null when the text is no JSON.
+inline Json parse(std::string const& text) { return Json(json_loads(text.c_str(), 0, nullptr)); }
+
+// A field by its path of keys, e.g. {"vCenterSessionStatus", "sessionState"}; null when one is missing.
+inline json_t const* field(Json const& root, std::initializer_list<char const*> path) {
+  json_t const* at = root.get();
+  for (char const* key : path) at = at ? json_object_get(at, key) : nullptr;
+  return at;
+}
+
+}  // namespace EndToEnd
