@@ -1,10 +1,10 @@
 #pragma once
 
+#include "agent/ViConfigSm.h"
+#include "agent/VsConfigSm.h"
 #include "platform/cmdreq/AgentCommandRequest.h"
 #include "platform/orb/Dir.h"
 #include "platform/orb/StateMachine.h"
-#include "agent/ViConfigSm.h"
-#include "agent/VsConfigSm.h"
 #include "platform/status/Status.h"
 
 namespace GuestWatch {
@@ -29,7 +29,9 @@ class ConfigSm : public Orb::StateMachine<ConfigSm> {
   class OrbConfigDir : public Orb::Reactor<ConfigSm, Orb::Dir::NotifieeConst> {
    public:
     using Reactor::Reactor;
-    void onEntityPtr(Orb::Name const& n) override { forward([&](auto& sm) { sm.handleConfigDirEntry(n); }); }
+    void onEntityPtr(Orb::Name const& n) override {
+      forward([&](auto& sm) { sm.handleConfigDirEntry(n); });
+    }
     void onEntityPtrorbImmediate() override { orbReplay(); }
 
    protected:

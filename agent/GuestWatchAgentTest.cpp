@@ -111,9 +111,14 @@ TEST_F(GuestWatchAgentTest, DumpShowsTheNamesTheDirectoriesAndTheInventory) {
   json_t* value;
   json_object_foreach(dump, key, value) texts[key] = json_is_string(value) ? json_string_value(value) : "(object)";
   std::map<std::string, std::string> const expected = {
-      {"agentLedgerName", "GuestWatch-abc"}, {"cellPath", "cell/0"},       {"sliceId", "abc"},
-      {"sessionId", "guestwatch-abc"},       {"statusSessionDir", "session"}, {"dynAllowedVlansDir", "allowedvlan"},
-      {"vlanIdSetDir", "vlan"},              {"vi", "(object)"},
+      {"agentLedgerName", "GuestWatch-abc"},
+      {"cellPath", "cell/0"},
+      {"sliceId", "abc"},
+      {"sessionId", "guestwatch-abc"},
+      {"statusSessionDir", "session"},
+      {"dynAllowedVlansDir", "allowedvlan"},
+      {"vlanIdSetDir", "vlan"},
+      {"vi", "(object)"},
   };
   EXPECT_EQ(texts, expected);
   json_t const* const vi = json_object_get(dump, "vi");

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "agent/ConfigSm.h"
+#include "hosts/HostNwInfoSm.h"
 #include "platform/cmdreq/AgentCommandRequest.h"
+#include "platform/orb/Clock.h"
+#include "platform/orb/Dir.h"
+#include "platform/orb/StateMachine.h"
+#include "platform/status/Status.h"
+#include "platform/switch/AllowedVlans.h"
 #include "platform/switch/SwitchBridging.h"
 #include "platform/switch/SwitchBridgingInput.h"
 #include "platform/switch/SwitchCdp.h"
@@ -10,20 +17,13 @@
 #include "platform/vmwarevi/VmwareViInventory.h"
 #include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/vmwarevi/VmwareViVs.h"
-#include "agent/ConfigSm.h"
-#include "hosts/HostNwInfoSm.h"
-#include "platform/orb/Clock.h"
-#include "platform/orb/Dir.h"
-#include "platform/orb/StateMachine.h"
-#include "platform/status/Status.h"
-#include "platform/switch/AllowedVlans.h"
 // Ahead of the declaration of GuestWatch::Agent below, which would hide the ::Agent namespace that this
 // header names unqualified.
+#include "platform/vmwarevi/WebServiceThread.h"
 #include "session/GuestWatchSessSm.h"
 #include "session/SessAgentSm.h"
 #include "vlan/VlanSm.h"
 #include "vshield/VShieldSessionAgentSm.h"
-#include "platform/vmwarevi/WebServiceThread.h"
 
 namespace GuestWatch {
 
@@ -67,7 +67,9 @@ class RootSm : public Orb::StateMachine<RootSm> {
   class OrbEnableDir : public Orb::Reactor<RootSm, Orb::Dir::NotifieeConst> {
    public:
     using Reactor::Reactor;
-    void onEntityPtr(Orb::Name const& n) override { forward([&](auto& sm) { sm.handleEnableEntry(n); }); }
+    void onEntityPtr(Orb::Name const& n) override {
+      forward([&](auto& sm) { sm.handleEnableEntry(n); });
+    }
 
    protected:
     void orbReplay() override {
@@ -132,9 +134,7 @@ class RootSm : public Orb::StateMachine<RootSm> {
   Orb::Ptr<HostNwInfoSm> hostNwInfoSmIs(HostNwInfoSm::Inputs const& in) { return hostNwInfoSm_.is(in); }
 
   Orb::Ptr<GuestWatchSessSm> const& guestWatchSessSm() const { return guestWatchSessSm_.child(); }
-  Orb::Ptr<GuestWatchSessSm> guestWatchSessSmIs(GuestWatchSessSm::Inputs const& in) {
-    return guestWatchSessSm_.is(in);
-  }
+  Orb::Ptr<GuestWatchSessSm> guestWatchSessSmIs(GuestWatchSessSm::Inputs const& in) { return guestWatchSessSm_.is(in); }
 
   Orb::Ptr<Vlan::VlanSm> const& vlanSm() const { return vlanSm_.child(); }
   Orb::Ptr<Vlan::VlanSm> vlanSmIs(Vlan::VlanSm::Inputs const& in) { return vlanSm_.is(in); }

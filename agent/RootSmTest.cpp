@@ -69,7 +69,8 @@ TEST_F(RootSmTest, StartBuildsTheChildrenInOrderOnTheFirstConnection) {
 // Given a child's inputs again with one changed (or none): whether the root kept the child.
 template <class Sm>
 bool keptOn(RootSm& r, Orb::Ptr<Sm> const& (RootSm::*child)() const,
-            Orb::Ptr<Sm> (RootSm::*childIs)(typename Sm::Inputs const&), std::function<void(typename Sm::Inputs&)> change) {
+            Orb::Ptr<Sm> (RootSm::*childIs)(typename Sm::Inputs const&),
+            std::function<void(typename Sm::Inputs&)> change) {
   Orb::Ptr<Sm> const held = (r.*child)();
   EXPECT_TRUE(held);
   if (!held) return false;
@@ -95,7 +96,8 @@ TEST_F(RootSmTest, EachChildIsKeptOnItsInputsAndReplacedOnAnyOther) {
   };
   auto const same = [](auto&) {};
   std::vector<Case> const cases = {
-      {"configSm", "", true, [&](RootSm& r) { return keptOn<ConfigSm>(r, &RootSm::configSm, &RootSm::configSmIs, same); }},
+      {"configSm", "", true,
+       [&](RootSm& r) { return keptOn<ConfigSm>(r, &RootSm::configSm, &RootSm::configSmIs, same); }},
       {"configSm", "cliRequestStatus", false,
        [&](RootSm& r) { return keptOn<ConfigSm>(r, &RootSm::configSm, &RootSm::configSmIs, otherStatus); }},
       {"vShieldSessionAgentSm", "", true,
@@ -143,7 +145,8 @@ TEST_F(RootSmTest, EachChildIsKeptOnItsInputsAndReplacedOnAnyOther) {
        [&](RootSm& r) {
          return keptOn<GuestWatchSessSm>(r, &RootSm::guestWatchSessSm, &RootSm::guestWatchSessSmIs, otherStatus);
        }},
-      {"vlanSm", "", true, [&](RootSm& r) { return keptOn<Vlan::VlanSm>(r, &RootSm::vlanSm, &RootSm::vlanSmIs, same); }},
+      {"vlanSm", "", true,
+       [&](RootSm& r) { return keptOn<Vlan::VlanSm>(r, &RootSm::vlanSm, &RootSm::vlanSmIs, same); }},
       {"vlanSm", "soapThread", false,
        [&](RootSm& r) {
          return keptOn<Vlan::VlanSm>(r, &RootSm::vlanSm, &RootSm::vlanSmIs,

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/vmwarevi/VmwareViStatus.h"
 #include "agent/ViSessionStatusSm.h"
 #include "platform/orb/StateMachine.h"
 #include "platform/status/Status.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
 
 namespace GuestWatch {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/orb/Reactor.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
 
 namespace GuestWatch {
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/cmdreq/AgentCommandRequest.h"
-#include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/orb/Dir.h"
 #include "platform/orb/StateMachine.h"
 #include "platform/status/Status.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
 
 namespace GuestWatch {
 

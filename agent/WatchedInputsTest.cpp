@@ -40,10 +40,9 @@ TEST_F(WatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) 
   auto const newViConfig = [] { return Orb::Ptr<VmwareVI::ViConfig const>(new VmwareVI::ViConfig("viConfig")); };
   auto const newVsConfig = [] { return Orb::Ptr<VmwareVI::VsConfig const>(new VmwareVI::VsConfig("vsConfig")); };
   std::vector<Case> const cases = {
-      {"RootSm enableDir", "RootSm::handleEnableEntry(",
-       [](auto& w) { w.root()->enableDirIs(w.root()->enableDir()); },
-       [](auto& w) { w.root()->enableDirIs(new Orb::Dir("other")); },
-       [](auto& w) { w.root()->enableDirDel(); }, [](auto& w) { w.enableDir()->entityDel(kSlice); }},
+      {"RootSm enableDir", "RootSm::handleEnableEntry(", [](auto& w) { w.root()->enableDirIs(w.root()->enableDir()); },
+       [](auto& w) { w.root()->enableDirIs(new Orb::Dir("other")); }, [](auto& w) { w.root()->enableDirDel(); },
+       [](auto& w) { w.enableDir()->entityDel(kSlice); }},
       {"ConfigSm configDir", "ConfigSm::handleConfigDirEntry(",
        [](auto& w) { w.config().configDirIs(w.config().configDir()); },
        [](auto& w) { w.config().configDirIs(new Orb::Dir("other")); }, [](auto& w) { w.config().configDirDel(); },
@@ -64,7 +63,9 @@ TEST_F(WatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) 
          auto& watcher = *w.config().viConfigSm()->viSessionStatusSm();
          watcher.viSessionStatusIs(watcher.viSessionStatus());
        },
-       [](auto& w) { w.config().viConfigSm()->viSessionStatusSm()->viSessionStatusIs(new VmwareVI::SessionStatus("s")); },
+       [](auto& w) {
+         w.config().viConfigSm()->viSessionStatusSm()->viSessionStatusIs(new VmwareVI::SessionStatus("s"));
+       },
        [](auto& w) { w.config().viConfigSm()->viSessionStatusSm()->viSessionStatusIs(nullptr); },
        [](auto& w) { w.status()->vCenterSessionStatus()->sessionStateIs(VmwareVI::kSessionUp); }},
   };

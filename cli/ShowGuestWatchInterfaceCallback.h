@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/vmwarevi/VmwareViRequests.h"
 #include "cli/ShowCallbacks.h"
+#include "platform/vmwarevi/VmwareViRequests.h"
 
 namespace GuestWatch {
 

@@ -77,8 +77,7 @@ int runGuestWatch(std::vector<std::string> const& args, std::ostream& out, std::
   // Anybody could have put a socket there: only root's or our own is the daemon.
   struct stat st {};
   if (lstat(path.c_str(), &st) == 0 && st.st_uid != 0 && st.st_uid != geteuid())
-    return failed(err, kExitUnreachable, path,
-                  "refusing a socket of user " + std::to_string(st.st_uid) + " as", 0);
+    return failed(err, kExitUnreachable, path, "refusing a socket of user " + std::to_string(st.st_uid) + " as", 0);
   int const fd = Agent::connectUnix(path);
   if (fd < 0) {
     int const e = errno;

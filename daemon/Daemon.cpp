@@ -58,8 +58,8 @@ void Daemon::apply(HostConfig config) {
 std::string Daemon::dump(std::string const& path) const {
   // "agents/S": the agent of slice S with what it holds in memory (its inventory among it).
   constexpr std::string_view kAgents = "agents/";
-  auto entity = path.starts_with(kAgents) ? launcher_->agent(Orb::Name(path.substr(kAgents.size())))
-                                          : em_->getEntity(path);
+  auto entity =
+      path.starts_with(kAgents) ? launcher_->agent(Orb::Name(path.substr(kAgents.size()))) : em_->getEntity(path);
   if (!entity) return "% nothing at \"" + path + "\"\n";
   return Orb::dumpJsonText(*entity) + "\n";
 }

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <regex>
 
-#include "platform/switch/SwitchInterface.h"
 #include "platform/agentfw/TestAgent.h"
 #include "platform/orb/ActivityManager.h"
+#include "platform/switch/SwitchInterface.h"
 
 namespace Host {
 namespace {
@@ -28,9 +28,9 @@ struct LinkWatch : Interface::EthIntfStatus::NotifieeConst {
 };
 
 struct DaemonTest : ::testing::Test, AgentTest::AgentFixture {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("daemon-" + std::to_string(::getpid()) + "-" +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("daemon-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::string example = readFile(std::filesystem::path(GW_SOURCE_DIR) / "examples/guestwatchd.json");
   std::unique_ptr<Daemon> daemon;
 
@@ -98,8 +98,11 @@ TEST_F(DaemonTest, RefusedReloadsSayWhyWithoutThePassword) {
   } const cases[] = {
       {[&] { std::filesystem::remove(file); }, file + ": the file is missing"},
       // jansson's own text would quote the password ("near '\"VMware1!'").
-      {[&] { config("{\"sessions\": [{\"slice\": \"1\", \"vcenter\": {\"url\": \"x\",\n"
-                    "\"password\": \"VMware1!\n\"}}]}"); },
+      {[&] {
+         config(
+             "{\"sessions\": [{\"slice\": \"1\", \"vcenter\": {\"url\": \"x\",\n"
+             "\"password\": \"VMware1!\n\"}}]}");
+       },
        file + ": line 2, column 21: not valid JSON"},
   };
   for (auto const& c : cases) {

@@ -216,8 +216,8 @@ SessionConfig readSession(Node const& n) {
   s.enabled = n.flag("enabled", true);
   auto vc = n.child("vcenter");
   if (!vc) n.fail("vcenter", "is missing");
-  vc->onlyFields({"url", "username", "password", "passwordFile", "autoVlan", "allowedVlans", "caFile",
-                  "insecureSkipVerify"});
+  vc->onlyFields(
+      {"url", "username", "password", "passwordFile", "autoVlan", "allowedVlans", "caFile", "insecureSkipVerify"});
   s.vcenter.url = urlOf(*vc);
   s.vcenter.username = vc->text("username").value_or("");
   s.vcenter.password = readPassword(*vc);

@@ -31,7 +31,7 @@ struct SwitchConfig {
 };
 
 struct VcenterConfig {
-  std::string url;       // never with a "user:password@" part
+  std::string url;  // never with a "user:password@" part
   std::string username;
   std::string password;  // from "password" or the first line of "passwordFile"; never printed
   bool autoVlan = false;

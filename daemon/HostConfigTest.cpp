@@ -13,8 +13,8 @@ namespace {
 
 struct HostConfigTest : ::testing::Test {
   std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("hostconfig-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                              ("hostconfig-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::string write(std::string const& name, std::string const& text) {
@@ -71,10 +71,10 @@ TEST_F(HostConfigTest, TlsSettingsDefaultToVerifyingAndTheCaFileIsFoundBesideThe
     write(std::string(folder) + "/vc.pem", "-----BEGIN CERTIFICATE-----\n");
   }
   for (auto const& c : cases) {
-    auto const config = readHostConfig(write(
-        "gw.json", std::string(R"({"switch": {"bridgeMac": "02:00:00:00:00:01"}, "sessions": [{"slice": "1",
+    auto const config = readHostConfig(
+        write("gw.json", std::string(R"({"switch": {"bridgeMac": "02:00:00:00:00:01"}, "sessions": [{"slice": "1",
             "vcenter": {"url": "https://vc.lab/sdk", "username": "u", "password": "p")") +
-                       c.tls + "}}]}"));
+                             c.tls + "}}]}"));
     ASSERT_EQ(config.sessions.size(), 1u) << c.tls;
     EXPECT_EQ(config.sessions[0].vcenter.caFile, c.caFile) << c.tls;
     EXPECT_EQ(config.sessions[0].vcenter.insecureSkipVerify, c.insecure) << c.tls;
@@ -195,8 +195,7 @@ TEST_F(HostConfigTest, PasswordAndCaFilesMustBeNonEmptyRegularFilesOfBoundedSize
       readHostConfig(path);
       ADD_FAILURE() << "accepted: " << c.field << " " << c.file;
     } catch (ConfigError const& e) {
-      EXPECT_EQ(std::string(e.what()),
-                path + ": sessions[0].vcenter." + c.field + " \"" + named + "\" " + c.why);
+      EXPECT_EQ(std::string(e.what()), path + ": sessions[0].vcenter." + c.field + " \"" + named + "\" " + c.why);
     }
   }
 }
@@ -206,12 +205,9 @@ TEST_F(HostConfigTest, ThePasswordIsTheFirstLineWithoutItsLineEnd) {
     std::string text;
     std::string password;
   } const cases[] = {
-      {"VMware1!", "VMware1!"},
-      {"VMware1!\n", "VMware1!"},
-      {"VMware1!\r\n", "VMware1!"},
-      {"VMware1!\nsecond line\n", "VMware1!"},
-      {" a b\r", " a b"},
-      {std::string(4095, 'x') + "\n", std::string(4095, 'x')},
+      {"VMware1!", "VMware1!"},     {"VMware1!\n", "VMware1!"},
+      {"VMware1!\r\n", "VMware1!"}, {"VMware1!\nsecond line\n", "VMware1!"},
+      {" a b\r", " a b"},           {std::string(4095, 'x') + "\n", std::string(4095, 'x')},
   };
   for (auto const& c : cases) {
     write("secret", c.text);

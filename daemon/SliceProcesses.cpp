@@ -21,8 +21,8 @@ SliceProcesses::~SliceProcesses() {
 int SliceProcesses::start(std::string const& slice) {
   int ends[2];
   if (!channelPairIs(ends)) return -1;
-  std::vector<std::string> args{
-      command_.executable, "--config", command_.configPath, "--slice", slice, "--channel", std::to_string(ends[1])};
+  std::vector<std::string> args{command_.executable,    "--config", command_.configPath, "--slice", slice, "--channel",
+                                std::to_string(ends[1])};
   std::string const state = sliceStatePath(command_.statePath, slice);
   if (!state.empty()) args.insert(args.end(), {"--state", state});
   std::vector<char*> argv;

@@ -84,10 +84,15 @@ TEST_F(SliceSupervisorTest, EachEndHasItsRuleAndTouchesNoOtherSlice) {
     double runFor;
     double delay;  // -1: not restarted
   } const cases[] = {
-      {exited(0), 5.0, 0.0},          {exited(255), 5.0, 0.0}, {exited(1), 5.0, -1.0},
-      {killedBy(SIGSEGV), 5.0, 1.0},  {exited(134), 5.0, 1.0}, {exited(2), 5.0, 1.0},
+      {exited(0), 5.0, 0.0},
+      {exited(255), 5.0, 0.0},
+      {exited(1), 5.0, -1.0},
+      {killedBy(SIGSEGV), 5.0, 1.0},
+      {exited(134), 5.0, 1.0},
+      {exited(2), 5.0, 1.0},
       // A restart asked for at once would spin: it waits like a crash.
-      {exited(0), 0.5, 1.0},          {exited(255), 0.5, 1.0},
+      {exited(0), 0.5, 1.0},
+      {exited(255), 0.5, 1.0},
   };
   for (auto const& c : cases) {
     host = FakeHost();

@@ -2,14 +2,14 @@
 
 #include <set>
 
+#include "platform/ledger/StatePaths.h"
+#include "platform/orb/Dir.h"
+#include "platform/orb/SyncKeys.h"
 #include "platform/switch/SwitchBridging.h"
 #include "platform/switch/SwitchCdp.h"
 #include "platform/switch/SwitchInterface.h"
 #include "platform/switch/SwitchSystem.h"
 #include "platform/vmwarevi/VmwareViStatus.h"
-#include "platform/ledger/StatePaths.h"
-#include "platform/orb/Dir.h"
-#include "platform/orb/SyncKeys.h"
 
 namespace Host {
 

@@ -1,7 +1,7 @@
 #include "hosts/HostNwInfoSm.h"
 
-#include "platform/switch/SwitchBridging.h"
 #include "platform/orb/Trace.h"
+#include "platform/switch/SwitchBridging.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "session/GuestWatchSessSm.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/switch/SwitchCdp.h"
-#include "platform/switch/SwitchInterface.h"
-#include "platform/vmwarevi/VmwareViInventory.h"
 #include "platform/orb/Clock.h"
 #include "platform/orb/StateMachine.h"
 #include "platform/status/Status.h"
+#include "platform/switch/SwitchCdp.h"
+#include "platform/switch/SwitchInterface.h"
+#include "platform/vmwarevi/VmwareViInventory.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "session/GuestWatchSessSm.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/switch/SwitchBridging.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/TestLoop.h"
 #include "platform/orb/Trace.h"
 #include "platform/status/Status.h"
+#include "platform/switch/SwitchBridging.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "session/GuestWatchSessSm.h"
 
@@ -72,8 +72,8 @@ TEST_F(HostNwInfoSmTest, FactoryInitialisesThenSwitchesOn) {
   std::vector<std::string> texts;
   for (auto const& r : capture.records())
     if (r.file == Orb::String8("GuestWatchSessSm")) texts.push_back(r.message.stringValue());
-  EXPECT_EQ(texts, (std::vector<std::string>{"void GuestWatch::HostNwInfoSm::handleInitialized()",
-                                             "Done initializing"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"void GuestWatch::HostNwInfoSm::handleInitialized()", "Done initializing"}));
 
   sm->hasNotificationActiveIs(false);
   EXPECT_FALSE(sm->hasNotificationActive());

@@ -43,14 +43,14 @@ Orb::LogHandle VMWAREVI_VMOTION_END("VMWAREVI_VMOTION_END", kInfo, "VM %s migrat
                                     "Vmotion completed on the VM", Orb::NoActionRequired, 0.0, 1.0, 0);
 Orb::LogHandle VMWAREVI_VCENTER_CONNECTED(
     "VMWAREVI_VCENTER_CONNECTED", kInfo, "GuestWatch agent successfully connected to vCenter %s.",
-    "The GuestWatch agent was successfully able to establish connection       with the vCenter",
-    Orb::NoActionRequired, 0.0, 1.0, 0);
+    "The GuestWatch agent was successfully able to establish connection       with the vCenter", Orb::NoActionRequired,
+    0.0, 1.0, 0);
 Orb::LogHandle GUESTWATCHSESS_ADD_VMENTRY("GUESTWATCHSESS_ADD_VMENTRY", kInfo, kVmEntryFormat,
-                                          "A new VM has been added to the Guest Watch database",
-                                          Orb::NoActionRequired, 0.0, 1.0, 0);
-Orb::LogHandle GUESTWATCHSESS_DEL_VMENTRY("GUESTWATCHSESS_DEL_VMENTRY", kInfo, kVmEntryFormat,
-                                          "VM has been deleted from Guest Watch database", Orb::NoActionRequired,
+                                          "A new VM has been added to the Guest Watch database", Orb::NoActionRequired,
                                           0.0, 1.0, 0);
+Orb::LogHandle GUESTWATCHSESS_DEL_VMENTRY("GUESTWATCHSESS_DEL_VMENTRY", kInfo, kVmEntryFormat,
+                                          "VM has been deleted from Guest Watch database", Orb::NoActionRequired, 0.0,
+                                          1.0, 0);
 Orb::LogHandle GUESTWATCHSESS_RESTART_CONFIG("GUESTWATCHSESS_RESTART_CONFIG", kInfo,
                                              "Agent restart due to configuration change",
                                              "GuestWatchSess agent is restarting due to configuration change",

@@ -43,7 +43,9 @@ TEST(EventLogCatalogue, AllElevenMessagesExistUnderTheirNamesWithTheirSeverity) 
 }
 
 TEST(EventLogCatalogue, RunsOfBlanksBelongToTheTexts) {
-  auto has = [](Orb::String8 const& text, char const* run) { return text.stringValue().find(run) != std::string::npos; };
+  auto has = [](Orb::String8 const& text, char const* run) {
+    return text.stringValue().find(run) != std::string::npos;
+  };
   EXPECT_TRUE(has(eventLog("GUESTWATCHSESS_ADD_VMENTRY").format(), "switch %s       host"));
   EXPECT_EQ(eventLog("GUESTWATCHSESS_DEL_VMENTRY").format(), eventLog("GUESTWATCHSESS_ADD_VMENTRY").format());
   EXPECT_TRUE(has(eventLog("VMWAREVI_LOGIN_ERROR").explanation(), "login       to vCenter"));

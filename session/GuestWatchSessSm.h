@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/switch/SwitchBridging.h"
-#include "platform/switch/SwitchEvent.h"
-#include "platform/vmwarevi/VmwareViInventory.h"
 #include "hosts/EsxSm.h"
 #include "platform/cmdreq/AgentCommandRequestDirSm.h"
 #include "platform/orb/Clock.h"
 #include "platform/orb/StateMachine.h"
 #include "platform/orb/Types.h"
 #include "platform/status/Status.h"
+#include "platform/switch/SwitchBridging.h"
+#include "platform/switch/SwitchEvent.h"
+#include "platform/vmwarevi/VmwareViInventory.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "vms/DVSSm.h"
 #include "vms/PortGroupCollectionSm.h"
@@ -62,12 +62,24 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
   class OrbVi : public Orb::Reactor<GuestWatchSessSm, VmwareVI::VI::NotifieeConst> {
    public:
     using Reactor::Reactor;
-    void onEsxHost(Orb::Name const& n) override { forward([&](auto& sm) { sm.handleEsxHost(n); }); }
-    void onEsxHostorbImmediate() override { forward([](auto& sm) { sm.handleEsxHost(); }); }
-    void onVm(Orb::Name const& n) override { forward([&](auto& sm) { sm.handleVm(n); }); }
-    void onVmorbImmediate() override { forward([](auto& sm) { sm.handleVm(); }); }
-    void onDvs(Orb::Name const& n) override { forward([&](auto& sm) { sm.handleDVS(n); }); }
-    void onDvsorbImmediate() override { forward([](auto& sm) { sm.handleDVS(); }); }
+    void onEsxHost(Orb::Name const& n) override {
+      forward([&](auto& sm) { sm.handleEsxHost(n); });
+    }
+    void onEsxHostorbImmediate() override {
+      forward([](auto& sm) { sm.handleEsxHost(); });
+    }
+    void onVm(Orb::Name const& n) override {
+      forward([&](auto& sm) { sm.handleVm(n); });
+    }
+    void onVmorbImmediate() override {
+      forward([](auto& sm) { sm.handleVm(); });
+    }
+    void onDvs(Orb::Name const& n) override {
+      forward([&](auto& sm) { sm.handleDVS(n); });
+    }
+    void onDvsorbImmediate() override {
+      forward([](auto& sm) { sm.handleDVS(); });
+    }
     void onResponsesWithCallback(Orb::U32 id) override {
       forward([&](auto& sm) { sm.handleResponsesWithCallback(id); });
     }
@@ -87,7 +99,9 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
   class OrbStatus : public Orb::Reactor<GuestWatchSessSm, GuestWatch::Status::NotifieeConst> {
    public:
     using Reactor::Reactor;
-    void onVs() override { forward([](auto& sm) { sm.handleVs(); }); }
+    void onVs() override {
+      forward([](auto& sm) { sm.handleVs(); });
+    }
 
    protected:
     void orbReplay() override { onVs(); }
@@ -96,7 +110,9 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
   class OrbTriggerClock : public Orb::Reactor<GuestWatchSessSm, Orb::Clock::NotifieeConst> {
    public:
     using Reactor::Reactor;
-    void onTime() override { forward([](auto& sm) { sm.triggerEvent(); }); }
+    void onTime() override {
+      forward([](auto& sm) { sm.triggerEvent(); });
+    }
 
    protected:
     void orbReplay() override { onTime(); }
@@ -111,8 +127,8 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
                     vxlanSegmentSm_, dvsSm_);
   }
   Inputs inputs() const {
-    return {vi(),          status(),         sessionConfig_, bridgingConfig_, soapThread_,
-            restThread_,   cliRequestDir_,   cliRequestStatus_, eventTrigger_, triggerClock()};
+    return {vi(),        status(),       sessionConfig_,    bridgingConfig_, soapThread_,
+            restThread_, cliRequestDir_, cliRequestStatus_, eventTrigger_,   triggerClock()};
   }
 
   // Watched inputs: the entity the reactor is bound to (empty without a reactor). The Is forms rebind

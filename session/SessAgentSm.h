@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/orb/Clock.h"
 #include "platform/orb/StateMachine.h"
 #include "platform/orb/Types.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 
 namespace GuestWatch {

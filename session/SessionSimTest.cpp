@@ -81,8 +81,10 @@ struct SessionSimTest : ::testing::Test {
 
 TEST_F(SessionSimTest, ChildrenFollowTheSimulatedInventory) {
   auto const sm = inputs.session();
-  auto const driver = sessAgentSmFactory(
-      {.instance = "UpdateThread", .sessionStatus = sessionStatus, .soapThread = inputs.soapThread, .clock = inputs.clock});
+  auto const driver = sessAgentSmFactory({.instance = "UpdateThread",
+                                          .sessionStatus = sessionStatus,
+                                          .soapThread = inputs.soapThread,
+                                          .clock = inputs.clock});
 
   runTo(31);  // connect at 0, first update check (the whole inventory) at 30
   EXPECT_EQ(sessionStatus->sessionState(), VmwareVI::kSessionConnected);

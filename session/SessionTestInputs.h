@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "platform/cmdreq/AgentCommandRequest.h"
-#include "platform/switch/SwitchBridging.h"
-#include "platform/switch/SwitchEvent.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Dir.h"
 #include "platform/orb/TestLoop.h"
 #include "platform/orb/Trace.h"
+#include "platform/switch/SwitchBridging.h"
+#include "platform/switch/SwitchEvent.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "session/GuestWatchSessSm.h"
 

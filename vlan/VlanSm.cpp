@@ -1,9 +1,9 @@
 #include "vlan/VlanSm.h"
 
-#include "platform/switch/SwitchBridging.h"
-#include "platform/switch/SwitchSystem.h"
 #include "platform/orb/Exception.h"
 #include "platform/switch/AllowedVlans.h"
+#include "platform/switch/SwitchBridging.h"
+#include "platform/switch/SwitchSystem.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 
 namespace GuestWatch::Vlan {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/vmwarevi/VmwareViInventory.h"
-#include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/orb/StateMachine.h"
 #include "platform/status/Status.h"
-#include "vlan/VlanMembersTable.h"
+#include "platform/vmwarevi/VmwareViInventory.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/vmwarevi/WebServiceThread.h"
+#include "vlan/VlanMembersTable.h"
 
 namespace Bridging {
 class Config;
@@ -57,8 +57,8 @@ class VlanSm : public Orb::StateMachine<VlanSm> {
   ~VlanSm() override;
   auto orbParts() { return std::tie(orbVi_, orbViConfig_, orbStatus_); }
   Inputs inputs() const {
-    return {vi(), viConfig(), status(), dynAllowedVlans_, vlanIdSet_, bridgingConfig_, netStatus_, soapThread_,
-            vlanMembersTable_};
+    return {vi(),       viConfig(),  status(),         dynAllowedVlans_, vlanIdSet_, bridgingConfig_,
+            netStatus_, soapThread_, vlanMembersTable_};
   }
 
   // Watched inputs read back as the entity their reactor is bound to, empty without one.

@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "platform/switch/SwitchBridging.h"
-#include "platform/switch/SwitchSystem.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/TestLoop.h"
 #include "platform/switch/AllowedVlans.h"
+#include "platform/switch/SwitchBridging.h"
+#include "platform/switch/SwitchSystem.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "vlan/VlanSm.h"
 

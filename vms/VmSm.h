@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/vmwarevi/VmwareViInventory.h"
 #include "platform/orb/StateMachine.h"
+#include "platform/vmwarevi/VmwareViInventory.h"
 
 namespace GuestWatch {
 

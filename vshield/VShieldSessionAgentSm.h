@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/vmwarevi/VmwareViInventory.h"
-#include "platform/vmwarevi/VmwareViStatus.h"
-#include "platform/vmwarevi/VmwareViVs.h"
 #include "platform/cmdreq/AgentCommandRequestDirSm.h"
 #include "platform/orb/Clock.h"
 #include "platform/orb/StateMachine.h"
+#include "platform/vmwarevi/VmwareViInventory.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
+#include "platform/vmwarevi/VmwareViVs.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 
 namespace Orb {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/vmwarevi/VmwareViVs.h"
 #include "platform/orb/StateMachine.h"
+#include "platform/vmwarevi/VmwareViVs.h"
 
 namespace GuestWatch {
 

@@ -45,11 +45,16 @@ bool parseArgs(std::vector<std::string> const& args, Options& options) {
       return !out.empty();
     };
     bool ok = false;
-    if (args[i] == "--config") ok = value(options.daemon.configPath);
-    else if (args[i] == "--socket") ok = value(options.daemon.socketPath);
-    else if (args[i] == "--state") ok = value(options.daemon.statePath);
-    else if (args[i] == "--slice") ok = value(options.daemon.slice);
-    else if (args[i] == "--channel") ok = value(options.channel);
+    if (args[i] == "--config")
+      ok = value(options.daemon.configPath);
+    else if (args[i] == "--socket")
+      ok = value(options.daemon.socketPath);
+    else if (args[i] == "--state")
+      ok = value(options.daemon.statePath);
+    else if (args[i] == "--slice")
+      ok = value(options.daemon.slice);
+    else if (args[i] == "--channel")
+      ok = value(options.channel);
     if (!ok) return false;
   }
   // --slice and --channel come together, from the supervisor.
@@ -85,8 +90,7 @@ int runSlice(Options const& options) {
   try {
     Host::Daemon daemon(options.daemon);
     channel.emplace(std::atoi(options.channel.c_str()), daemon.commandServer());
-    auto const run =
-        Host::SliceRun::sliceRunNew(daemon.entityManager(), slice, Orb::Name(options.daemon.agentFactory));
+    auto const run = Host::SliceRun::sliceRunNew(daemon.entityManager(), slice, Orb::Name(options.daemon.agentFactory));
     run->check();
     loop->fdWatchIs(signals, [&] {
       readSignals(signals, [&](int signo) {

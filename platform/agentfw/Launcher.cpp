@@ -13,8 +13,7 @@ GW_TRACE_FILE("Launcher");
 namespace AgentBase {
 
 Launcher::Ptr Launcher::launcherNew(Ledger::EntityManager::Ptr const& entityManager, Orb::Name const& factoryName) {
-  if (!agentFactory(factoryName))
-    throw Orb::RangeException("No agent factory \"" + factoryName.stringValue() + "\"");
+  if (!agentFactory(factoryName)) throw Orb::RangeException("No agent factory \"" + factoryName.stringValue() + "\"");
   auto const enableDir = entityManager->entityIs<Orb::Dir>(kEnableDir, "Orb::Dir");
   return Ptr(new Launcher(entityManager, enableDir, factoryName));
 }

@@ -2,9 +2,9 @@
 
 #include <unordered_map>
 
-#include "platform/cmdreq/AgentCommandRequest.h"
 #include "platform/cmdreq/ActivityConfig.h"
 #include "platform/cmdreq/AgentCommandCallback.h"
+#include "platform/cmdreq/AgentCommandRequest.h"
 #include "platform/orb/Dir.h"
 #include "platform/orb/StateMachine.h"
 
@@ -47,7 +47,9 @@ class AgentCommandRequestDirSm : public Orb::StateMachine<AgentCommandRequestDir
   class CommandDir : public Orb::Reactor<AgentCommandRequestDirSm, Orb::Dir::NotifieeConst> {
    public:
     using Reactor::Reactor;
-    void onEntityPtr(Orb::Name const& n) override { forward([&](auto& sm) { sm.handleRequest(n); }); }
+    void onEntityPtr(Orb::Name const& n) override {
+      forward([&](auto& sm) { sm.handleRequest(n); });
+    }
     void onEntityPtrorbImmediate() override { orbReplay(); }
 
    protected:

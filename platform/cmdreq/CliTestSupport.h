@@ -27,7 +27,8 @@ inline int socketFileIs(std::string const& path, bool listening = false) {
   sockaddr_un address;
   if (!unixAddressIs(address, path)) return -1;
   int const fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  if (bind(fd, reinterpret_cast<sockaddr const*>(&address), sizeof(address)) != 0 || (listening && listen(fd, 4) != 0)) {
+  if (bind(fd, reinterpret_cast<sockaddr const*>(&address), sizeof(address)) != 0 ||
+      (listening && listen(fd, 4) != 0)) {
     close(fd);
     return -1;
   }

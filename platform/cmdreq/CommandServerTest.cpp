@@ -14,8 +14,8 @@
 #include "platform/cmdreq/UnixSocket.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Alarm.h"
-#include "platform/orb/Trace.h"
 #include "platform/orb/TestLoop.h"
+#include "platform/orb/Trace.h"
 
 namespace Agent {
 namespace {
@@ -265,9 +265,9 @@ TEST_F(CommandServerTest, SlowReaderOfALargeAnswerHoldsUpNeitherOtherClientsNorT
   std::vector<double> ticks;
   Orb::Alarm* tick = nullptr;
   Orb::Alarm::Ptr const timer(tick = new Orb::Alarm([&] {
-    ticks.push_back(Orb::now());
-    tick->timeMinIs(Orb::now() + 1);
-  }));
+                                ticks.push_back(Orb::now());
+                                tick->timeMinIs(Orb::now() + 1);
+                              }));
   timer->timeMinIs(1);
 
   Client slow(server->path());

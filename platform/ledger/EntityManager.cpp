@@ -21,8 +21,7 @@ Orb::Dir::Ptr holder(Orb::Dir::Ptr dir, std::vector<Orb::Name> const& names, boo
       continue;
     }
     dir = Orb::ptrCast<Orb::Dir>(entry);
-    if (!dir && make)
-      throw Orb::TypeException("\"" + walked + "\" is a " + entry->orbTypeName() + ", not a directory");
+    if (!dir && make) throw Orb::TypeException("\"" + walked + "\" is a " + entry->orbTypeName() + ", not a directory");
   }
   return dir;
 }

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/ledger/LedgerTestModel.h"
 #include "platform/ledger/Cell.h"
 #include "platform/ledger/EntityManager.h"
+#include "platform/ledger/LedgerTestModel.h"
 #include "platform/orb/Exception.h"
 
 namespace {
@@ -22,8 +22,8 @@ TEST_F(EntityManagerTest, PathsThatDifferOnlyInSlashesNameOneEntity) {
     char const* created;
     char const* fetched;
   };
-  for (Case c : {Case{"bridging/input/dynvlan/allowedvlan/", "bridging/input/dynvlan/allowedvlan"},
-                 Case{"/x/a", "x/a"}, Case{"x/b", "/x/b/"}, Case{"y//c", "y/c"}}) {
+  for (Case c : {Case{"bridging/input/dynvlan/allowedvlan/", "bridging/input/dynvlan/allowedvlan"}, Case{"/x/a", "x/a"},
+                 Case{"x/b", "/x/b/"}, Case{"y//c", "y/c"}}) {
     auto made = em->entityIs(c.created, "Orb::Dir");
     EXPECT_EQ(em->getEntity(c.fetched), made) << c.created << " vs " << c.fetched;
     EXPECT_EQ(em->entityIs(c.fetched, "Orb::Dir"), made) << c.fetched;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ledger/LedgerTestModel.h"
 #include "platform/ledger/EntityManager.h"
+#include "platform/ledger/LedgerTestModel.h"
 #include "platform/ledger/MountGroup.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/EventLog.h"
@@ -117,8 +117,6 @@ TEST_F(MountGroupTest, AMounterRetiredBeforeCompletionIsNotTold) {
   EXPECT_TRUE(em->getEntity<Orb::Dir>("a/dir"));
 }
 
-TEST_F(MountGroupTest, AGroupNeedsAMounter) {
-  EXPECT_THROW(em->getMountGroup(nullptr), Orb::RangeException);
-}
+TEST_F(MountGroupTest, AGroupNeedsAMounter) { EXPECT_THROW(em->getMountGroup(nullptr), Orb::RangeException); }
 
 }  // namespace

@@ -67,8 +67,8 @@ Json readState(std::string const& path) {
   json_error_t error;
   Json state(json_loadfd(file.get(), 0, &error));
   if (!state)
-    throw Refusal("not JSON (line " + std::to_string(error.line) + ", column " + std::to_string(error.column) +
-                  ": " + error.text + ")");
+    throw Refusal("not JSON (line " + std::to_string(error.line) + ", column " + std::to_string(error.column) + ": " +
+                  error.text + ")");
   return state;
 }
 
@@ -133,8 +133,7 @@ Staged staged(json_t const* entities) {
 
 class StatePersistence::Checker : public Orb::Clock::NotifieeConst {
  public:
-  explicit Checker(StatePersistence& owner)
-      : NotifieeConst(Orb::activityManager()->config()->clock()), owner_(owner) {
+  explicit Checker(StatePersistence& owner) : NotifieeConst(Orb::activityManager()->config()->clock()), owner_(owner) {
     timeMinIs(Orb::now() + kCheckInterval);
   }
   void onTime() override {

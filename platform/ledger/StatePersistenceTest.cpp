@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ledger/LedgerTestModel.h"
 #include "platform/ledger/EntityManager.h"
+#include "platform/ledger/LedgerTestModel.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/EventLog.h"
 #include "platform/orb/TestLoop.h"

@@ -89,7 +89,8 @@ class ChildMap {
   // entered once it is initialised and switched on (its own key is not found while it initialises).
   template <class Inputs>
   Ptr<Child> is(K const& k, Inputs const& in) {
-    return is(k, [&](Child const& held) { sameInputs(in, held.inputs()); }, [&] { return make<Child>(in); });
+    return is(
+        k, [&](Child const& held) { sameInputs(in, held.inputs()); }, [&] { return make<Child>(in); });
   }
 
   // `check(child)` throws when the held child was built on other inputs; `build()` makes a new one.

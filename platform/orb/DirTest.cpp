@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/orb/SampleModel.h"
 #include "platform/orb/Dir.h"
 #include "platform/orb/Json.h"
 #include "platform/orb/JsonOwner.h"
+#include "platform/orb/SampleModel.h"
 
 namespace {
 

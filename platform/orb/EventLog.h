@@ -106,8 +106,7 @@ void log(LogHandle& handle);
 // Raises a message with values. The key is the hash of the texts of the first rateLimitArgs() values
 // XOR idHash(); the other values become text only when the occurrence is admitted.
 template <class... V>
-  requires(sizeof...(V) > 0)
-void log(LogHandle& handle, V const&... values) {
+requires(sizeof...(V) > 0) void log(LogHandle& handle, V const&... values) {
   constexpr U32 count = sizeof...(V);
   std::array<String8, count> texts;
   U32 const keyCount = std::min(handle.rateLimitArgs(), count);

@@ -6,9 +6,9 @@ void throwNullValidPtr() { throw RangeException("null ValidPtr"); }
 
 void throwNameInUseException(std::string const& attribute, std::string const& newValue,
                              std::string const& currentValue) {
-  throw NameInUseException("Reinstantiating the pointer interface where constructor parameter attribute _" +
-                           attribute + " has a different value of " + newValue + " than the current value of " +
-                           currentValue + " not allowed");
+  throw NameInUseException("Reinstantiating the pointer interface where constructor parameter attribute _" + attribute +
+                           " has a different value of " + newValue + " than the current value of " + currentValue +
+                           " not allowed");
 }
 
 void throwNullMutatorArgument(std::string const& attribute, std::string const& qualifiedType) {

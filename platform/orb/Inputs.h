@@ -93,7 +93,8 @@ void sameInputs(Inputs const& given, Inputs const& held) {
       if (!(gi == hi)) throwNameInUseException(gi.name(), detail::inputText(gi.value), detail::inputText(hi.value));
     };
     (check(std::get<I>(g), std::get<I>(h)), ...);
-  }(std::make_index_sequence<std::tuple_size_v<decltype(g)>>());
+  }
+  (std::make_index_sequence<std::tuple_size_v<decltype(g)>>());
 }
 
 }  // namespace Orb

@@ -35,10 +35,12 @@ std::string dumpJsonText(Entity const& e);
 namespace Orb {
 
 template <class T>
-concept HasStringValueIs = requires(T& v, String8 const& s) { v.stringValueIs(s); };
+concept HasStringValueIs = requires(T& v, String8 const& s) {
+  v.stringValueIs(s);
+};
 template <class T>
 concept HasParse = requires(std::string const& s) {
-  { T::parse(s) };
+  {T::parse(s)};
 };
 template <class T>
 concept HasFreeValueFromString = requires(std::string const& s, T& v) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/orb/SampleModel.h"
 #include "platform/orb/Json.h"
 #include "platform/orb/JsonOwner.h"
+#include "platform/orb/SampleModel.h"
 #include "platform/orb/TypeRegistry.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/orb/SampleModel.h"
 #include "platform/orb/Reactor.h"
+#include "platform/orb/SampleModel.h"
 
 namespace {
 

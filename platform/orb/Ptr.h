@@ -96,7 +96,9 @@ class Ptr {
   Ptr(Ptr const& o) : p_(o.p_) { acquire(); }
   Ptr(Ptr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  Ptr(Ptr<U> const& o) : p_(o.ptr()) { acquire(); }
+  Ptr(Ptr<U> const& o) : p_(o.ptr()) {
+    acquire();
+  }
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
   Ptr(Ptr<U>&& o) noexcept : p_(o.release()) {}
   ~Ptr() { releaseRef(); }

@@ -12,12 +12,12 @@ namespace Orb {
 
 template <class T>
 concept HasStringValue = requires(T const& v) {
-  { v.stringValue() };
+  {v.stringValue()};
 };
 
 template <class T>
 concept HasFreeStringValue = requires(T const& v) {
-  { stringValue(v) };
+  {stringValue(v)};
 };
 
 template <class T>

@@ -32,10 +32,10 @@ TEST(EthAddrTest, ReadsEveryAcceptedFormIntoTheCanonicalText) {
     char const* canonical;
   };
   Case const cases[] = {
-      {"00:50:56:aa:bb:cc", "00:50:56:aa:bb:cc"},  {"00:50:56:AA:BB:CC", "00:50:56:aa:bb:cc"},
-      {"00-50-56-aa-bb-cc", "00:50:56:aa:bb:cc"},  {"0050.56aa.bbcc", "00:50:56:aa:bb:cc"},
-      {"0050.56AA.BBCC", "00:50:56:aa:bb:cc"},     {" 00:50:56:aa:bb:cc\n", "00:50:56:aa:bb:cc"},
-      {"ff:ff:ff:ff:ff:ff", "ff:ff:ff:ff:ff:ff"},  {"01:23:45:67:89:ab", "01:23:45:67:89:ab"},
+      {"00:50:56:aa:bb:cc", "00:50:56:aa:bb:cc"}, {"00:50:56:AA:BB:CC", "00:50:56:aa:bb:cc"},
+      {"00-50-56-aa-bb-cc", "00:50:56:aa:bb:cc"}, {"0050.56aa.bbcc", "00:50:56:aa:bb:cc"},
+      {"0050.56AA.BBCC", "00:50:56:aa:bb:cc"},    {" 00:50:56:aa:bb:cc\n", "00:50:56:aa:bb:cc"},
+      {"ff:ff:ff:ff:ff:ff", "ff:ff:ff:ff:ff:ff"}, {"01:23:45:67:89:ab", "01:23:45:67:89:ab"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.text);
@@ -57,9 +57,9 @@ TEST(EthAddrTest, MalformedTextGivesTheZeroAddressAndFails) {
       "00:50:56:aa:bb",
       "00:50:56:aa:bb:cc:dd",
       "00:50:56:aa:bb:cg",
-      "00:50-56:aa:bb:cc",   // mixed separators
-      "00:5:056:aa:bb:cc",   // right length, separator misplaced
-      "0050:56aa:bbcc",      // dotted groups with colons
+      "00:50-56:aa:bb:cc",  // mixed separators
+      "00:5:056:aa:bb:cc",  // right length, separator misplaced
+      "0050:56aa:bbcc",     // dotted groups with colons
       "00.50.56.aa.bb.cc",
       "0050.56aa.bbc",
       "0x0050.56aa.bbcc",
@@ -124,8 +124,8 @@ TEST(IpAddrTest, ReadsIpv4AndIpv6) {
     bool v6;
   };
   Case const cases[] = {
-      {"10.1.2.3", "10.1.2.3", false},       {"255.255.255.255", "255.255.255.255", false},
-      {"2001:DB8::1", "2001:db8::1", true},  {"::", "::", true},
+      {"10.1.2.3", "10.1.2.3", false},         {"255.255.255.255", "255.255.255.255", false},
+      {"2001:DB8::1", "2001:db8::1", true},    {"::", "::", true},
       {"fe80:0:0:0:0:0:0:1", "fe80::1", true},
   };
   for (Case const& c : cases) {
@@ -141,8 +141,8 @@ TEST(IpAddrTest, ReadsIpv4AndIpv6) {
 }
 
 TEST(IpAddrTest, RefusesMalformedText) {
-  std::string const texts[] = {"", "10.1.2", "10.1.2.256", " 10.1.2.3", "10.1.2.3/24", "host", "1::2::3",
-                               std::string("10.1.2.3\0junk", 13)};
+  std::string const texts[] = {
+      "", "10.1.2", "10.1.2.256", " 10.1.2.3", "10.1.2.3/24", "host", "1::2::3", std::string("10.1.2.3\0junk", 13)};
   for (std::string const& text : texts) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(IpAddr::parse(text));
@@ -163,9 +163,8 @@ TEST(IpAddrWithMaskTest, ReadsAddressAndMaskLength) {
     unsigned maskLen;
   };
   Case const cases[] = {
-      {"10.1.2.3/24", "10.1.2.3", 24},     {"10.1.2.3/0", "10.1.2.3", 0},
-      {"10.1.2.3/32", "10.1.2.3", 32},     {"2001:db8::1/64", "2001:db8::1", 64},
-      {"2001:db8::1/128", "2001:db8::1", 128},
+      {"10.1.2.3/24", "10.1.2.3", 24},       {"10.1.2.3/0", "10.1.2.3", 0},           {"10.1.2.3/32", "10.1.2.3", 32},
+      {"2001:db8::1/64", "2001:db8::1", 64}, {"2001:db8::1/128", "2001:db8::1", 128},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.text);

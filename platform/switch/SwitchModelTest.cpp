@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/orb/Json.h"
+#include "platform/orb/JsonOwner.h"
+#include "platform/orb/TypeRegistry.h"
+#include "platform/switch/AllowedVlans.h"
 #include "platform/switch/SwitchBridging.h"
 #include "platform/switch/SwitchCdp.h"
 #include "platform/switch/SwitchEvent.h"
 #include "platform/switch/SwitchInterface.h"
 #include "platform/switch/SwitchSystem.h"
-#include "platform/orb/Json.h"
-#include "platform/orb/JsonOwner.h"
-#include "platform/orb/TypeRegistry.h"
-#include "platform/switch/AllowedVlans.h"
 
 namespace {
 

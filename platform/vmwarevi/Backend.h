@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/vmwarevi/VmwareViRequests.h"
 #include "platform/vmwarevi/Fault.h"
 #include "platform/vmwarevi/InventoryData.h"
+#include "platform/vmwarevi/VmwareViRequests.h"
 #include "platform/vmwarevi/VsData.h"
 
 // What the state machines ask of a vCenter or vShield manager. A backend is made for one URL, used by

@@ -16,7 +16,8 @@ Orb::Ptr<Agent::AgentCommandRequestDirSm> cliRequestDirSmStarted(Orb::ChildSlot<
                                                                  Orb::Ptr<Orb::Dir> const& commandDir) {
   return slot.is([](Agent::AgentCommandRequestDirSm const&) { return true; },
                  [&] {
-                   auto const sm = Agent::AgentCommandRequestDirSm::AgentCommandRequestDirSmIs(activityConfig, commandDir);
+                   auto const sm =
+                       Agent::AgentCommandRequestDirSm::AgentCommandRequestDirSmIs(activityConfig, commandDir);
                    sm->hasNotificationActiveIs(true);
                    return sm;
                  });

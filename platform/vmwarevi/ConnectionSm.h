@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/orb/Clock.h"
 #include "platform/vmwarevi/RequestHandler.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
 
 namespace VmwareVI {
 

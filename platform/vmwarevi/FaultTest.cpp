@@ -16,7 +16,11 @@ TEST(FaultTest, ServerTextsAreCappedAndKeptOnOneLine) {
       {"plain", "InvalidLogin: Cannot complete login", "InvalidLogin: Cannot complete login"},
       {"forged log line", "bad\n%VMWAREVI-3-LOGIN_ERROR: forged\r\n", "bad %VMWAREVI-3-LOGIN_ERROR: forged  "},
       {"other controls", std::string("a\0b\tc\x1b[31md\x7F", 12), "a b c [31md "},
-      {"C1 control", "a\xC2\x85" "b" + e, "a b" + e},
+      {"C1 control",
+       "a\xC2\x85"
+       "b" +
+           e,
+       "a b" + e},
       {"exactly the cap", std::string(kMaxFaultText, 'x'), std::string(kMaxFaultText, 'x')},
       {"one byte over", std::string(kMaxFaultText + 1, 'x'), std::string(kMaxFaultText - 3, 'x') + "..."},
       {"huge", std::string(20 << 20, 'y'), std::string(kMaxFaultText - 3, 'y') + "..."},

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/vmwarevi/VmwareViInventory.h"
 #include "platform/vmwarevi/InventoryData.h"
+#include "platform/vmwarevi/VmwareViInventory.h"
 
 // The one place where what a backend read becomes inventory changes, as vCenter's own client fills it:
 // a new record is entered empty under its key (notified), then each field is set by its mutator (each

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/vmwarevi/VmwareViInventory.h"
 #include "platform/vmwarevi/InventoryData.h"
+#include "platform/vmwarevi/VmwareViInventory.h"
 
 namespace VmwareVI {
 

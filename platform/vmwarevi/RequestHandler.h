@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "platform/vmwarevi/VmwareViRequests.h"
 #include "platform/vmwarevi/Backend.h"
+#include "platform/vmwarevi/VmwareViRequests.h"
 
 namespace VmwareVI {
 

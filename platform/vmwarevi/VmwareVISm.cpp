@@ -1,10 +1,10 @@
 #include "platform/vmwarevi/VmwareVISm.h"
 
+#include "platform/orb/Make.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/EventMessages.h"
 #include "platform/vmwarevi/InventorySync.h"
-#include "platform/orb/Make.h"
 #include "platform/vmwarevi/NetworkHints.h"
 #include "platform/vmwarevi/Url.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/vmwarevi/ConnectionSm.h"
 #include "platform/vmwarevi/VmwareViInventory.h"
 #include "platform/vmwarevi/VmwareViStatus.h"
-#include "platform/vmwarevi/ConnectionSm.h"
 
 namespace VmwareVI {
 

@@ -1,10 +1,10 @@
 #include "platform/vmwarevi/VmwareVsSm.h"
 
+#include "platform/orb/Make.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/BackendRegistry.h"
-#include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/EventMessages.h"
-#include "platform/orb/Make.h"
+#include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/VsSync.h"
 
 GW_TRACE_FILE("VmwareVsSm");

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/vmwarevi/ConnectionSm.h"
 #include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/vmwarevi/VmwareViVs.h"
-#include "platform/vmwarevi/ConnectionSm.h"
 
 namespace VmwareVI {
 

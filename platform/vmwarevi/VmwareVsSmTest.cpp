@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/vmwarevi/VmwareViTestOwner.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/vmwarevi/Factories.h"
+#include "platform/vmwarevi/VmwareViTestOwner.h"
 #include "platform/vmwarevi/VmwareVsSm.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "platform/vmwarevi/sim/TestSupport.h"

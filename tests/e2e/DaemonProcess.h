@@ -2,9 +2,9 @@
 
 // Runs guestwatchd under its launcher script in a scratch folder and talks to it through the client.
 
+#include <jansson.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <jansson.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -62,8 +62,8 @@ class DaemonProcess {
       setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":exitcode=134").c_str(), 1);
       std::string const launcher = std::string(GW_SOURCE_DIR) + "/scripts/guestwatchd-launcher";
       std::string const cfg = config().string(), sock = socket(), state = (dir_ / "state.json").string();
-      execl(launcher.c_str(), launcher.c_str(), GW_DAEMON, "--config", cfg.c_str(), "--socket", sock.c_str(),
-            "--state", state.c_str(), static_cast<char*>(nullptr));
+      execl(launcher.c_str(), launcher.c_str(), GW_DAEMON, "--config", cfg.c_str(), "--socket", sock.c_str(), "--state",
+            state.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
   }

@@ -18,10 +18,10 @@ struct EndToEndTest : ::testing::Test {
   std::string example = readFile(daemon.config());
 
   Json status() const { return parse(daemon.dump("guestwatch/status/session/1")); }
-  long long state(char const* which) const {
-    return json_integer_value(field(status(), {which, "sessionState"}));
+  long long state(char const* which) const { return json_integer_value(field(status(), {which, "sessionState"})); }
+  bool connected() const {
+    return state("vCenterSessionStatus") == 2 && json_is_true(field(status(), {"sessSmInitialized"}));
   }
-  bool connected() const { return state("vCenterSessionStatus") == 2 && json_is_true(field(status(), {"sessSmInitialized"})); }
   std::string text(std::initializer_list<char const*> path) const {
     Json const s = status();
     char const* t = json_string_value(field(s, path));
@@ -110,8 +110,8 @@ TEST_F(EndToEndTest, VshieldSettingsAddedChangedAndRemoved) {
   example = withVshield;
   edit(R"("username": "admin")", R"("username": "admin2")");
   daemon.reload();
-  ASSERT_TRUE(daemon.waitFor([&] { return daemon.log().find("Re-initialize Vxlan state") != std::string::npos; },
-                             kConnect))
+  ASSERT_TRUE(
+      daemon.waitFor([&] { return daemon.log().find("Re-initialize Vxlan state") != std::string::npos; }, kConnect))
       << daemon.log();
   EXPECT_EQ(text({"vs", "_name"}), "vs");
   EXPECT_TRUE(connected());  // vShield changes never restart the agent

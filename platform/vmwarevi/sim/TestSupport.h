@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/TestLoop.h"
+#include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "platform/vmwarevi/sim/Sim.h"
 

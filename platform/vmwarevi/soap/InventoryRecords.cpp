@@ -1,6 +1,6 @@
 // The records of the library's inventory as InventoryState makes them from vCenter's objects.
-#include <algorithm>
 #include <arpa/inet.h>
+#include <algorithm>
 #include <bit>
 #include <charconv>
 
@@ -28,9 +28,9 @@ void trunkIs(Data::PortGroup& pg, std::vector<NumericRange> const& ranges) {
 Interface::EthSpeed ethSpeed(std::int32_t mbps) {
   using S = Interface::EthSpeed;
   static constexpr std::pair<std::int32_t, S> kSpeeds[] = {
-      {10, S::speed10Mbps},     {100, S::speed100Mbps},   {1000, S::speed1Gbps},    {2500, S::speed2p5Gbps},
-      {5000, S::speed5Gbps},    {10000, S::speed10Gbps},  {25000, S::speed25Gbps},  {40000, S::speed40Gbps},
-      {50000, S::speed50Gbps},  {100000, S::speed100Gbps},
+      {10, S::speed10Mbps},    {100, S::speed100Mbps},    {1000, S::speed1Gbps},   {2500, S::speed2p5Gbps},
+      {5000, S::speed5Gbps},   {10000, S::speed10Gbps},   {25000, S::speed25Gbps}, {40000, S::speed40Gbps},
+      {50000, S::speed50Gbps}, {100000, S::speed100Gbps},
   };
   for (auto const& [m, s] : kSpeeds)
     if (m == mbps) return s;

@@ -68,7 +68,9 @@ InventoryState::Nic nicOf(VirtualEthernetCard&& card) {
 }
 
 // Fault tolerance states without a running pair.
-bool faultTolerant(std::string const& state) { return !state.empty() && state != "notConfigured" && state != "disabled"; }
+bool faultTolerant(std::string const& state) {
+  return !state.empty() && state != "notConfigured" && state != "disabled";
+}
 
 void assign(InventoryState::Vm& vm, PropertyChange& c) {
   switch (c.property) {

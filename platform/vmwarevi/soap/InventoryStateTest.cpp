@@ -182,14 +182,14 @@ TEST_F(InventoryStateTest, AChangeBringsTheWholeRecordsOfWhatShowsIt) {
   EXPECT_EQ(record<Data::Host>(updates, "host-21").vnics[1].dvsName, "DSwitch2");
 
   // A folder put between the host folder and the cluster: the host keeps its datacenter.
-  state.apply({UpdateKind::enter, {"Folder", "group-h9"}, {{"parent", Property::parent, ChangeOp::assign,
-                                                            MoRef{"Folder", "folder-4"}}}});
+  state.apply({UpdateKind::enter,
+               {"Folder", "group-h9"},
+               {{"parent", Property::parent, ChangeOp::assign, MoRef{"Folder", "folder-4"}}}});
   state.apply(modify("ClusterComputeResource", "domain-c7", Property::parent, MoRef{"Folder", "group-h9"}));
   updates = state.takeChanges();
   EXPECT_EQ(keys(updates), (std::vector<std::string>{"datacenter-2", "host-21", "host-30"}));
   EXPECT_EQ(record<Data::Host>(updates, "host-21").dcRef, "datacenter-2");
-  EXPECT_EQ(record<Data::Datacenter>(updates, "datacenter-2").computeResources,
-            std::vector<std::string>{"domain-c7"});
+  EXPECT_EQ(record<Data::Datacenter>(updates, "datacenter-2").computeResources, std::vector<std::string>{"domain-c7"});
 
   // Removals come first; an object that goes takes no record along.
   state.apply({UpdateKind::enter, {"VirtualMachine", "vm-90"}, {}});

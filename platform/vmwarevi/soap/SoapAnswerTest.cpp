@@ -116,8 +116,8 @@ TEST(SoapAnswerTest, AnswersNestedDeeperThanTheBoundAreBadAnswers) {
     int levels;
     bool read;
   };
-  for (auto const c : {Case{VimXmlReader::kMaxDepth, true}, Case{VimXmlReader::kMaxDepth + 1, false},
-                       Case{1000000, false}}) {
+  for (auto const c :
+       {Case{VimXmlReader::kMaxDepth, true}, Case{VimXmlReader::kMaxDepth + 1, false}, Case{1000000, false}}) {
     UserSession session;
     auto const failure = readAnswer(AnswerBody(nested(c.levels)), "Login", session);
     if (c.read) {

@@ -25,8 +25,8 @@ Orb::LogHandle VMWAREVI_TLS_UNVERIFIED(
     "VMWAREVI_TLS_UNVERIFIED", Orb::LogSeverity::warning, "The TLS certificate of vCenter %s is not verified.",
     "The session's configuration turns certificate verification off (insecureSkipVerify), so the agent cannot "
     "tell vCenter from a server posing as it.",
-    "Set caFile to the certificate authority that signed vCenter's certificate and remove insecureSkipVerify.",
-    3600.0, 1.0, 1);
+    "Set caFile to the certificate authority that signed vCenter's certificate and remove insecureSkipVerify.", 3600.0,
+    1.0, 1);
 
 Fault faultOf(char const* rpc, VimError const& error) {
   Fault::Kind kind = Fault::Kind::unreachable;

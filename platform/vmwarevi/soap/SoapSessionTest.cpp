@@ -29,11 +29,11 @@ std::string response(std::string const& method, std::string const& value) {
 }
 
 Reply fault(int status, std::string const& type) {
-  return TestHttpServer::answer(status, "text/xml",
-                                envelope("<soapenv:Fault><faultcode>ServerFaultCode</faultcode><faultstring>" + type +
-                                         " happened</faultstring><detail><" + type +
-                                         "Fault xmlns=\"urn:vim25\" xsi:type=\"" + type +
-                                         "\"/></detail></soapenv:Fault>"));
+  return TestHttpServer::answer(
+      status, "text/xml",
+      envelope("<soapenv:Fault><faultcode>ServerFaultCode</faultcode><faultstring>" + type +
+               " happened</faultstring><detail><" + type + "Fault xmlns=\"urn:vim25\" xsi:type=\"" + type +
+               "\"/></detail></soapenv:Fault>"));
 }
 
 std::string const kVm =
@@ -42,9 +42,10 @@ std::string const kVm =
     "<changeSet><name>runtime.powerState</name><op>assign</op><val>poweredOn</val></changeSet></objectSet>";
 
 std::string updates(std::string const& objects) {
-  return response("WaitForUpdatesEx", "<returnval><version>1</version><filterSet><filter "
-                                       "type=\"PropertyFilter\">f1</filter>" +
-                                           objects + "</filterSet></returnval>");
+  return response("WaitForUpdatesEx",
+                  "<returnval><version>1</version><filterSet><filter "
+                  "type=\"PropertyFilter\">f1</filter>" +
+                      objects + "</filterSet></returnval>");
 }
 
 std::string repeated(std::string const& text, int times) {
@@ -55,15 +56,15 @@ std::string repeated(std::string const& text, int times) {
 
 // The service content less the reference named `missing`.
 Reply serviceContent(std::string const& missing = "") {
-  std::pair<std::string, std::string> const refs[] = {{"rootFolder", "<rootFolder type=\"Folder\">group-d1</rootFolder>"},
-                                                      {"propertyCollector",
-                                                       "<propertyCollector type=\"PropertyCollector\">"
-                                                       "propertyCollector</propertyCollector>"},
-                                                      {"viewManager",
-                                                       "<viewManager type=\"ViewManager\">ViewManager</viewManager>"},
-                                                      {"sessionManager",
-                                                       "<sessionManager type=\"SessionManager\">SessionManager"
-                                                       "</sessionManager>"}};
+  std::pair<std::string, std::string> const refs[] = {
+      {"rootFolder", "<rootFolder type=\"Folder\">group-d1</rootFolder>"},
+      {"propertyCollector",
+       "<propertyCollector type=\"PropertyCollector\">"
+       "propertyCollector</propertyCollector>"},
+      {"viewManager", "<viewManager type=\"ViewManager\">ViewManager</viewManager>"},
+      {"sessionManager",
+       "<sessionManager type=\"SessionManager\">SessionManager"
+       "</sessionManager>"}};
   std::string content;
   for (auto const& [name, element] : refs)
     if (name != missing) content += element;
@@ -106,8 +107,9 @@ TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
        "WaitForUpdatesEx: bad answer"},
       {"transfer cut short", Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + good, false, true},
        kSessionDown, "WaitForUpdatesEx: transfer failed"},
-      {"answer dripping past the call's time", TestHttpServer::dripped(soapReply(updates(kVm)), std::chrono::milliseconds(20)),
-       kSessionDown, "WaitForUpdatesEx: time-out: no complete answer within 2 s"},
+      {"answer dripping past the call's time",
+       TestHttpServer::dripped(soapReply(updates(kVm)), std::chrono::milliseconds(20)), kSessionDown,
+       "WaitForUpdatesEx: time-out: no complete answer within 2 s"},
       {"SOAP fault", fault(500, "SystemError"), kSessionConnected, "WaitForUpdatesEx: fault SystemError"},
       {"session gone", fault(500, "NotAuthenticated"), kSessionUp, "WaitForUpdatesEx: fault NotAuthenticated"},
       {"HTML error page",
@@ -135,7 +137,9 @@ TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
     EXPECT_EQ(s.vi->vms(), 0u) << c.name;
     auto const events = s.newEvents();
     ASSERT_EQ(events.size(), 2u) << c.name;
-    EXPECT_EQ(events[0], "VMWAREVI_VCENTER_CONNECTED: GuestWatch agent successfully connected to vCenter " + server.url() + ".") << c.name;
+    EXPECT_EQ(events[0],
+              "VMWAREVI_VCENTER_CONNECTED: GuestWatch agent successfully connected to vCenter " + server.url() + ".")
+        << c.name;
     std::string const reason = s.soap->lastFault().stringValue().substr(std::string_view("WaitForUpdatesEx: ").size());
     EXPECT_EQ(events[1], "VMWAREVI_RPC_FAULT: The RPC WaitForUpdatesEx (" + reason + ") failed.") << c.name;
   }
@@ -236,13 +240,19 @@ TEST(SoapSessionTest, ASessionThatStandsIsLoggedOutWhenItsConnectionEnds) {
   };
   Case const cases[] = {
       {"logged in", loggedIn()[2], {loggedOut}, false, true},
-      {"checked", loggedIn()[2], {soapReply(response("CurrentTime", "<returnval>now</returnval>")), loggedOut}, true,
+      {"checked",
+       loggedIn()[2],
+       {soapReply(response("CurrentTime", "<returnval>now</returnval>")), loggedOut},
+       true,
        true},
       {"server silent at logout", loggedIn()[2], {Reply{"", true, false}}, false, true},
       {"refused login", fault(500, "InvalidLogin"), {}, false, false},
       {"session gone", loggedIn()[2], {fault(500, "NotAuthenticated")}, true, false},
-      {"connection lost", loggedIn()[2], {Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<", false, true}},
-       true, false},
+      {"connection lost",
+       loggedIn()[2],
+       {Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<", false, true}},
+       true,
+       false},
   };
   for (auto const& c : cases) {
     std::vector<Reply> replies{loggedIn()[0], loggedIn()[1], c.login};

@@ -95,7 +95,7 @@ SoapTest::TestCertificate* SoapSimSessionTest::certificate_ = nullptr;
 TEST_F(SoapSimSessionTest, TheFirstCheckBringsEveryObjectOfTheSimulator) {
   connectAndSync();
   EXPECT_TRUE(s_.vi->connected());
-  auto const vms = lines(control({"ls"}));  // path, ref, host, power state, MACs
+  auto const vms = lines(control({"ls"}));       // path, ref, host, power state, MACs
   auto const hosts = lines(control({"hosts"}));  // path, ref
   ASSERT_FALSE(vms.empty());
   ASSERT_FALSE(hosts.empty());
@@ -188,7 +188,8 @@ TEST_F(SoapSimSessionTest, NeighboursNameThisSwitchAndItsPorts) {
   for (auto it = s_.vi->esxHostIteratorConst(); it; ++it)
     hosts.emplace_back(it.value()->hostName().stringValue(), it.key().stringValue());
   std::ranges::sort(hosts);
-  for (std::size_t port = 1; port <= hosts.size() * 4; ++port) s_.vi->intfToEsxMapIs("Ethernet1/" + std::to_string(port));
+  for (std::size_t port = 1; port <= hosts.size() * 4; ++port)
+    s_.vi->intfToEsxMapIs("Ethernet1/" + std::to_string(port));
   ASSERT_TRUE(s_.queryNeighbours(kChassis));
   std::size_t nics = 0;
   for (std::size_t i = 0; i < hosts.size(); ++i) {

@@ -24,9 +24,9 @@ namespace VmwareVI::Soap::SoapTest {
 class TestHttpServer {
  public:
   struct Reply {
-    std::string raw;      // the answer as sent, status line included
-    bool silent = false;  // never answer
-    bool close = false;   // close the connection after the answer
+    std::string raw;                    // the answer as sent, status line included
+    bool silent = false;                // never answer
+    bool close = false;                 // close the connection after the answer
     std::chrono::milliseconds drip{0};  // sends the answer a byte at a time, this far apart
   };
 

@@ -198,8 +198,7 @@ int VimHttp::onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t,
 }
 
 VimResult<HttpAnswer> VimHttp::postSoap(std::string const& url, std::string_view envelope,
-                                        std::string const& soapAction, long serverWaitSeconds,
-                                        BodyReader const& read) {
+                                        std::string const& soapAction, long serverWaitSeconds, BodyReader const& read) {
   SList headers =
       headerList({"Content-Type: text/xml; charset=utf-8", "SOAPAction: \"" + soapAction + "\"", "Expect:"});
   curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers.get());

@@ -33,7 +33,7 @@ struct VimHttpConfig {
 struct HttpAnswer {
   long status = 0;
   std::size_t bodyBytes = 0;
-  std::string start;  // the first bytes of the body, for messages
+  std::string start;           // the first bytes of the body, for messages
   std::size_t mostUnread = 0;  // the most bytes that arrived and waited for the reader at once
 };
 

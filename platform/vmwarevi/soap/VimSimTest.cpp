@@ -19,7 +19,6 @@ using SoapTest::kUser;
 using SoapTest::lines;
 using SoapTest::Vcsim;
 
-
 template <class T>
 T ok(VimResult<T> result, char const* what) {
   if (!result) throw std::runtime_error(std::string(what) + ": " + describe(result.error()));

@@ -85,8 +85,8 @@ int parse(char const* file) {
     sax.initialized = XML_SAX2_MAGIC;
     ok = ok && xmlSAXUserParseMemory(&sax, nullptr, text.data(), int(text.size())) == 0;
   });
-  std::cout << "bytes " << text.size() << "\nnodes " << nodes << "\nreader_cpu_s " << readerSeconds
-            << "\nsax_cpu_s " << saxSeconds << "\n";
+  std::cout << "bytes " << text.size() << "\nnodes " << nodes << "\nreader_cpu_s " << readerSeconds << "\nsax_cpu_s "
+            << saxSeconds << "\n";
   return ok ? 0 : 1;
 }
 
@@ -135,8 +135,8 @@ int agent(std::string const& url, std::string const& user) {
   std::cout << "hosts " << vi->esxHosts() << "\nvms " << vi->vms() << "\nconnect_to_initial_sync_s " << seconds
             << "\ncpu_s " << cpu << "\nloop_cpu_s " << loopCpu << "\nworker_cpu_s " << cpu - loopCpu
             << "\nidle_rss_kib " << idle << "\nsynced_rss_kib " << synced << "\npeak_rss_kib " << peakKiB()
-            << "\nsteady_rss_kib " << steady << "\nkib_per_vm " << double(synced - idle) / vms
-            << "\nsteady_kib_per_vm " << double(steady - idle) / vms << "\n";
+            << "\nsteady_rss_kib " << steady << "\nkib_per_vm " << double(synced - idle) / vms << "\nsteady_kib_per_vm "
+            << double(steady - idle) / vms << "\n";
   return 0;
 }
 
