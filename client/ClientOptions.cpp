@@ -10,6 +10,8 @@ char const* const kClientUsage =
     "usage: guestwatch [--socket PATH] [--timeout SECONDS] WORDS...\n"
     "       guestwatch dump PATH\n"
     "Sends WORDS to guestwatchd as one command and prints the answer, e.g. guestwatch show guestwatch all.\n"
+    "The words are joined with single blanks and sent unchanged: quote what the command needs quoted, e.g.\n"
+    "  guestwatch show guestwatch vm '\"vm-12\"' Ethernet1 True 'Network adapter 1' vnic counters\n"
     "dump PATH prints the state database below PATH as JSON.\n"
     "  --socket PATH      the daemon's socket (default: $GUESTWATCH_SOCKET, else /tmp/guestwatch.sock)\n"
     "  --timeout SECONDS  how long to wait for the answer (default: 10)\n";
