@@ -3,6 +3,7 @@
 // Beside it, jansson alone building and writing the same document, in the same run. Each case reports its
 // peak resident growth over the resident size before it ran.
 #include <benchmark/benchmark.h>
+#include <jansson.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -186,7 +187,7 @@ void BM_BareJansson(benchmark::State& state) {
           setText(intf, "switchName", pnic->dvsName());
           setText(intf, "uplinkName", pnic->uplinkName());
           json_t* vms = json_object();
-          for (auto const* vm : byHost[host.key()]) {
+          for (auto const* vm : byHost[host.key().stringValue()]) {
             for (auto vnic = vm->vnicIteratorConst(); vnic; ++vnic) {
               auto const pg = w.status->portGroup(vnic->portGroup());
               json_t* o = json_object();

@@ -10,12 +10,6 @@ GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-namespace {
-
-Orb::String8 orDashes(Orb::String8 const& text) { return text.empty() ? Orb::String8("--") : text; }
-
-}  // namespace
-
 JsonText showAllText(StatusAll const& snapshot, bool detail, Status::PtrConst const& status,
                      Orb::Ptr<Orb::Dir const> const& sessionConfig) {
   JsonBuilder root;

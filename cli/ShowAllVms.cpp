@@ -13,8 +13,6 @@ namespace GuestWatch {
 
 namespace {
 
-Orb::String8 orDashes(Orb::String8 const& text) { return text.empty() ? Orb::String8("--") : text; }
-
 Orb::String8 vlanText(PortGroup const& pg) {
   if (pg.trunk()) return "trunk";
   return pg.accessVlanId().empty() ? Orb::String8("native") : pg.accessVlanId();
@@ -34,6 +32,8 @@ bool nsxConnected(Status const* status) {
 }
 
 }  // namespace
+
+Orb::String8 orDashes(Orb::String8 const& text) { return text.empty() ? Orb::String8("--") : text; }
 
 void doShowAllVms(JsonBuilder& intfObject, Status::PtrConst const& status, IntfStatus::PtrConst const& intfStatus,
                   Orb::Ptr<Orb::Dir const> const& sessionConfig) {

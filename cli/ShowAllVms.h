@@ -6,6 +6,9 @@
 
 namespace GuestWatch {
 
+// The text, or "--" for an empty one: the host, switch and uplink texts of the document.
+Orb::String8 orDashes(Orb::String8 const& text);
+
 // Adds "vms" to the interface's object: one object per VM entry of the snapshot's interface entry, keyed by
 // its MAC. `status` is the published status (its vShield state), `sessionConfig` the session's
 // configuration directory (its "viConfig").
