@@ -1,12 +1,14 @@
 // "show guestwatch all" at vCenter's maximum size: 2,500 hosts with two uplinks on one distributed switch,
 // cabled to two switches, and 45,000 VMs with one vNIC each on published port groups (90,000 VM objects).
 // Beside it, jansson alone building and writing the same document, in the same run. Each case reports its
-// peak resident growth over the resident size before it ran.
+// peak resident growth over the resident size before it ran (largest of its runs; run one case per process,
+// --benchmark_filter, so that memory another case freed does not hide growth).
 #include <benchmark/benchmark.h>
 #include <jansson.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -135,7 +137,8 @@ class DrainedPair {
 void BM_SnapshotRebuildAndWalk(benchmark::State& state) {
   World& w = world();
   double peak = 0;
-  for (auto _ : state) peak = peakGrowthMb([&] { benchmark::DoNotOptimize(statusAllOf(w.vi, *w.status, {}, w.placement)); });
+  for (auto _ : state)
+    peak = std::max(peak, peakGrowthMb([&] { benchmark::DoNotOptimize(statusAllOf(w.vi, *w.status, {}, w.placement)); }));
   state.counters["peakGrowthMB"] = peak;
 }
 
@@ -148,12 +151,12 @@ void BM_ShowAllCommand(benchmark::State& state) {
     DrainedPair pair;
     auto const fd = static_cast<Orb::U32>(pair.local);
     Agent::socketOpenIs(fd);
-    peak = peakGrowthMb([&] {
+    peak = std::max(peak, peakGrowthMb([&] {
       JsonText const text = showAllText(*statusAllOf(w.vi, *w.status, {}, w.placement), false, w.status, w.config);
       bytes = std::strlen(text.get());
       Agent::writeAll(fd, text.get());
       while (Agent::socketQueued(fd) > 0) Orb::activityManager()->runOnce(1);
-    });
+    }));
     Agent::releaseSocket(fd);
   }
   state.counters["peakGrowthMB"] = peak;
@@ -168,7 +171,7 @@ void BM_BareJansson(benchmark::State& state) {
   double peak = 0;
   for (auto _ : state) {
     DrainedPair pair;
-    peak = peakGrowthMb([&] {
+    peak = std::max(peak, peakGrowthMb([&] {
       std::unordered_map<std::string, std::vector<VmwareVI::Vm const*>> byHost;
       for (auto vm = w.vi->vmIteratorConst(); vm; ++vm) byHost[vm->hostRef()].push_back(vm.ptr().ptr());
       json_t* root = json_object();
@@ -224,7 +227,7 @@ void BM_BareJansson(benchmark::State& state) {
         rest.remove_prefix(static_cast<std::size_t>(n));
       }
       free(text);
-    });
+    }));
   }
   state.counters["peakGrowthMB"] = peak;
 }
