@@ -1,8 +1,16 @@
-// The show callbacks' shared part: construction and the back pointer with its notification.
+// The show callbacks: construction, the back pointer, the prefix check, the MAC filter and answers to
+// clients that go.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <string>
 
 #include "cli/ShowGuestWatchAllCallback.h"
+#include "cli/ShowGuestWatchDebugCallback.h"
+#include "cli/ShowGuestWatchInterfaceCallback.h"
 #include "cli/ShowGuestWatchVmCallback.h"
+#include "platform/cmdreq/CliTestSupport.h"
 #include "session/SessionTestInputs.h"
 
 namespace {
@@ -39,6 +47,95 @@ TEST(ShowGuestWatchCallback, BackPointerNotifiesOnARealChangeOnly) {
   all->guestWatchSessSmIs(second);
   EXPECT_EQ(all->guestWatchSessSm(), second.ptr());
   EXPECT_EQ(watch->changes, 2);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace GuestWatch;
+using Agent::CliTest::SocketPair;
+
+// The callbacks of a session on an empty inventory, answering over a socket pair.
+struct ShowCommandTest : ::testing::Test {
+  std::string answer(Agent::AgentCommandCallback& callback, std::string const& command) {
+    SocketPair pair;
+    callback.handleCommand(pair.local, command);
+    return pair.peerRead();
+  }
+
+  SessionTest::Inputs inputs;
+  GuestWatchSessSm::Ptr const session = inputs.session();
+};
+
+TEST_F(ShowCommandTest, MacFilterOrRefusal) {
+  std::string const summary = R"({"_renderMode": "summary", "switches": {}})";
+  std::string const detail = R"({"_renderMode": "detail", "switches": {}})";
+  struct Case {
+    char const* command;
+    std::string answer;
+  } const cases[] = {
+      {"show guestwatch all", summary},
+      {"show guestwatch all mac 00:50:56:AA:BB:CC", detail},
+      {"show guestwatch all mac 00:00:00:00:00:00", summary},
+      {"show guestwatch all mac", "% Not a MAC address: \"\"\n"},
+      {"show guestwatch all mac ", "% Not a MAC address: \"\"\n"},
+      {"show guestwatch all mac zz", "% Not a MAC address: \"zz\"\n"},
+      {"show guestwatch all macho", "% Not a MAC address: \"o\"\n"},
+      {"show guestwatch al", "% Unknown command: show guestwatch al\n"},
+      {" show guestwatch all", "% Unknown command:  show guestwatch all\n"},
+  };
+  for (auto const& c : cases)
+    EXPECT_EQ(answer(*session->showGuestWatchAllCallback(), c.command), c.answer) << c.command;
+}
+
+TEST_F(ShowCommandTest, EachCallbackRefusesAnotherPrefix) {
+  struct Case {
+    Agent::AgentCommandCallback* callback;
+    char const* own;
+  } const cases[] = {
+      {session->showGuestWatchInterfaceCallback().ptr(), "show guestwatch interface Ethernet1 vnic summary"},
+      {session->showGuestWatchVmCallback().ptr(), "show guestwatch vm"},
+      {session->showGuestWatchDebugCallback().ptr(), "show guestwatch debug all"},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(answer(*c.callback, c.own), "") << c.own;
+    EXPECT_EQ(answer(*c.callback, "show guestwatch all"), "% Unknown command: show guestwatch all\n") << c.own;
+  }
+}
+
+TEST_F(ShowCommandTest, AClientThatHangsUpMidAnswerLeavesTheAgentServing) {
+  // Enough neighbour interfaces for an answer far larger than the socket takes at once.
+  auto const host = inputs.vi->esxHostIs("host-1");
+  for (int i = 0; i < 5000; ++i) {
+    auto const pnic = host->pnicIs("vmnic" + std::to_string(i));
+    pnic->peerDevIdIs("leaf1");
+    pnic->peerIntfIs("Ethernet" + std::to_string(i));
+  }
+  ASSERT_EQ(signal(SIGPIPE, SIG_DFL), SIG_DFL);
+  auto& all = *session->showGuestWatchAllCallback();
+  {
+    SocketPair gone;
+    all.handleCommand(gone.local, "show guestwatch all");
+    ASSERT_GT(Agent::socketQueued(gone.local), 0U);
+    char head[16];
+    ASSERT_EQ(recv(gone.peer, head, sizeof(head), 0), 16);
+    gone.peerClose();
+    while (Agent::socketQueued(gone.local) > 0) Orb::activityManager()->runOnce(0);
+  }
+  SocketPair next;
+  all.handleCommand(next.local, "show guestwatch all");
+  std::string text;
+  do {
+    Orb::activityManager()->runOnce(0);
+    text += next.peerRead();
+  } while (Agent::socketQueued(next.local) > 0);
+  text += next.peerRead();
+  EXPECT_TRUE(text.starts_with(R"({"_renderMode": "summary", "switches": {"leaf1": {"intfs": {"Ethernet0": )"))
+      << text.substr(0, 80);
+  EXPECT_TRUE(
+      text.ends_with(R"("Ethernet999": {"hostName": "--", "switchName": "--", "uplinkName": "--", "vms": {}}}}}})"))
+      << text.substr(text.size() - 120);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ char const* const kClientUsage =
     "       guestwatch [--slice S] dump PATH\n"
     "       guestwatch dump\n"
     "Sends WORDS to guestwatchd as one command and prints the answer, e.g. guestwatch show guestwatch all.\n"
+    "The words are joined with single blanks and sent unchanged: quote what the command needs quoted, e.g.\n"
+    "  guestwatch show guestwatch vm '\"vm-12\"' Ethernet1 True 'Network adapter 1' vnic counters\n"
     "dump PATH prints the slice's state database below PATH as JSON; dump alone, the slices and their\n"
     "processes.\n"
     "  --socket PATH      the daemon's socket (default: $GUESTWATCH_SOCKET, else /run/guestwatch/guestwatch.sock)\n"

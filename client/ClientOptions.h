@@ -8,7 +8,7 @@ namespace Client {
 
 // Exit statuses of guestwatch.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitErrorAnswer = 1;  // the daemon refused the command
+inline constexpr int kExitErrorAnswer = 1;  // the daemon refused the command or had nothing to show
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitUnreachable = 3;  // no daemon, or the connection broke
 inline constexpr int kExitTimeout = 4;

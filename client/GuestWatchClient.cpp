@@ -102,11 +102,15 @@ int runGuestWatch(std::vector<std::string> const& args, std::ostream& out, std::
     case Outcome::answered:
       break;
   }
+  if (answer.empty()) {
+    err << "guestwatch: nothing to show\n";
+    return kExitErrorAnswer;
+  }
   // The daemon's own refusals start with "% ".
   bool const refused = answer.starts_with("% ");
   std::ostream& to = refused ? err : out;
   to << answer;
-  if (!answer.empty() && !answer.ends_with('\n')) to << '\n';
+  if (!answer.ends_with('\n')) to << '\n';
   return refused ? kExitErrorAnswer : kExitOk;
 }
 

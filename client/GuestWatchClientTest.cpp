@@ -143,6 +143,7 @@ class GuestWatchClientServerTest : public GuestWatchClientTest {
     sm->agentCommandCallbackIs(Orb::Ptr<Agent::AgentCommandCallback>(new Agent::CliTest::RecordingCallback(
         "GuestWatch", "ShowGuestWatchAllCallback",
         [](Orb::U32 socket, std::string const&) { Agent::writeAll(socket, "{\"switches\": {}}"); })));
+    sm->agentCommandCallbackIs(silent);
     sm->hasNotificationActiveIs(true);
   }
 
@@ -157,6 +158,9 @@ class GuestWatchClientServerTest : public GuestWatchClientTest {
   Orb::Ptr<Orb::Dir> dir{new Orb::Dir("commandRequest")};
   std::unique_ptr<Agent::CommandServer> server;
   Agent::AgentCommandRequestDirSm::Ptr sm;
+  // Answers nothing.
+  Agent::CliTest::RecordingCallback::Ptr silent{
+      new Agent::CliTest::RecordingCallback("GuestWatch", "ShowGuestWatchVmCallback")};
 };
 
 TEST_F(GuestWatchClientServerTest, AnswerIsPrintedAndRefusalsGoToStandardError) {
@@ -174,6 +178,21 @@ TEST_F(GuestWatchClientServerTest, AnswerIsPrintedAndRefusalsGoToStandardError) 
   auto const dumped = ask({"dump", "/agent/status"});
   EXPECT_EQ(dumped.status, kExitOk);
   EXPECT_EQ(dumped.out, "{\"path\": \"/agent/status\"}\n");
+}
+
+TEST_F(GuestWatchClientServerTest, WordsReachTheCallbackUnchangedAndNoAnswerIsReported) {
+  auto const r = ask(
+      {"show", "guestwatch", "vm", "\"vm-12\"", "Ethernet1", "True", "Network adapter 1", "a/b%s", "vnic", "counters"});
+  ASSERT_EQ(silent->calls.size(), 1U);
+  EXPECT_EQ(silent->calls[0].second,
+            "show guestwatch vm \"vm-12\" Ethernet1 True Network adapter 1 a/b%s vnic counters");
+  EXPECT_EQ(r.status, kExitErrorAnswer);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "guestwatch: nothing to show\n");
+  EXPECT_NE(
+      run({"--help"})
+          .out.find("guestwatch show guestwatch vm '\"vm-12\"' Ethernet1 True 'Network adapter 1' vnic counters\n"),
+      std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "cli/ShowGuestWatchDebugCallback.h"
 #include "cli/ShowGuestWatchInterfaceCallback.h"
 #include "cli/ShowGuestWatchVmCallback.h"
+#include "platform/orb/Exit.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/ClientGlobals.h"
 #include "platform/vmwarevi/WebServiceThread.h"
@@ -171,6 +172,7 @@ void GuestWatchSessSm::handleResponsesWithCallback(Orb::U32 requestId) {
   auto const response = inventory->responsesWithCallback(requestId);
   if (!response) return;
   auto const& target = response->targetCallback();
+  GW_ASSERT(!target.empty(), "Undefined callback.");
   if (target == Orb::String8("ShowGuestWatchAllCallback"))
     showGuestWatchAllCallback_->handleResponse(response);
   else if (target == Orb::String8("ShowGuestWatchInterfaceCallback"))

@@ -6,6 +6,7 @@
 #include "platform/orb/StateMachine.h"
 #include "platform/orb/Types.h"
 #include "platform/status/Status.h"
+#include "platform/switch/Lan.h"
 #include "platform/switch/SwitchBridging.h"
 #include "platform/switch/SwitchEvent.h"
 #include "platform/vmwarevi/VmwareViInventory.h"
@@ -229,6 +230,10 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
   void handleVs();
   void handleResponsesWithCallback(Orb::U32 requestId);
   void handleResponsesWithCallback();
+
+  // "show guestwatch all": rebuilds the snapshot from the inventory and writes its document to `socket`;
+  // a non-zero `macFilter` keeps that vNIC only. Defined with the CLI code (cli/ShowAll.cpp).
+  void doShowAll(Orb::U32 socket, Lan::EthAddr const& macFilter);
 
   // The VM-change trigger: setTrigger arms the event one second ahead unless it is due sooner;
   // triggerEvent bumps the trigger's generation.

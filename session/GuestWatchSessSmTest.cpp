@@ -16,6 +16,7 @@
 #include "platform/cmdreq/AgentCommandRequestDirSm.h"
 #include "platform/cmdreq/CliTestSupport.h"
 #include "platform/orb/Exception.h"
+#include "platform/orb/Exit.h"
 #include "platform/vmwarevi/ClientGlobals.h"
 #include "session/GuestWatchSessSm.h"
 #include "session/SessionTestInputs.h"
@@ -421,7 +422,7 @@ TEST_F(GuestWatchSessSmTest, AnswersAreRoutedToTheShowCallbackTheyName) {
   Routing const cases[] = {
       {"ShowGuestWatchAllCallback", true}, {"ShowGuestWatchInterfaceCallback", true},
       {"ShowGuestWatchVmCallback", true},  {"ShowGuestWatchDebugCallback", false},
-      {"showGuestWatchVmCallback", false}, {"", false},
+      {"showGuestWatchVmCallback", false},
   };
   std::string const allTrace =
       "void GuestWatch::ShowGuestWatchAllCallback::handleResponse(const VmwareVI::WebServiceResponse::PtrConst&) "
@@ -435,8 +436,25 @@ TEST_F(GuestWatchSessSmTest, AnswersAreRoutedToTheShowCallbackTheyName) {
     traces.clear();
     inputs.vi->responsesWithCallbackIs(++id, response);
     EXPECT_EQ(inputs.vi->responsesWithCallback(id) == nullptr, c.delivered);
+    // Delivered once: the notification of its own deletion finds nothing.
     EXPECT_EQ(traces.recent() == Strings{allTrace}, c.target == std::string("ShowGuestWatchAllCallback"));
   }
+}
+
+TEST_F(GuestWatchSessSmTest, AnAnswerNamingNoCallbackIsABrokenInvariant) {
+  auto const sm = inputs.session();
+  Orb::exitHandlerIs(Orb::throwProcessExit);
+  VmwareVI::WebServiceResponse::Ptr const response(new VmwareVI::WebServiceResponse("answer"));
+  testing::internal::CaptureStderr();
+  try {
+    inputs.vi->responsesWithCallbackIs(7, response);
+    ADD_FAILURE() << "no assertion";
+  } catch (Orb::ProcessExit const& e) {
+    EXPECT_EQ(e.status, Orb::kAssertionExitStatus);
+  }
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Undefined callback."), std::string::npos);
+  Orb::exitHandlerIs(nullptr);
+  EXPECT_EQ(inputs.vi->responsesWithCallback(7), response);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/orb/Printable.h"
+
 namespace Agent {
 
 namespace {
@@ -24,6 +26,10 @@ constexpr std::array<RouteEntry, 5> kRoutes{{
 
 bool commandStartsWith(std::string_view text, std::string_view words) {
   return text.starts_with(words) && (text.size() == words.size() || text[words.size()] == ' ');
+}
+
+std::string unknownCommandAnswer(std::string_view command) {
+  return "% Unknown command: " + Orb::printable(command) + "\n";
 }
 
 std::optional<CommandRoute> commandRoute(std::string_view command) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/orb/Types.h"
@@ -21,5 +22,8 @@ std::optional<CommandRoute> commandRoute(std::string_view command);
 
 // Whether `text` is `words` or begins with `words` and a blank.
 bool commandStartsWith(std::string_view text, std::string_view words);
+
+// The answer to a command that nothing serves: "% Unknown command: TEXT\n", TEXT made printable.
+std::string unknownCommandAnswer(std::string_view command);
 
 }  // namespace Agent

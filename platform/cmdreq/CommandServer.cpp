@@ -195,7 +195,7 @@ void CommandServer::handleCommand(int fd, std::string const& command) {
   }
   auto const route = commandRoute(command);
   if (!route) {
-    answer(fd, command.empty() ? "% Empty command\n" : "% Unknown command: " + Orb::printable(command) + "\n");
+    answer(fd, command.empty() ? "% Empty command\n" : unknownCommandAnswer(command));
     return;
   }
   auto const dir = commandDirs_.find(route->agent);

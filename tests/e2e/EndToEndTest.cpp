@@ -4,6 +4,9 @@
 #include <jansson.h>
 
 #include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/DaemonProcess.h"
 #include "tests/e2e/JsonFields.h"
@@ -33,6 +36,14 @@ struct EndToEndTest : ::testing::Test {
     daemon.configIs(example);
   }
 
+  // What the client prints, its errors included.
+  std::string show(std::vector<std::string> words) const {
+    words.insert(words.begin(), {"--socket", (daemon.dir() / "cli.sock").string(), "--timeout", "5"});
+    std::ostringstream out;
+    Client::runGuestWatch(words, out, out);
+    return out.str();
+  }
+
   void SetUp() override { daemon.start(); }
 };
 
@@ -47,6 +58,14 @@ TEST_F(EndToEndTest, FirstStartConnectsAndFollowsTheInventory) {
   EXPECT_EQ(json_object_size(field(agent, {"vi", "esxHost"})), 3u);
   EXPECT_EQ(json_object_size(field(agent, {"vi", "vm"})), 7u);
   EXPECT_EQ(json_object_size(field(agent, {"vi", "dvs"})), 1u);
+
+  // No uplink has neighbour data before the host query runs: no switch to show yet.
+  EXPECT_EQ(show({"show", "guestwatch", "all"}), R"({"_renderMode": "summary", "switches": {}})"
+                                                 "\n");
+  EXPECT_EQ(show({"show", "guestwatch", "all", "mac", "00:50:56:AA:01:01"}),
+            R"({"_renderMode": "detail", "switches": {}})"
+            "\n");
+  EXPECT_EQ(show({"show", "guestwatch", "all", "mac", "web-01"}), "% Not a MAC address: \"web-01\"\n");
 }
 
 TEST_F(EndToEndTest, RestartWithTheStateFileReconcilesTheStatus) {
