@@ -12,6 +12,7 @@
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "vms/DVSSm.h"
 #include "vms/PortGroupCollectionSm.h"
+#include "vms/PortGroupMirrors.h"
 #include "vms/VmSm.h"
 #include "vxlan/VxlanSegmentSm.h"
 
@@ -214,6 +215,9 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
   void handleResponsesWithCallback(Orb::U32 requestId);
   void handleResponsesWithCallback();
 
+  // The port-group machines of every collection that mirror into each status entry.
+  PortGroupMirrors& portGroupMirrors() { return portGroupMirrors_; }
+
   // The VM-change trigger: setTrigger arms the event one second ahead unless it is due sooner;
   // triggerEvent bumps the trigger's generation.
   void setTrigger();
@@ -240,6 +244,7 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
   Orb::ChildSlot<PortGroupCollectionSm> portGroupCollectionSm_;
   Orb::ChildSlot<VxlanSegmentSm> vxlanSegmentSm_;
   DvsSmMap dvsSm_;
+  PortGroupMirrors portGroupMirrors_;
 };
 
 // A new session, initialised (show callbacks registered, sessSmInitialized published) and switched on.
