@@ -36,6 +36,8 @@ class DVSSm : public Orb::StateMachine<DVSSm> {
 
   // The switch the reactor is bound to; empty without one.
   Orb::Ptr<VmwareVI::DVS const> dvs() const { return orbDvs_.notifier(); }
+  // Another switch renames by it; the same one does nothing.
+  void dvsIs(Orb::Ptr<VmwareVI::DVS const> const& d) { orbDvs_.is(d, this); }
   GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }
   // The machine's key in the session: its switch's key; empty without a switch.
   Orb::Name name() const;
