@@ -108,7 +108,8 @@ TEST(SoapEndToEndTest, AnHttpsSessionOnTheSimulatorConnectsAndInitializes) {
   EXPECT_TRUE(json_object_get(field(mirrored, {"portGroup"}), "key-vim.host.PortGroup-Management Network"));
   sim.control({"dvpg.add", "DVS0", "gw-added", "123"},
               VmwareVI::Soap::SoapTest::escaped(kUser) + ":" + VmwareVI::Soap::SoapTest::escaped(kPassword));
-  EXPECT_TRUE(daemon.waitFor([&] { return published("gw-added", "123"); }, 60.0))
+  // A new object reaches the inventory with the next update check, which may wait out its 50 s first.
+  EXPECT_TRUE(daemon.waitFor([&] { return published("gw-added", "123"); }, 120.0))
       << daemon.dump("guestwatch/status/session/1");
 
   // Certificate verification stayed on: nothing in the log says otherwise.
