@@ -13,6 +13,7 @@
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "vms/DVSSm.h"
 #include "vms/PortGroupCollectionSm.h"
+#include "vms/PortGroupMirrors.h"
 #include "vms/VmSm.h"
 #include "vxlan/VxlanSegmentSm.h"
 
@@ -235,6 +236,9 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
   // a non-zero `macFilter` keeps that vNIC only. Defined with the CLI code (cli/ShowAll.cpp).
   void doShowAll(Orb::U32 socket, Lan::EthAddr const& macFilter);
 
+  // The port-group machines of every collection that mirror into each status entry.
+  PortGroupMirrors& portGroupMirrors() { return portGroupMirrors_; }
+
   // The VM-change trigger: setTrigger arms the event one second ahead unless it is due sooner;
   // triggerEvent bumps the trigger's generation.
   void setTrigger();
@@ -261,6 +265,7 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
   Orb::ChildSlot<PortGroupCollectionSm> portGroupCollectionSm_;
   Orb::ChildSlot<VxlanSegmentSm> vxlanSegmentSm_;
   DvsSmMap dvsSm_;
+  PortGroupMirrors portGroupMirrors_;
 };
 
 // A new session, initialised (show callbacks registered, sessSmInitialized published) and switched on.

@@ -42,9 +42,10 @@ TEST_F(GuestWatchSessSmTest, FactoryInitialisesAndSwitchesOn) {
   EXPECT_TRUE(sm->initialized());
   EXPECT_TRUE(sm->hasNotificationActive());
   EXPECT_TRUE(inputs.status->sessSmInitialized());
-  EXPECT_EQ(traces.messages(),
-            (Strings{"void GuestWatch::GuestWatchSessSm::handleInitialized()", "initialized to true ",
-                     "void GuestWatch::GuestWatchSessSm::handleVs()", "GuestWatchSessSm is initialized"}));
+  EXPECT_EQ(traces.messages(), (Strings{"void GuestWatch::GuestWatchSessSm::handleInitialized()",
+                                        "initialized to true ", "void GuestWatch::GuestWatchSessSm::handleVs()",
+                                        "void GuestWatch::PortGroupCollectionSm::handleInitialized()",
+                                        "GuestWatchSessSm is initialized"}));
 
   EXPECT_EQ(sm->vi(), inputs.vi);
   EXPECT_EQ(sm->status(), inputs.status);
@@ -138,7 +139,7 @@ std::vector<Kind> kinds() {
        [](GuestWatchSessSm& sm) { return sm.esxSms(); },
        [](GuestWatchSessSm& sm, Name const& n) { sm.handleEsxHost(n); },
        [](GuestWatchSessSm& sm, Name const& n) { sm.esxSmIs(sm.vi()->esxHost(n), &sm); },
-       {"New Host a", "Done New Host a"},
+       {"New Host a", "void GuestWatch::PortGroupCollectionSm::handleInitialized()", "Done New Host a"},
        {"Del Host a"},
        "_esxHost"},
       {"vm",
@@ -165,7 +166,7 @@ std::vector<Kind> kinds() {
        [](GuestWatchSessSm& sm) { return sm.dvsSms(); },
        [](GuestWatchSessSm& sm, Name const& n) { sm.handleDVS(n); },
        [](GuestWatchSessSm& sm, Name const& n) { sm.dvsSmIs(sm.vi()->dvs(n), GuestWatchSessSm::Ptr(&sm)); },
-       {"New dvssm a"},
+       {"New dvssm a", "void GuestWatch::DVSSm::handleInitialized()"},
        {"Del dvssm a"},
        "_dvs"},
   };
@@ -273,9 +274,11 @@ TEST_F(GuestWatchSessSmTest, WholeCollectionNotifications) {
   EXPECT_EQ(sm->dvsSms(), 2u);
   EXPECT_TRUE(sm->dvsSm("d1") && sm->dvsSm("d2"));
   EXPECT_EQ(sm->esxSms() + sm->vmSms(), 0u);
-  EXPECT_EQ(traces.recent(), (Strings{"void GuestWatch::GuestWatchSessSm::handleDVS()", " pgsm d1", " pgsm d2",
-                                      "void GuestWatch::GuestWatchSessSm::handleVm()",
-                                      "void GuestWatch::GuestWatchSessSm::handleEsxHost()"}));
+  EXPECT_EQ(
+      traces.recent(),
+      (Strings{"void GuestWatch::GuestWatchSessSm::handleDVS()", " pgsm d1",
+               "void GuestWatch::DVSSm::handleInitialized()", " pgsm d2", "void GuestWatch::DVSSm::handleInitialized()",
+               "void GuestWatch::GuestWatchSessSm::handleVm()", "void GuestWatch::GuestWatchSessSm::handleEsxHost()"}));
 
   // A switch gone unheard keeps its machine through a replay.
   auto const d1 = sm->dvsSm("d1");
@@ -323,9 +326,10 @@ TEST_F(GuestWatchSessSmTest, RebindingAWatchedInputReplaysItsHandlers) {
   EXPECT_EQ(sm->vi(), other);
   EXPECT_TRUE(sm->dvsSm("d"));
   EXPECT_FALSE(sm->vmSm("v"));
-  EXPECT_EQ(traces.recent(), (Strings{"void GuestWatch::GuestWatchSessSm::handleEsxHost()",
-                                      "void GuestWatch::GuestWatchSessSm::handleVm()",
-                                      "void GuestWatch::GuestWatchSessSm::handleDVS()", " pgsm d"}));
+  EXPECT_EQ(traces.recent(),
+            (Strings{"void GuestWatch::GuestWatchSessSm::handleEsxHost()",
+                     "void GuestWatch::GuestWatchSessSm::handleVm()", "void GuestWatch::GuestWatchSessSm::handleDVS()",
+                     " pgsm d", "void GuestWatch::DVSSm::handleInitialized()"}));
   // Bound to the other inventory only.
   inputs.vi->vmIs("x");
   other->vmIs("y");

@@ -7,7 +7,8 @@ namespace GuestWatch {
 
 class GuestWatchSessSm;
 
-// The state machine of one distributed switch of the inventory.
+// The state machine of one distributed switch of the inventory: carries the switch's new display name into
+// the interface entries behind it.
 class DVSSm : public Orb::StateMachine<DVSSm> {
  public:
   using Ptr = Orb::Ptr<DVSSm>;
@@ -22,6 +23,12 @@ class DVSSm : public Orb::StateMachine<DVSSm> {
   class OrbDvs : public Orb::Reactor<DVSSm, VmwareVI::DVS::NotifieeConst> {
    public:
     using Reactor::Reactor;
+    void onDvsName() override {
+      forward([](auto& sm) { sm.handledvsName(); });
+    }
+
+   protected:
+    void orbReplay() override { onDvsName(); }
   };
 
   explicit DVSSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) { orbDvs_.is(in.dvs, this); }
@@ -31,13 +38,21 @@ class DVSSm : public Orb::StateMachine<DVSSm> {
 
   // The switch the reactor is bound to; empty without one.
   Orb::Ptr<VmwareVI::DVS const> dvs() const { return orbDvs_.notifier(); }
+  // Another switch renames by it; the same one does nothing.
+  void dvsIs(Orb::Ptr<VmwareVI::DVS const> const& d) { orbDvs_.is(d, this); }
   GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }
+  // The machine's key in the session: its switch's key; empty without a switch.
+  Orb::Name name() const;
 
-  void handleInitialized() { initializedIs(true); }
+  // Renames nothing: the interfaces keep the name they were given until the switch's next rename.
+  void handleInitialized();
+  void handledvsName();
 
  private:
   Orb::ReactorSlot<OrbDvs> orbDvs_;
   GuestWatchSessSm* guestWatchSm_;
 };
+
+inline DVSSm::Ptr dVSSmFactory(DVSSm::Inputs const& in) { return Orb::make<DVSSm>(in); }
 
 }  // namespace GuestWatch

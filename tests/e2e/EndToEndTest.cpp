@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
+#include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -134,6 +136,100 @@ TEST_F(EndToEndTest, VshieldSettingsAddedChangedAndRemoved) {
       << daemon.log();
   EXPECT_EQ(text({"vs", "_name"}), "vs");
   EXPECT_TRUE(connected());  // vShield changes never restart the agent
+}
+
+// The published port groups: every vCenter port group of the example by its key, as the inventory has it.
+struct PortGroupRow {
+  char const* key;
+  char const* pgName;
+  char const* accessVlanId;
+  bool trunk;
+  char const* trunkAllowedVlans;
+  char const* switchRef;
+  char const* role;
+};
+
+std::vector<PortGroupRow> const kExamplePortGroups = {
+    {"dvportgroup-1", "dv-web", "100", false, "", "dvs-1", "dvportgroup-1"},
+    {"dvportgroup-2", "dv-db", "200", false, "", "dvs-1", "dvportgroup-2"},
+    {"dvportgroup-3", "dv-trunk", "", true, "300-310,320", "dvs-1", "dvportgroup-3"},
+    {"dvportgroup-4", "vxw-vmknicPg-dvs-1-120", "120", false, "", "dvs-1", "dvs-1"},
+    {"dvportgroup-5", "vxw-web-tier", "", false, "", "dvs-1", "dvportgroup-5"},
+    {"dvportgroup-6", "vxw-db-tier", "", false, "", "dvs-1", "dvportgroup-6"},
+    {"key-vim.host.PortGroup-Management Network", "Management Network", "", false, "",
+     "key-vim.host.VirtualSwitch-vSwitch0", "key-vim.host.PortGroup-Management Network"},
+    {"key-vim.host.PortGroup-VM Network", "VM Network", "10", false, "", "key-vim.host.VirtualSwitch-vSwitch0",
+     "key-vim.host.PortGroup-VM Network"},
+};
+
+// Every difference of one published port group from its row, as text; empty when it matches.
+std::string portGroupDiff(json_t const* portGroups, PortGroupRow const& row) {
+  json_t const* pg = json_object_get(portGroups, row.key);
+  if (!pg) return std::string(row.key) + " missing; ";
+  std::string diff;
+  auto text = [&](char const* field, char const* want) {
+    char const* got = json_string_value(json_object_get(pg, field));
+    if (!got || std::string(got) != want)
+      diff += std::string(row.key) + "." + field + " = " + (got ? got : "(none)") + ", not " + want + "; ";
+  };
+  text("pgName", row.pgName);
+  text("accessVlanId", row.accessVlanId);
+  text("trunkAllowedVlans", row.trunkAllowedVlans);
+  text("switchRef", row.switchRef);
+  text("role", row.role);
+  if (json_is_true(json_object_get(pg, "trunk")) != row.trunk) diff += std::string(row.key) + ".trunk; ";
+  if (json_integer_value(json_object_get(pg, "vlanId")) != 0) diff += std::string(row.key) + ".vlanId; ";
+  return diff;
+}
+
+struct PortGroupEndToEndTest : EndToEndTest {
+  // Every row matches and nothing else is published; the differences otherwise.
+  std::string mismatch(std::vector<PortGroupRow> const& rows) const {
+    Json const s = status();
+    json_t const* portGroups = field(s, {"portGroup"});
+    std::string diff;
+    for (auto const& row : rows) diff += portGroupDiff(portGroups, row);
+    if (json_object_size(portGroups) != rows.size())
+      diff += std::to_string(json_object_size(portGroups)) + " port groups published; ";
+    return diff;
+  }
+  bool vtepOnly(char const* switchRef) const {
+    Json const s = status();
+    json_t const* vteps = field(s, {"vtep"});
+    return json_object_size(vteps) == 1 && json_object_get(vteps, switchRef);
+  }
+};
+
+TEST_F(PortGroupEndToEndTest, EveryVcenterPortGroupIsPublishedWithItsVlansSwitchAndRole) {
+  ASSERT_TRUE(daemon.waitFor([&] { return mismatch(kExamplePortGroups).empty(); }, 75.0))
+      << mismatch(kExamplePortGroups) << daemon.dump("guestwatch/status/session/1");
+  EXPECT_TRUE(vtepOnly("dvs-1")) << daemon.dump("guestwatch/status/session/1");
+}
+
+// The example with changes after the first read: a VLAN, a display name, a host (with the VMs on it) and a
+// port group removed.
+TEST_F(PortGroupEndToEndTest, TimelineChangesReachThePublishedPortGroups) {
+  daemon.stop();
+  std::string scenario = readFile(daemon.dir() / "sim-inventory.json");
+  auto const timeline = scenario.find(R"("timeline": [)");
+  ASSERT_NE(timeline, std::string::npos);
+  scenario.insert(timeline + std::string(R"("timeline": [)").size(), R"(
+    {"at": 45, "setVlan": {"portGroup": "dv-web", "vlan": 101}},
+    {"at": 45, "rename": {"portGroup": "dv-trunk", "to": "dv-trunk-renamed"}},
+    {"at": 45, "removeHost": "esx-03.lab"},
+    {"at": 45, "removePortGroup": {"portGroup": "vxw-web-tier"}},)");
+  std::ofstream(daemon.dir() / "sim-inventory.json") << scenario;
+  daemon.start();
+  ASSERT_TRUE(daemon.waitFor([&] { return mismatch(kExamplePortGroups).empty(); }, 75.0))
+      << mismatch(kExamplePortGroups) << daemon.log();
+
+  std::vector<PortGroupRow> changed = kExamplePortGroups;
+  changed[0].accessVlanId = "101";
+  changed[2].pgName = "dv-trunk-renamed";
+  changed.erase(changed.begin() + 4);  // dvportgroup-5; the standard ones stay with the other hosts
+  ASSERT_TRUE(daemon.waitFor([&] { return mismatch(changed).empty(); }, 60.0))
+      << mismatch(changed) << daemon.dump("guestwatch/status/session/1");
+  EXPECT_TRUE(vtepOnly("dvs-1"));
 }
 
 }  // namespace

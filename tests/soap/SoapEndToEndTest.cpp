@@ -75,6 +75,32 @@ TEST(SoapEndToEndTest, AnHttpsSessionOnTheSimulatorConnectsAndInitializes) {
   EXPECT_EQ(json_object_size(field(agent, {"vi", "esxHost"})), 4u);
   EXPECT_EQ(json_object_size(field(agent, {"vi", "dvs"})), 1u);
   EXPECT_GT(json_object_size(field(agent, {"vi", "vm"})), 0u);
+  // The port groups are published: the distributed one, the switch's uplink group and the hosts' standard ones.
+  auto const published = [&](std::string const& pgName, std::string const& accessVlanId) {
+    Json const now = status();
+    json_t const* pgs = field(now, {"portGroup"});
+    char const* key;
+    json_t* pg;
+    json_object_foreach(const_cast<json_t*>(pgs), key, pg) {
+      char const* name = json_string_value(json_object_get(pg, "pgName"));
+      char const* vlan = json_string_value(json_object_get(pg, "accessVlanId"));
+      if (name && std::string(name).starts_with(pgName) && (accessVlanId.empty() || (vlan && vlan == accessVlanId)))
+        return true;
+    }
+    return false;
+  };
+  for (char const* pgName : {"DC0_DVPG0", "DVS0-DVUplinks", "VM Network", "Management Network"})
+    EXPECT_TRUE(daemon.waitFor([&] { return published(pgName, ""); }, 30.0))
+        << pgName << daemon.dump("guestwatch/status/session/1");
+  Json const mirrored = status();
+  EXPECT_TRUE(json_object_get(field(mirrored, {"portGroup"}), "key-vim.host.PortGroup-VM Network"));
+  EXPECT_TRUE(json_object_get(field(mirrored, {"portGroup"}), "key-vim.host.PortGroup-Management Network"));
+  sim.control({"dvpg.add", "DVS0", "gw-added", "123"},
+              VmwareVI::Soap::SoapTest::escaped(kUser) + ":" + VmwareVI::Soap::SoapTest::escaped(kPassword));
+  // A new object reaches the inventory with the next update check, which may wait out its 50 s first.
+  EXPECT_TRUE(daemon.waitFor([&] { return published("gw-added", "123"); }, 120.0))
+      << daemon.dump("guestwatch/status/session/1");
+
   // Certificate verification stayed on: nothing in the log says otherwise.
   EXPECT_EQ(daemon.log().find("not verified"), std::string::npos);
   daemon.stop();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -114,6 +115,14 @@ void readVlans(JsonValue const& j, Data::PortGroup& pg, bool standard) {
   Data::portGroupVlanIs(pg, static_cast<Orb::S32>(j.integer("vlan", 0, standard ? 4095 : 4094, 0)));
 }
 
+Data::PortGroup& standardPortGroup(JsonValue const& where, Data::Host& host) {
+  std::string const name = where.text();
+  auto const pg = std::find_if(host.portGroups.begin(), host.portGroups.end(),
+                               [&](Data::PortGroup const& p) { return p.pgName == name; });
+  if (pg == host.portGroups.end()) where.fail(host.hostName + " has no such port group");
+  return *pg;
+}
+
 void Builder::read(JsonValue const& doc) {
   doc.onlyKeys({"vcenter", "vshield", "datacenters", "vms", "timeline"});
   JsonValue const vc = doc.member("vcenter");
@@ -155,18 +164,21 @@ void Builder::readDvs(JsonValue const& j, std::string const& dcKey) {
   Data::Dvs dvs{newKey("dvs-"), "", j.member("name").text()};
   dvs.uuId = "uuid-" + dvs.key;
   enterName(dvsByName_, j.member("name"), dvs.dvsName, dvs.key, "distributed switch");
+  dvsDatacenter_[dvs.key] = dcKey;
   work_.dvses.put(dvs);
-  for (auto const& p : j.elements("portGroups")) {
-    p.onlyKeys({"name", "vlan", "trunk", "vtep"});
-    std::string const name = p.member("name").text();
-    Data::PortGroup pg;
-    pg.key = newKey("dvportgroup-");
-    pg.switchRef = dvs.key;
-    readVlans(p, pg, false);
-    pg.pgName = p.boolean("vtep", false) ? kVtepPrefix + dvs.key + "-" + std::to_string(pg.vlanId) : name;
-    enterName(dvPortGroups_[dcKey], p.member("name"), name, pg.key, "distributed port group");
-    work_.portGroups.put(std::move(pg));
-  }
+  for (auto const& p : j.elements("portGroups")) work_.portGroups.put(readDvPortGroup(p, dvs));
+}
+
+Data::PortGroup Builder::readDvPortGroup(JsonValue const& j, Data::Dvs const& dvs) {
+  j.onlyKeys({"name", "vlan", "trunk", "vtep"});
+  std::string const name = j.member("name").text();
+  Data::PortGroup pg;
+  pg.key = newKey("dvportgroup-");
+  pg.switchRef = dvs.key;
+  readVlans(j, pg, false);
+  pg.pgName = j.boolean("vtep", false) ? kVtepPrefix + dvs.key + "-" + std::to_string(pg.vlanId) : name;
+  enterName(dvPortGroups_[dvsDatacenter_.at(dvs.key)], j.member("name"), name, pg.key, "distributed port group");
+  return pg;
 }
 
 Data::Host Builder::readHost(JsonValue const& j, std::string const& dcKey, std::string const& clusterKey) {

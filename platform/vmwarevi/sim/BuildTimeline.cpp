@@ -28,9 +28,9 @@ void Builder::readTimeline(JsonValue const& list) {
 
 void Builder::readEvent(JsonValue const& j, double at) {
   j.onlyKeys({"at", "powerOn", "powerOff", "migrate", "addVm", "removeVm", "addHost", "removeHost", "moveNic",
-              "setVlan", "unreachable"});
+              "setVlan", "rename", "addPortGroup", "removePortGroup", "unreachable"});
   std::string const what = j.oneOf({"powerOn", "powerOff", "migrate", "addVm", "removeVm", "addHost", "removeHost",
-                                    "moveNic", "setVlan", "unreachable"});
+                                    "moveNic", "setVlan", "rename", "addPortGroup", "removePortGroup", "unreachable"});
   JsonValue const v = j.member(what.c_str());
   if (what == "powerOn" || what == "powerOff") {
     Data::Vm vm = this->vm(v, v.text());
@@ -50,6 +50,12 @@ void Builder::readEvent(JsonValue const& j, double at) {
     moveNic(v, at);
   } else if (what == "setVlan") {
     setVlan(v, at);
+  } else if (what == "rename") {
+    rename(v, at);
+  } else if (what == "addPortGroup") {
+    addPortGroup(v, at);
+  } else if (what == "removePortGroup") {
+    removePortGroup(v, at);
   } else {
     double const d = seconds(v);
     if (d == 0) v.fail("must be more than 0");
@@ -120,18 +126,21 @@ void Builder::moveNic(JsonValue const& j, double at) {
 
 void Builder::setVlan(JsonValue const& j, double at) {
   j.onlyKeys({"portGroup", "host", "datacenter", "vlan", "trunk"});
-  std::string const name = j.member("portGroup").text();
   if (auto const h = j.optionalMember("host")) {
     if (j.has("datacenter")) j.fail("\"host\" and \"datacenter\" exclude each other");
     Data::Host changed = host(*h, h->text());
-    auto const pg = std::find_if(changed.portGroups.begin(), changed.portGroups.end(),
-                                 [&](Data::PortGroup const& p) { return p.pgName == name; });
-    if (pg == changed.portGroups.end()) j.member("portGroup").fail(changed.hostName + " has no such port group");
-    readVlans(j, *pg, true);
+    readVlans(j, standardPortGroup(j.member("portGroup"), changed), true);
     change(at, std::move(changed));
     return;
   }
-  // A distributed port group: the one of that name in the datacenter given, or the only one.
+  Data::PortGroup changed = *work_.portGroups.find(dvPortGroupKey(j));
+  readVlans(j, changed, false);
+  change(at, std::move(changed));
+}
+
+// A distributed port group: the one of that name in the datacenter given, or the only one.
+std::string Builder::dvPortGroupKey(JsonValue const& j) const {
+  std::string const name = j.member("portGroup").text();
   std::string key;
   std::string const dcKey = j.has("datacenter")
                                 ? keyOf(dcByName_, j.member("datacenter"), j.member("datacenter").text(), "datacenter")
@@ -144,9 +153,7 @@ void Builder::setVlan(JsonValue const& j, double at) {
     key = it->second;
   }
   if (key.empty()) j.member("portGroup").fail("no distributed port group named \"" + name + "\"");
-  Data::PortGroup changed = *work_.portGroups.find(key);
-  readVlans(j, changed, false);
-  change(at, std::move(changed));
+  return key;
 }
 
 void Builder::addHost(JsonValue const& j, double at) {

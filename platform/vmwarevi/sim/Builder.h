@@ -33,6 +33,7 @@ class Builder {
   // The inventory (BuildInventory.cpp).
   void readDatacenter(JsonValue const& j);
   void readDvs(JsonValue const& j, std::string const& dcKey);
+  Data::PortGroup readDvPortGroup(JsonValue const& j, Data::Dvs const& dvs);
   Data::Host readHost(JsonValue const& j, std::string const& dcKey, std::string const& clusterKey);
   void readPnic(JsonValue const& j, Data::Host& host, std::vector<Data::PnicHint>& cabling);
   void readStandardSwitch(JsonValue const& j, Data::Host& host);
@@ -55,6 +56,19 @@ class Builder {
   void migrate(JsonValue const& j, double at);
   void moveNic(JsonValue const& j, double at);
   void setVlan(JsonValue const& j, double at);
+  // The key of the distributed port group named by "portGroup" (and "datacenter").
+  std::string dvPortGroupKey(JsonValue const& j) const;
+  // Display names (BuildRename.cpp).
+  void rename(JsonValue const& j, double at);
+  void renameHost(JsonValue const& j, std::string const& to, double at);
+  void renameVm(JsonValue const& j, std::string const& to, double at);
+  void renameDvs(JsonValue const& j, std::string const& to, double at);
+  void renamePortGroup(JsonValue const& j, std::string const& to, double at);
+  void addPortGroup(JsonValue const& j, double at);
+  void removePortGroup(JsonValue const& j, double at);
+  // Changes every VM for which `edit` returns true.
+  template <class Edit>
+  void changeVms(double at, Edit&& edit);
   void addHost(JsonValue const& j, double at);
   void removeHost(JsonValue const& j, double at);
   void removeVm(std::string const& key, double at);
@@ -71,6 +85,7 @@ class Builder {
   Names hostByName_;
   Names vmByName_;
   Names dvsByName_;
+  Names dvsDatacenter_;  // distributed switch key -> datacenter key
   std::vector<ClusterInfo> clusters_;
   std::unordered_map<std::string, std::size_t> clusterByName_;
   // Datacenter key -> distributed port-group name -> key.
@@ -82,6 +97,9 @@ class Builder {
   // The events still to play, by time; equal times keep their order.
   std::multimap<double, std::function<void(double)>> pending_;
 };
+
+// The host's standard port group of that display name; `where` fails when there is none.
+Data::PortGroup& standardPortGroup(JsonValue const& where, Data::Host& host);
 
 // Fills the VLAN fields of a port group from "vlan" (0 = none; 4095 on a standard switch = all) or
 // "trunk" ("100-200,300").

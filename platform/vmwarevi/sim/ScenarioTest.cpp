@@ -77,7 +77,19 @@ TEST(Scenario, MalformedFilesAreRefusedWithTheirPlaceAndReason) {
       {scenario("", timelineStart + R"({"at": 1}])"),
        "timeline[0]: needs one of \"powerOn\", \"powerOff\", "
        "\"migrate\", \"addVm\", \"removeVm\", \"addHost\", "
-       "\"removeHost\", \"moveNic\", \"setVlan\", \"unreachable\""},
+       "\"removeHost\", \"moveNic\", \"setVlan\", \"rename\", \"addPortGroup\", \"removePortGroup\", "
+       "\"unreachable\""},
+      {scenario("", timelineStart + R"({"at": 1, "rename": {"vm": "web-1", "to": "web-1"}}])"),
+       "timeline[0].rename.vm: a VM named \"web-1\" already exists"},
+      {scenario("", timelineStart + R"({"at": 1, "rename": {"distributedSwitch": "dvs", "to": ""}}])"),
+       "timeline[0].rename.to: must not be empty"},
+      {scenario("", timelineStart + R"({"at": 1, "rename": {"portGroup": "Nfs", "host": "esx-1", "to": "x"}}])"),
+       "timeline[0].rename.portGroup: esx-1 has no such port group"},
+      {scenario("", timelineStart + R"({"at": 1, "removePortGroup": {"portGroup": "dv-web"}}])"),
+       "timeline[0].removePortGroup.portGroup: in use by VM web-1"},
+      {scenario("", timelineStart + R"({"at": 1, "addPortGroup": {"distributedSwitch": "dvs",
+        "portGroup": {"name": "dv-web"}}}])"),
+       "timeline[0].addPortGroup.portGroup.name: a distributed port group named \"dv-web\" already exists"},
       {scenario("", timelineStart + R"({"at": 1, "setVlan": {"portGroup": "dv-web", "trunk": "5-4095"}}])"),
        "timeline[0].setVlan.trunk: \"5-4095\" is no VLAN or VLAN range"},
       {scenario("", timelineStart + R"({"at": 1, "setVlan": {"portGroup": "dv-web", "trunk": "300,"}}])"),
@@ -195,6 +207,50 @@ TEST(Scenario, TheTimelineRecordsEachChangeAsTheStateOfItsObject) {
   ASSERT_EQ(s->outages.size(), 1u);
   EXPECT_EQ(s->outages[0].from, 20);
   EXPECT_EQ(s->outages[0].until, 25);
+}
+
+TEST(Scenario, RenamesAndPortGroupChangesAreRecordedAsVcenterShowsThem) {
+  TestScenarioFile file(scenario("", R"(, "timeline": [
+      {"at": 1, "rename": {"distributedSwitch": "dvs", "to": "dvs-prod"}},
+      {"at": 2, "rename": {"host": "esx-1", "to": "esx-11"}},
+      {"at": 3, "rename": {"vm": "web-1", "to": "web-11"}},
+      {"at": 4, "rename": {"portGroup": "VM Network", "host": "esx-11", "to": "VM Net"}},
+      {"at": 5, "rename": {"portGroup": "dv-trunk", "to": "dv-trunk2"}},
+      {"at": 6, "addPortGroup": {"distributedSwitch": "dvs-prod", "portGroup": {"name": "dv-new", "vlan": 7}}},
+      {"at": 7, "removePortGroup": {"portGroup": "dv-trunk2"}},
+      {"at": 8, "setVlan": {"portGroup": "dv-new", "vlan": 8}}])"));
+  auto const s = Sim::loadScenario(file.path());
+  std::vector<std::string> seen;
+  for (auto const& c : s->changes) {
+    std::string text = std::to_string(static_cast<int>(c.at)) + " ";
+    if (auto const* d = std::get_if<Data::Dvs>(&c.update))
+      text += d->key + " " + d->dvsName;
+    else if (auto const* h = std::get_if<Data::Host>(&c.update))
+      text += h->key + " " + h->hostName + " " + h->pnics[1].dvsName + " " + h->vnics[0].dvsName + " " +
+              h->portGroups[0].key + "=" + h->portGroups[0].pgName;
+    else if (auto const* vm = std::get_if<Data::Vm>(&c.update))
+      text += vm->key + " " + vm->vmName + " on " + vm->hostName + " " + vm->vnics[0].dvsName + " " +
+              vm->vnics[1].portGroup;
+    else if (auto const* pg = std::get_if<Data::PortGroup>(&c.update))
+      text += pg->key + " " + pg->pgName + " " + pg->switchRef + " " + pg->accessVlanId;
+    else if (auto const* r = std::get_if<Data::Removal>(&c.update))
+      text += "removed " + r->key;
+    seen.push_back(text);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "1 dvs-1 dvs-prod",
+                      "1 host-1 esx-1 dvs-prod dvs-prod key-vim.host.PortGroup-VM Network=VM Network",
+                      "1 vm-1 web-1 on esx-1 dvs-prod VM Network",
+                      "2 host-1 esx-11 dvs-prod dvs-prod key-vim.host.PortGroup-VM Network=VM Network",
+                      "2 vm-1 web-1 on esx-11 dvs-prod VM Network",
+                      "3 vm-1 web-11 on esx-11 dvs-prod VM Network",
+                      "4 host-1 esx-11 dvs-prod dvs-prod key-vim.host.PortGroup-VM Network=VM Net",
+                      "4 vm-1 web-11 on esx-11 dvs-prod VM Net",
+                      "5 dvportgroup-2 dv-trunk2 dvs-1 ",
+                      "6 dvportgroup-4 dv-new dvs-1 7",
+                      "7 removed dvportgroup-2",
+                      "8 dvportgroup-4 dv-new dvs-1 8",
+                  }));
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#include "vms/PortGroupSm.h"
+
+#include "platform/orb/Trace.h"
+#include "session/GuestWatchSessSm.h"
+
+GW_TRACE_FILE("GuestWatchSessSm");
+
+namespace GuestWatch {
+
+Orb::Ptr<GuestWatch::PortGroup> makePg(Orb::Ptr<GuestWatch::Status> status, Orb::Name name) {
+  auto const pg = status->portGroupIs(name);
+  if (!pg->role()) pg->roleIs(standardRoleFactory(name));
+  return pg;
+}
+
+PortGroupSm::~PortGroupSm() {
+  doDestroy();
+  orbTearDown();
+}
+
+// Nothing is copied here: the library sets a port group's fields after entering it, and each change
+// reaches its handler.
+void PortGroupSm::handleInitialized() {
+  GW_TRACE(8, "void GuestWatch::PortGroupSm::handleInitialized()");
+  initializedIs(true);
+  auto const status = guestWatchSm_->status();
+  portGroupIs(makePg(status, name()));
+  guestWatchSm_->portGroupMirrors().add(name());
+  vtepSmIs(portGroup_, status);
+}
+
+void PortGroupSm::handlePgName() {
+  if (!initialized()) return;
+  GW_TRACE(8, "void GuestWatch::PortGroupSm::handlePgName()");
+  portGroup_->pgNameIs(viPortGroup()->pgName());
+  guestWatchSm_->setTrigger();
+}
+
+void PortGroupSm::handleVlan() {
+  if (!initialized()) return;
+  GW_TRACE(8, "void GuestWatch::PortGroupSm::handleVlan()");
+  auto const& pg = *viPortGroup();
+  portGroup_->accessVlanIdIs(pg.accessVlanId());
+  portGroup_->trunkIs(pg.trunk());
+  portGroup_->trunkAllowedVlansIs(pg.trunkAllowedVlans());
+  guestWatchSm_->setTrigger();
+}
+
+// The VLAN machines follow trunk changes through the status entry: no trigger.
+void PortGroupSm::handleMode() {
+  if (!initialized()) return;
+  GW_TRACE(8, "void GuestWatch::PortGroupSm::handleMode()");
+  portGroup_->trunkIs(viPortGroup()->trunk());
+}
+
+void PortGroupSm::handleSwitchRef() {
+  if (!initialized()) return;
+  GW_TRACE(8, "void GuestWatch::PortGroupSm::handleSwitchRef()");
+  portGroup_->switchRefIs(viPortGroup()->switchRef());
+  guestWatchSm_->setTrigger();
+}
+
+void PortGroupSm::doDestroy() {
+  GW_TRACE(8, "void GuestWatch::PortGroupSm::doDestroy()");
+  if (!portGroup_) return;
+  auto const pg = std::exchange(portGroup_, nullptr);
+  if (!guestWatchSm_->portGroupMirrors().lastRemoved(name())) return;
+  auto const status = guestWatchSm_->status();
+  auto const& role = pg->role();
+  if (role && role->kind() == PortGroupRole::kVtepKind && !pg->switchRef().empty()) status->vtepDel(pg->switchRef());
+  status->portGroupDel(name());
+}
+
+}  // namespace GuestWatch

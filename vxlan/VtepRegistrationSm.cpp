@@ -1,0 +1,54 @@
+#include "vxlan/VtepRegistrationSm.h"
+
+#include "platform/orb/Trace.h"
+#include "vms/PortGroupSm.h"
+
+GW_TRACE_FILE("GuestWatchSessSm");
+
+namespace GuestWatch {
+
+namespace {
+
+constexpr std::string_view kVtepPrefix = "vxw-vmknicPg-";
+
+}  // namespace
+
+VtepRegistrationSm::VtepRegistrationSm(Inputs const& in) : parent_(in.parent) {
+  orbPortGroup_.is(in.portGroup, this);
+  orbStatus_.is(in.status, this);
+}
+
+Orb::Name VtepRegistrationSm::name() const {
+  auto const pg = orbPortGroup_.notifier();
+  return pg ? pg->name() : Orb::Name();
+}
+
+// Ending itself here, while the owner is still creating it, leaves the owner without a machine.
+void VtepRegistrationSm::handleInitialized() {
+  GW_TRACE(8, "bool GuestWatch::VtepRegistrationSm::handleInitialized()");
+  if (!name().empty()) handlePgName();
+  initializedIs(true);
+}
+
+void VtepRegistrationSm::handlePgName() {
+  GW_TRACE(8, "void GuestWatch::VtepRegistrationSm::handlePgName()");
+  std::string const& pgName = portGroup()->pgName().stringValue();
+  if (!pgName.empty() && !pgName.starts_with(kVtepPrefix)) {
+    parent_->vtepSmDel();
+    return;
+  }
+  registerVtep();
+}
+
+// Reached from switch-reference changes without a name test: a machine still alive watches an empty or VTEP
+// name, since every other name has ended it.
+void VtepRegistrationSm::registerVtep() {
+  GW_TRACE(8, "void GuestWatch::VtepRegistrationSm::registerVtep()");
+  auto const pg = portGroup();
+  if (pg->pgName().empty() || pg->switchRef().empty()) return;
+  GW_TRACE(9, "Registered VTEP for switch " << pg->switchRef());
+  pg->roleIs(status()->vtepIs(pg->switchRef(), pg));
+  parent_->vtepSmDel();
+}
+
+}  // namespace GuestWatch
