@@ -72,7 +72,7 @@ TEST_F(HostNwInfoSmTest, FactoryInitialisesThenSwitchesOn) {
   for (auto const& r : capture.records())
     if (r.file == Orb::String8("GuestWatchSessSm")) texts.push_back(r.message.stringValue());
   EXPECT_EQ(texts, (std::vector<std::string>{"void GuestWatch::HostNwInfoSm::handleInitialized()",
-                                             "Done initializing"}));
+                                             "HostNwInfoSm::handleCdpLagNames()", "Done initializing"}));
 
   sm->hasNotificationActiveIs(false);
   EXPECT_FALSE(sm->hasNotificationActive());
