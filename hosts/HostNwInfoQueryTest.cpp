@@ -184,15 +184,7 @@ TEST_F(HostNwInfoQueryTest, AFlaggedEntryWithoutStatusEntryIsSettledAndTheWalkGo
 TEST(HostNwInfoQueryUninitialisedTest, ARunBeforeStartUpDoesNothing) {
   World w;
   w.connectedIs(true);
-  HostNwInfoSm::Ptr const sm(new HostNwInfoSm({.bridgingConfig = w.bridging,
-                                               .guestWatchSessSm = nullptr,
-                                               .status = w.status,
-                                               .ethPhyIntfStatusDir = w.phy,
-                                               .cdpConfig = w.cdp,
-                                               .vi = w.vi,
-                                               .soapThread = w.soapThread,
-                                               .ethLagIntfStatusDir = w.lag,
-                                               .clock = w.clock}));
+  HostNwInfoSm::Ptr const sm(new HostNwInfoSm(w.inputs()));
   sm->orbClock()->timeMinIs(2000.0);
   sm->handleClock();
   EXPECT_EQ(w.queries(), 0u);

@@ -32,16 +32,19 @@ struct World {
     status->vCenterSessionStatusIs("vCenterSessionStatus");
   }
 
+  HostNwInfoSm::Inputs inputs() const {
+    return {.bridgingConfig = bridging,
+            .guestWatchSessSm = nullptr,
+            .status = status,
+            .ethPhyIntfStatusDir = phy,
+            .cdpConfig = cdp,
+            .vi = vi,
+            .soapThread = soapThread,
+            .ethLagIntfStatusDir = lag,
+            .clock = clock};
+  }
   HostNwInfoSm::Ptr build() {
-    sm = hostNwInfoSmFactory({.bridgingConfig = bridging,
-                              .guestWatchSessSm = nullptr,
-                              .status = status,
-                              .ethPhyIntfStatusDir = phy,
-                              .cdpConfig = cdp,
-                              .vi = vi,
-                              .soapThread = soapThread,
-                              .ethLagIntfStatusDir = lag,
-                              .clock = clock});
+    sm = hostNwInfoSmFactory(inputs());
     return sm;
   }
   void connectedIs(bool on) const {
