@@ -23,10 +23,25 @@ HostNwInfoSm::HostNwInfoSm(Inputs const& in)
 
 HostNwInfoSm::~HostNwInfoSm() { orbTearDown(); }
 
-// The interface watchers are not built yet: the passes have nothing to create.
-void HostNwInfoSm::handleCdpIntfNames() {}
+void HostNwInfoSm::handleCdpIntfNames(Lan::IntfId const& id) {
+  GW_TRACE(8, "HostNwInfoSm::handleCdpIntfNames( " << id.name() << " )");
+  handleCdpConfigOrIntfStatus(Ptr(this), id);
+}
 
-void HostNwInfoSm::handleCdpLagNames() {}
+void HostNwInfoSm::handleEthIntfStatus(Lan::IntfId const& id) {
+  GW_TRACE(8, "HostNwInfoSm::handleEthIntfStatus( " << id.name() << " )");
+  handleCdpConfigOrIntfStatus(Ptr(this), id);
+}
+
+void HostNwInfoSm::handleCdpLagNames(Lan::IntfId const& id) {
+  GW_TRACE(8, "HostNwInfoSm::handleCdpLagNames( " << id.name() << " )");
+  handleCdpConfigOrLagIntfStatus(Ptr(this), id);
+}
+
+void HostNwInfoSm::handleEthLagIntfStatus(Lan::IntfId const& id) {
+  GW_TRACE(8, "HostNwInfoSm::handleEthLagIntfStatus( " << id.name() << " )");
+  handleCdpConfigOrLagIntfStatus(Ptr(this), id);
+}
 
 void HostNwInfoSm::handleInitialized() {
   GW_TRACE(8, "void GuestWatch::HostNwInfoSm::handleInitialized()");
@@ -34,6 +49,29 @@ void HostNwInfoSm::handleInitialized() {
   handleCdpIntfNames();
   handleCdpLagNames();
   GW_TRACE(8, "Done initializing");
+}
+
+VmwareVI::IntfToEsxMap::Ptr HostNwInfoSm::doCreateIntfToEsxMap(Orb::String8 const& intfName) {
+  GW_TRACE(8, "VmwareVI::IntfToEsxMap::Ptr GuestWatch::HostNwInfoSm::doCreateIntfToEsxMap(Orb::String8)( " << intfName
+                                                                                                           << " )");
+  // The next response then arrives as a change and the NIC's match runs afresh.
+  Orb::String8 const bridge = bridgingConfig_->bridgeMacAddr().stringValue();
+  for (auto host = vi_->esxHostIterator(); host; ++host) {
+    for (auto pnic = host->pnicIterator(); pnic; ++pnic) {
+      if (pnic->peerDevId() != bridge || pnic->peerIntf() != intfName) continue;
+      pnic->peerDevIdIs("");
+      pnic->peerIntfIs("");
+    }
+  }
+  auto const entry = vi_->intfToEsxMapIs(intfName);
+  entry->lagNameIs("");
+  entry->hostRefIs("");
+  entry->cleanupIntfStatusIs(false);
+  entry->vmnicKeyIs("");
+  entry->nwInfoRspCntIs(0);
+  entry->nwInfoReqCntIs(0);
+  entry->cleanupAfterIs(0);
+  return entry;
 }
 
 }  // namespace GuestWatch

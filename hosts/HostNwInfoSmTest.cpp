@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/HostsTestWorld.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/TestLoop.h"
 #include "platform/orb/Trace.h"
@@ -72,8 +73,8 @@ TEST_F(HostNwInfoSmTest, FactoryInitialisesThenSwitchesOn) {
   std::vector<std::string> texts;
   for (auto const& r : capture.records())
     if (r.file == Orb::String8("GuestWatchSessSm")) texts.push_back(r.message.stringValue());
-  EXPECT_EQ(texts,
-            (std::vector<std::string>{"void GuestWatch::HostNwInfoSm::handleInitialized()", "Done initializing"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"void GuestWatch::HostNwInfoSm::handleInitialized()",
+                                             "HostNwInfoSm::handleCdpLagNames()", "Done initializing"}));
 
   sm->hasNotificationActiveIs(false);
   EXPECT_FALSE(sm->hasNotificationActive());
@@ -98,3 +99,92 @@ TEST_F(HostNwInfoSmTest, AnOwnerBuildingItInlineFindsItUninitialised) {
 }
 
 }  // namespace
+
+namespace GuestWatch::HostsTest {
+namespace {
+
+// The order in which the map entry's fields change.
+struct MapEntryWatch : VmwareVI::IntfToEsxMap::NotifieeConst {
+  using NotifieeConst::NotifieeConst;
+  std::vector<std::string> seen;
+  void onLagName() override { seen.push_back("lagName"); }
+  void onHostRef() override { seen.push_back("hostRef"); }
+  void onCleanupIntfStatus() override { seen.push_back("cleanupIntfStatus"); }
+  void onVmnicKey() override { seen.push_back("vmnicKey"); }
+  void onNwInfoRspCnt() override { seen.push_back("nwInfoRspCnt"); }
+  void onNwInfoReqCnt() override { seen.push_back("nwInfoReqCnt"); }
+  void onCleanupAfter() override { seen.push_back("cleanupAfter"); }
+  void onLinkUp() override { seen.push_back("linkUp"); }
+};
+
+TEST(DoCreateIntfToEsxMapTest, OnlyNicsNamingThisSwitchAndInterfaceForgetIt) {
+  struct Case {
+    char const* peerDevId;
+    char const* peerIntf;
+    bool forgets;
+  };
+  Case const cases[] = {{kBridge, "Ethernet1", true},
+                        {kBridge, "Ethernet2", false},
+                        {"other-sw", "Ethernet1", false},
+                        {"other-sw", "Ethernet2", false}};
+  for (auto const& c : cases) {
+    World w;
+    w.build();
+    auto const nic = w.pnic("host-1", "vmnic0", c.peerIntf, c.peerDevId);
+    w.sm->doCreateIntfToEsxMap("Ethernet1");
+    EXPECT_EQ(nic->peerDevId(), c.forgets ? "" : c.peerDevId) << c.peerDevId << " " << c.peerIntf;
+    EXPECT_EQ(nic->peerIntf(), c.forgets ? "" : c.peerIntf) << c.peerDevId << " " << c.peerIntf;
+  }
+}
+
+TEST(DoCreateIntfToEsxMapTest, AnExistingEntryIsResetInOrderAndKeepsItsLink) {
+  World w;
+  w.build();
+  auto const entry = w.vi->intfToEsxMapIs("Ethernet1");
+  entry->lagNameIs("Port-Channel1");
+  entry->hostRefIs("host-1");
+  entry->cleanupIntfStatusIs(true);
+  entry->vmnicKeyIs("vmnic0");
+  entry->nwInfoRspCntIs(3);
+  entry->nwInfoReqCntIs(4);
+  entry->cleanupAfterIs(2);
+  entry->linkUpIs(true);
+  Orb::Ptr<MapEntryWatch> const watch(new MapEntryWatch(entry));
+  EXPECT_EQ(w.sm->doCreateIntfToEsxMap("Ethernet1"), entry);
+  EXPECT_EQ(watch->seen, (std::vector<std::string>{"lagName", "hostRef", "cleanupIntfStatus", "vmnicKey",
+                                                   "nwInfoRspCnt", "nwInfoReqCnt", "cleanupAfter"}));
+  EXPECT_EQ(entry->lagName(), "");
+  EXPECT_EQ(entry->hostRef(), "");
+  EXPECT_EQ(entry->vmnicKey(), "");
+  EXPECT_FALSE(entry->cleanupIntfStatus());
+  EXPECT_EQ(entry->cleanupAfter(), 0);
+  EXPECT_EQ(entry->nwInfoRspCnt(), 0);
+  EXPECT_EQ(entry->nwInfoReqCnt(), 0);
+  EXPECT_TRUE(entry->linkUp());
+}
+
+TEST(HostNwInfoSmTeardownTest, ReleasingTheMachineDropsTheWatchersWithoutTheirCleanUp) {
+  World w;
+  w.cdpIntf("Ethernet1");
+  w.eth("Ethernet1");
+  w.cdpLag("Port-Channel1");
+  w.portChannel("Port-Channel1", {"Ethernet5"});
+  w.build();
+  {
+    Orb::Ptr<EthIntfStatusSm> const eth = w.sm->ethIntfStatusSm(Lan::IntfId("Ethernet1"));
+    w.sm->hasNotificationActiveIs(false);
+    EXPECT_FALSE(eth->hasNotificationActive());
+    w.sm->hasNotificationActiveIs(true);
+    EXPECT_TRUE(eth->hasNotificationActive());
+  }
+  w.sm = nullptr;
+  for (char const* name : {"Ethernet1", "Ethernet5", "Port-Channel1"}) EXPECT_TRUE(w.status->intfStatus(name)) << name;
+  EXPECT_TRUE(w.mapEntry("Ethernet1"));
+  EXPECT_TRUE(w.mapEntry("Ethernet5"));
+  // Nothing follows the link any more.
+  w.phy->intfStatus(Lan::IntfId("Ethernet1"))->linkStatusIs(Interface::LinkStatus::down);
+  EXPECT_FALSE(w.mapEntry("Ethernet1")->cleanupIntfStatus());
+}
+
+}  // namespace
+}  // namespace GuestWatch::HostsTest

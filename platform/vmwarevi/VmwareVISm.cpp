@@ -23,10 +23,19 @@ VmwareVISm::VmwareVISm(SoapStatus::Ptr soapStatus, SessionStatus::Ptr sessionSta
   sessionStateIs(kSessionDown);
 }
 
+// A waiting request already does the added one's work: blocking checks, and host queries (one call per
+// host) asking the same.
 bool VmwareVISm::coalesces(WebServiceRequest const& queued, WebServiceRequest const& added) const {
-  auto const* q = dynamic_cast<CheckForUpdatesRequest const*>(&queued);
-  auto const* a = dynamic_cast<CheckForUpdatesRequest const*>(&added);
-  return q && a && q->block() && a->block();
+  if (auto const* a = dynamic_cast<CheckForUpdatesRequest const*>(&added)) {
+    auto const* q = dynamic_cast<CheckForUpdatesRequest const*>(&queued);
+    return q && q->block() && a->block();
+  }
+  if (auto const* a = dynamic_cast<UpdateHostNwInfoRequest const*>(&added)) {
+    auto const* q = dynamic_cast<UpdateHostNwInfoRequest const*>(&queued);
+    return q && q->queryAllHosts() == a->queryAllHosts() && q->hostRef() == a->hostRef() &&
+           q->bridgeMacAddr() == a->bridgeMacAddr();
+  }
+  return false;
 }
 
 Job VmwareVISm::workFor(WebServiceRequest const& request) {

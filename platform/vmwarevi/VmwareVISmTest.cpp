@@ -213,6 +213,35 @@ TEST_F(VmwareVISmTest, TwoBlockingChecksWaitingDoTheSameWork) {
   EXPECT_EQ(thread->webServiceRequests(), 2u);
 }
 
+TEST_F(VmwareVISmTest, AHostQueryWaitingTakesInTheSameQueryAddedAgain) {
+  auto const query = [](bool all, char const* host, char const* bridge) {
+    auto const r = updateHostNwInfoRequestFactory("UpdateHostNwInfoRequest");
+    r->queryAllHostsIs(all);
+    r->hostRefIs(host);
+    r->bridgeMacAddrIs(bridge);
+    return r;
+  };
+  struct Case {
+    char const* what;
+    Ptr<UpdateHostNwInfoRequest> added;
+    std::size_t waiting;
+  };
+  Case const cases[] = {{"the same", query(true, "", "02:00:00:00:00:01"), 1},
+                        {"one host", query(false, "host-1", "02:00:00:00:00:01"), 2},
+                        {"another bridge", query(true, "", "02:00:00:00:00:02"), 2}};
+  for (auto const& c : cases) {
+    thread->clearWebServiceRequests();
+    thread->addWebServiceRequest(query(true, "", "02:00:00:00:00:01"));
+    thread->addWebServiceRequest(c.added);
+    EXPECT_EQ(thread->webServiceRequests(), c.waiting) << c.what;
+  }
+  // Once the waiting one ran, the same query queues again.
+  thread->clearWebServiceRequests();
+  run(query(true, "", "02:00:00:00:00:01"));
+  thread->addWebServiceRequest(query(true, "", "02:00:00:00:00:01"));
+  EXPECT_EQ(thread->webServiceRequests(), 1u);
+}
+
 TEST_F(VmwareVISmTest, TheHostQueryFillsNeighboursAfterTheInterfaceMap) {
   connect();
   check();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -230,6 +231,113 @@ TEST_F(PortGroupEndToEndTest, TimelineChangesReachThePublishedPortGroups) {
   ASSERT_TRUE(daemon.waitFor([&] { return mismatch(changed).empty(); }, 60.0))
       << mismatch(changed) << daemon.dump("guestwatch/status/session/1");
   EXPECT_TRUE(vtepOnly("dvs-1"));
+}
+
+// The keys of an object, in order.
+std::vector<std::string> keys(json_t const* object) {
+  std::vector<std::string> out;
+  char const* key;
+  json_t* value;
+  json_object_foreach(const_cast<json_t*>(object), key, value) out.push_back(key);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string textOf(json_t const* at) {
+  char const* t = json_string_value(at);
+  return t ? t : "";
+}
+
+std::size_t count(std::string const& text, std::string const& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The switch's interfaces in the published status and the inventory's interface-to-host map, filled with the
+// hosts and NICs once vCenter has answered a query; then configuration changes move members, links and CDP.
+TEST_F(EndToEndTest, SwitchInterfacesAreTrackedAndMappedToTheirUplinks) {
+  ASSERT_TRUE(daemon.waitFor([&] { return connected(); }, kConnect)) << daemon.log();
+  std::vector<std::string> const ethernet = {"Ethernet1", "Ethernet2", "Ethernet3", "Ethernet4",
+                                             "Ethernet5", "Ethernet6", "Ethernet7", "Ethernet8"};
+  auto withPortChannel = ethernet;
+  withPortChannel.push_back("Port-Channel10");
+  auto const entry = [&](char const* intf) {
+    Json const agent = parse(daemon.dump("agents/1"));
+    return Json(json_incref(const_cast<json_t*>(field(agent, {"vi", "intfToEsxMap", intf}))));
+  };
+  auto const statusEntry = [&](char const* intf) {
+    Json const st = status();
+    return Json(json_incref(const_cast<json_t*>(field(st, {"intfStatus", intf}))));
+  };
+  Json const s = status();
+  EXPECT_EQ(keys(field(s, {"intfStatus"})), withPortChannel);
+  for (char const* member : {"Ethernet5", "Ethernet6"})
+    EXPECT_EQ(textOf(field(s, {"intfStatus", member, "lagName"})), "Port-Channel10") << member;
+
+  // The first connected query names the hosts and NICs as the scenario cables them.
+  std::string const expected[][2] = {{"host-1", "vmnic0"},
+                                     {"host-1", "vmnic1"},
+                                     {"host-2", "vmnic0"},
+                                     {"host-2", "vmnic1"},
+                                     {"host-3", "vmnic0"},
+                                     {"host-3", "vmnic1"},
+                                     {"", ""},
+                                     {"", ""}};
+  ASSERT_TRUE(daemon.waitFor(
+      [&] {
+        Json const e = entry("Ethernet6");
+        return e && textOf(json_object_get(e.get(), "hostRef")) == "host-3";
+      },
+      100.0))
+      << daemon.dump("agents/1");
+  {
+    Json const agent = parse(daemon.dump("agents/1"));
+    json_t const* entries = field(agent, {"vi", "intfToEsxMap"});
+    EXPECT_EQ(keys(entries), ethernet);
+    for (std::size_t i = 0; i < ethernet.size(); ++i) {
+      json_t const* e = json_object_get(entries, ethernet[i].c_str());
+      EXPECT_EQ(textOf(json_object_get(e, "hostRef")), expected[i][0]) << ethernet[i];
+      EXPECT_EQ(textOf(json_object_get(e, "vmnicKey")), expected[i][1]) << ethernet[i];
+      EXPECT_EQ(textOf(json_object_get(e, "lagName")), i == 4 || i == 5 ? "Port-Channel10" : "") << ethernet[i];
+    }
+  }
+
+  // Ethernet6 leaves the port-channel: standalone entries at once.
+  edit(R"("members": \["Ethernet5", "Ethernet6"\])", R"("members": ["Ethernet5"])");
+  daemon.reload();
+  ASSERT_TRUE(daemon.waitFor(
+      [&] {
+        Json const e = entry("Ethernet6"), st = statusEntry("Ethernet6");
+        return e && st && textOf(json_object_get(e.get(), "lagName")).empty() &&
+               textOf(json_object_get(st.get(), "lagName")).empty();
+      },
+      kConnect))
+      << daemon.dump("agents/1");
+
+  // Ethernet7 comes up: a query at once, not at the next period.
+  std::string const started = "Connected to vCenter - starting query";
+  std::size_t const before = count(daemon.log(), started);
+  edit(R"(\{"name": "Ethernet7", "linkUp": false\})", R"({"name": "Ethernet7"})");
+  daemon.reload();
+  EXPECT_TRUE(daemon.waitFor([&] { return count(daemon.log(), started) > before; }, 5.0)) << daemon.log();
+
+  // Ethernet3 goes down: flagged for the clean-up after four connected runs.
+  edit(R"(\{"name": "Ethernet3"\})", R"({"name": "Ethernet3", "linkUp": false})");
+  daemon.reload();
+  ASSERT_TRUE(daemon.waitFor(
+      [&] {
+        Json const e = entry("Ethernet3");
+        return e && json_is_true(json_object_get(e.get(), "cleanupIntfStatus"));
+      },
+      kConnect));
+  EXPECT_GE(json_integer_value(json_object_get(entry("Ethernet3").get(), "cleanupAfter")), 3);
+
+  // Ethernet8 leaves the CDP list: its entries go.
+  edit(R"(,\s*"Ethernet8"\])", "]");
+  daemon.reload();
+  ASSERT_TRUE(daemon.waitFor([&] { return !entry("Ethernet8") && !statusEntry("Ethernet8"); }, kConnect))
+      << daemon.dump("agents/1");
 }
 
 }  // namespace
