@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/vmwarevi/soap/VimError.h"
-#include "platform/vmwarevi/soap/VimHttp.h"
+#include "platform/vmwarevi/wire/VimError.h"
+#include "platform/vmwarevi/wire/VimHttp.h"
 #include "platform/vmwarevi/soap/VimTypes.h"
 
 // The exchanges of the vSphere Web Services API that follow a vCenter inventory. Blocking; touches no

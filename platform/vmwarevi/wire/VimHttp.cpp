@@ -1,4 +1,4 @@
-#include "platform/vmwarevi/soap/VimHttp.h"
+#include "platform/vmwarevi/wire/VimHttp.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <new>
 
-namespace VmwareVI::Soap {
+namespace VmwareVI {
 
 namespace {
 
@@ -261,4 +261,4 @@ VimResult<HttpAnswer> VimHttp::perform(std::string const& url, long serverWaitSe
   return answer;
 }
 
-}  // namespace VmwareVI::Soap
+}  // namespace VmwareVI

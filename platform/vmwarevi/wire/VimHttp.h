@@ -9,13 +9,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/vmwarevi/soap/AnswerBody.h"
-#include "platform/vmwarevi/soap/VimError.h"
+#include "platform/vmwarevi/wire/AnswerBody.h"
+#include "platform/vmwarevi/wire/VimError.h"
 
-// HTTPS transport of the vSphere client: one libcurl handle, so the connection stays open between calls
-// and the server's session cookie (vmware_soap_session) goes back with every request. An answer's body
-// is handed to its reader while it arrives, so that only a little of it is ever held. One thread at a time.
-namespace VmwareVI::Soap {
+// HTTPS transport of the vSphere and vShield clients: one libcurl handle, so the connection stays open
+// between calls and a server's session cookie (vSphere's vmware_soap_session) goes back with every request.
+// An answer's body is handed to its reader while it arrives, so that only a little of it is ever held.
+// Nothing of a request (credentials, headers) is traced. One thread at a time.
+namespace VmwareVI {
 
 struct VimHttpConfig {
   long connectTimeoutSeconds = 20;
@@ -97,4 +98,4 @@ class VimHttp {
   std::chrono::steady_clock::time_point deadline_;
 };
 
-}  // namespace VmwareVI::Soap
+}  // namespace VmwareVI
