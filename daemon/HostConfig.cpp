@@ -207,6 +207,13 @@ std::string readPassword(Node const& n) {
   return password;
 }
 
+// "caFile" and "insecureSkipVerify" of a server's object, into its settings `c`.
+template <class C>
+void readTls(Node const& n, C& c) {
+  if (auto const ca = n.text("caFile"); ca && !ca->empty()) c.caFile = fieldFile(n, "caFile", *ca).first;
+  c.insecureSkipVerify = n.flag("insecureSkipVerify", false);
+}
+
 SessionConfig readSession(Node const& n) {
   n.onlyFields({"slice", "enabled", "vcenter", "vshield"});
   SessionConfig s;
@@ -224,11 +231,11 @@ SessionConfig readSession(Node const& n) {
   s.vcenter.allowedVlans = vc->text("allowedVlans").value_or("");
   auto check = BrixUtils::computeVlanSet(BrixUtils::VlanIdSet::Ptr(new BrixUtils::VlanIdSet), s.vcenter.allowedVlans);
   if (!check) vc->fail("allowedVlans", check.error.stringValue());
-  if (auto const ca = vc->text("caFile"); ca && !ca->empty()) s.vcenter.caFile = fieldFile(*vc, "caFile", *ca).first;
-  s.vcenter.insecureSkipVerify = vc->flag("insecureSkipVerify", false);
+  readTls(*vc, s.vcenter);
   if (auto vs = n.child("vshield")) {
-    vs->onlyFields({"url", "username", "password", "passwordFile"});
+    vs->onlyFields({"url", "username", "password", "passwordFile", "caFile", "insecureSkipVerify"});
     s.vshield = VshieldConfig{vs->text("url") ? urlOf(*vs) : "", vs->text("username").value_or(""), readPassword(*vs)};
+    readTls(*vs, *s.vshield);
   }
   return s;
 }

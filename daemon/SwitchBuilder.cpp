@@ -135,6 +135,8 @@ void sessionEntitiesIs(Ledger::EntityManager& em, std::vector<SessionConfig> con
     vs->urlIs(s.vshield->url);
     vs->usernameIs(s.vshield->username);
     vs->passwordIs(s.vshield->password);
+    vs->caFileIs(s.vshield->caFile);
+    vs->insecureSkipVerifyIs(s.vshield->insecureSkipVerify);
   }
   syncKeys(enabled, names(enable), [&](Orb::Name const& n) { enable->entityIs(n, "Orb::Dir"); }, none);
 }

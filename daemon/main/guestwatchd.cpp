@@ -10,6 +10,7 @@
 
 #include "agent/GuestWatchAgent.h"
 #include "daemon/Daemon.h"
+#include "platform/vmwarevi/rest/RestBackend.h"
 #include "platform/vmwarevi/sim/Sim.h"
 #include "platform/vmwarevi/soap/SoapBackend.h"
 #include "platform/orb/ActivityManager.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   GuestWatch::registerAgent();
   VmwareVI::Sim::registerBackends();
   VmwareVI::Soap::registerBackends();
+  VmwareVI::Rest::registerVsBackends();
   auto* loop = Orb::activityManager();
   try {
     Host::Daemon daemon(options);

@@ -6,6 +6,7 @@
 
 #include "VmwareViTestOwner.h"
 #include "platform/orb/ActivityManager.h"
+#include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/BatchedRestRequest.h"
 #include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/VmwareVsSm.h"
@@ -104,6 +105,26 @@ TEST_F(VmwareVsSmTest, TheFirstRequestStartsTheSessionAndLogsIn) {
     EXPECT_EQ(states->states, c.states) << c.url << " " << c.password;
     EXPECT_EQ(rest->faults(), c.faults) << c.url << " " << c.password;
   }
+}
+
+TEST_F(VmwareVsSmTest, TheBackendIsMadeWithTheTlsSettingsOfTheConfiguration) {
+  std::vector<TlsSettings> made;
+  vsBackendFactoryIs("tls-probe", [&](std::string const&, TlsSettings const& tls) -> Result<std::unique_ptr<VsBackend>> {
+    made.push_back(tls);
+    return Fault{Fault::Kind::unreachable, "Connect", "probe"};
+  });
+  configIs("tls-probe://manager", "default");
+  config->caFileIs("/etc/ca.pem");
+  run(heartbeat());
+  config->caFileIs("");
+  config->insecureSkipVerifyIs(true);
+  run(heartbeat());
+  vsBackendFactoryIs("tls-probe", nullptr);
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0].caFile, "/etc/ca.pem");
+  EXPECT_FALSE(made[0].skipVerification);
+  EXPECT_EQ(made[1].caFile, "");
+  EXPECT_TRUE(made[1].skipVerification);
 }
 
 TEST_F(VmwareVsSmTest, HeartbeatsWaitingDoTheSameWork) {

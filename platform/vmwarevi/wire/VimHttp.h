@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -29,10 +30,13 @@ struct VimHttpConfig {
   std::string caFile;
   // Bigger answers fail with answerTooLarge.
   std::size_t maxAnswerBytes = std::size_t{1} << 30;
+  // Refuses any URL but https, so that credentials never go in the clear.
+  bool httpsOnly = false;
 };
 
 struct HttpAnswer {
   long status = 0;
+  std::string statusLine;  // e.g. "HTTP/1.1 404 Not Found"
   std::size_t bodyBytes = 0;
   std::string start;  // the first bytes of the body, for messages
   std::size_t mostUnread = 0;  // the most bytes that arrived and waited for the reader at once
@@ -59,7 +63,12 @@ class VimHttp {
   // the reader made of the bytes that came.
   VimResult<HttpAnswer> postSoap(std::string const& url, std::string_view envelope, std::string const& soapAction,
                                  long serverWaitSeconds, BodyReader const& read);
-  VimResult<HttpAnswer> get(std::string const& url, BodyReader const& read);
+  // A plain GET with these extra header lines ("Accept: application/xml").
+  VimResult<HttpAnswer> get(std::string const& url, BodyReader const& read,
+                            std::initializer_list<std::string> headers = {});
+
+  // Every later request carries these credentials with HTTP Basic authentication, unasked.
+  void basicAuthIs(std::string const& username, std::string const& password);
 
   // Forgets the session cookie.
   void sessionClear();
@@ -73,6 +82,7 @@ class VimHttp {
  private:
   class Transfer;
   VimResult<HttpAnswer> perform(std::string const& url, long serverWaitSeconds, BodyReader const& read);
+  static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
   static int onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t);
 
@@ -82,6 +92,7 @@ class VimHttp {
   // The transfer in progress.
   AnswerBody pending_;  // arrived, not yet read
   std::string start_;
+  std::string statusLine_;
   std::size_t bodyBytes_ = 0;
   std::size_t mostUnread_ = 0;
   bool paused_ = false;
