@@ -29,33 +29,8 @@ std::string const kScenario = R"({
     "segments": [{"name": "web", "vni": 5001, "scope": "tz-lab", "portGroups": ["wire-a", "wire-b"]}]}
 })";
 
-// The synchronisation batch as the agent builds it; `scopePath` is the network scopes' resource.
-BatchedRestRequest::Ptr synchronize(char const* scopePath = "/api/2.0/vdn/scopes") {
-  auto const batch = batchedRestRequestFactory("Sychronize", VsDataType::synchronize, RestRequestType::get);
-  struct Member {
-    char const* name;
-    VsDataType what;
-    char const* path;
-  };
-  Member const members[] = {
-      {"Cluster", VsDataType::cluster, "/api/2.0/vdn/map/cluster"},
-      {"MulticastAddressRange", VsDataType::multicastAddressRange, "/api/2.0/vdn/config/multicasts"},
-      {"NetworkScope", VsDataType::networkScope, scopePath},
-      {"VniRange", VsDataType::vniRange, "/api/2.0/vdn/config/segments"},
-      {"VxlanSegment", VsDataType::vxlanSegment, "/api/2.0/vdn/virtualwires"}};
-  for (auto const& m : members) {
-    auto const r = restRequestFactory(m.name, m.what, RestRequestType::get);
-    r->resourcePathIs(m.path);
-    batch->restRequestIs(r);
-  }
-  return batch;
-}
-
-RestRequest::Ptr heartbeat() {
-  auto const r = restRequestFactory("HeartBeat", VsDataType::heartBeat, RestRequestType::get);
-  r->resourcePathIs("/api/2.0/global/heartbeat");
-  return r;
-}
+using Sim::heartbeat;
+using Sim::synchronize;
 
 struct VmwareVsSmTest : ::testing::Test {
   Sim::TestWorld world{true};

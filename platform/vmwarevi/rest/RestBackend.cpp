@@ -15,16 +15,9 @@ namespace VmwareVI::Rest {
 
 namespace {
 
-VimHttpConfig httpConfig(TlsSettings const& tls) {
-  VimHttpConfig c;
-  c.receiveTimeoutSeconds = SOCKET_RECV_TIMEOUT;
+VimHttpConfig withTls(VimHttpConfig c, TlsSettings const& tls) {
   c.skipTlsVerification = tls.skipVerification;
   c.caFile = tls.caFile;
-  c.maxAnswerBytes = RestBackend::kMaxAnswerBytes;
-  return c;
-}
-
-VimHttpConfig httpsOnly(VimHttpConfig c) {
   c.httpsOnly = true;
   return c;
 }
@@ -54,10 +47,17 @@ void registerVsBackends() {
   });
 }
 
-RestBackend::RestBackend(std::string const& url, TlsSettings const& tls) : RestBackend(url, httpConfig(tls)) {}
+VimHttpConfig RestBackend::defaultHttp() {
+  VimHttpConfig c;
+  c.receiveTimeoutSeconds = SOCKET_RECV_TIMEOUT;
+  c.maxAnswerBytes = kMaxAnswerBytes;
+  return c;
+}
 
-RestBackend::RestBackend(std::string url, VimHttpConfig http)
-    : url_(withoutTrailingSlash(std::move(url))), tlsUnverified_(http.skipTlsVerification), http_(httpsOnly(std::move(http))) {}
+RestBackend::RestBackend(std::string url, TlsSettings const& tls, VimHttpConfig http)
+    : url_(withoutTrailingSlash(std::move(url))),
+      tlsUnverified_(tls.skipVerification),
+      http_(withTls(std::move(http), tls)) {}
 
 Outcome RestBackend::get(std::string const& call, std::string const& resource,
                          std::function<void(VimXmlReader&)> const& decode) {

@@ -25,9 +25,9 @@ class RestBackend : public VsBackend {
   static constexpr std::size_t kMaxAnswerBytes = std::size_t{64} << 20;
   static constexpr char kHeartbeatPath[] = "/api/2.0/global/heartbeat";
 
-  RestBackend(std::string const& url, TlsSettings const& tls);
-  // For tests: the transport settings as they are.
-  RestBackend(std::string url, VimHttpConfig http);
+  // The transport's settings: `http` with the TLS settings applied.
+  RestBackend(std::string url, TlsSettings const& tls, VimHttpConfig http = defaultHttp());
+  static VimHttpConfig defaultHttp();
 
   // Logging in is a heartbeat with the credentials, which every later request carries.
   Outcome login(std::string const& username, std::string const& password) override;
