@@ -43,6 +43,8 @@ class DaemonProcess {
   fs::path config() const { return dir_ / "guestwatchd.json"; }
   std::string log() const { return readFile(dir_ / "guestwatchd.log"); }
   void configIs(std::string const& text) const { std::ofstream(config()) << text; }
+  // The traces the daemon writes to its log, e.g. "GuestWatch/0-9"; taken at the next start.
+  void traceIs(std::string spec) { trace_ = std::move(spec); }
 
   // The launcher restarts the daemon on exit status 0 and 255, as a switch's launcher does.
   void start() {
@@ -51,7 +53,7 @@ class DaemonProcess {
       setpgid(0, 0);
       std::string const logPath = (dir_ / "guestwatchd.log").string();
       freopen(logPath.c_str(), "a", stderr);
-      setenv("GUESTWATCH_TRACE", "GuestWatch/0-6", 1);
+      setenv("GUESTWATCH_TRACE", trace_.c_str(), 1);
       std::string const launcher = std::string(GW_SOURCE_DIR) + "/scripts/guestwatchd-launcher";
       std::string const cfg = config().string(), sock = socket(), state = (dir_ / "state.json").string();
       execl(launcher.c_str(), launcher.c_str(), GW_DAEMON, "--config", cfg.c_str(), "--socket", sock.c_str(),
@@ -96,6 +98,7 @@ class DaemonProcess {
   std::string socket() const { return (dir_ / "cli.sock").string(); }
 
   fs::path dir_;
+  std::string trace_ = "GuestWatch/0-6";
   pid_t pid_ = 0;
 };
 
