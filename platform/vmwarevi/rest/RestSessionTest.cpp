@@ -209,6 +209,15 @@ TEST_F(RestSessionTest, ABadAnswerFailsTheReadAndTheModelKeepsWhatItHad) {
   EXPECT_EQ(vs->networkScopes(), 1u);
 }
 
+TEST_F(RestSessionTest, APageWithoutWiresBeforeTheTotalFailsTheRead) {
+  run(synchronize());
+  fake->answer("/api/2.0/vdn/virtualwires", 200,
+               "<virtualWires><dataPage><pagingInfo><totalCount>3</totalCount></pagingInfo></dataPage></virtualWires>");
+  run(synchronize());
+  EXPECT_EQ(rest->lastFault(), "/api/2.0/vdn/virtualwires: malformed answer: no virtual wire from 0 of 3");
+  EXPECT_EQ(vs->vxlanSegments(), 2u);
+}
+
 TEST_F(RestSessionTest, AStalledAnswerIsATimeOutAndTheNextRequestLogsInAgain) {
   http.receiveTimeoutSeconds = 1;
   run(synchronize());
