@@ -1,12 +1,15 @@
 // The vShield session driver: what it queues on its REST thread and when, and its CLI callback.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "platform/cmdreq/AgentCommandRequestDirSm.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Dir.h"
+#include "platform/orb/Trace.h"
+#include "platform/vmwarevi/ClientGlobals.h"
 #include "platform/vmwarevi/BatchedRestRequest.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "vshield/VShieldCallback.h"
@@ -165,6 +168,26 @@ TEST_F(VShieldSessionAgentSmTest, StartUpRegistersTheVxlanCallbackWithBothModels
   EXPECT_EQ(callback->name(), "GuestWatch");
   EXPECT_EQ(callback->vi(), vi);
   EXPECT_EQ(callback->vs(), vs);
+}
+
+TEST_F(VShieldSessionAgentSmTest, AFailingSigpipeQueryIsTracedAndStartUpGoesOn) {
+  auto const before = VmwareVI::sigactionQueryIs([](int, struct sigaction const*, struct sigaction*) {
+    errno = EINVAL;
+    return -1;
+  });
+  Orb::TraceCapture traces;
+  Orb::traceSettingsIs("GuestWatch/6");
+  make();
+  Orb::traceSettingsIs("");
+  VmwareVI::sigactionQueryIs(before);
+  bool traced = false;
+  for (auto const& r : traces.records())
+    traced |= r.level == 6 && r.message.stringValue() == "Error setting signal action: Invalid argument";
+  EXPECT_TRUE(traced);
+  ASSERT_TRUE(driver->cliRequestDirSm());
+  EXPECT_EQ(driver->cliRequestDirSm()->agentCommandCallback("VShieldCallback"), driver->vShieldCallback());
+  advanceTo(1012.0);
+  EXPECT_EQ(names().size(), 3u);  // keep-alives at 1000, 1005 and 1010
 }
 
 TEST_F(VShieldSessionAgentSmTest, SwitchedOffTheTimersWait) {

@@ -15,6 +15,20 @@
 // its fixtures.
 namespace VshieldTest {
 
+// What an Authorization header of HTTP Basic carries for these credentials.
+inline std::string basicCredentials(std::string const& user, std::string const& password) {
+  static char const kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string const in = user + ":" + password;
+  std::string out;
+  for (std::size_t i = 0; i < in.size(); i += 3) {
+    unsigned const n = (static_cast<unsigned char>(in[i]) << 16) |
+                       (i + 1 < in.size() ? static_cast<unsigned char>(in[i + 1]) << 8 : 0) |
+                       (i + 2 < in.size() ? static_cast<unsigned char>(in[i + 2]) : 0);
+    for (std::size_t k = 0; k < 4; ++k) out += i + k <= in.size() ? kDigits[(n >> (18 - 6 * k)) & 63] : '=';
+  }
+  return out;
+}
+
 struct FakeOptions {
   std::string user = "admin";
   std::string password = "Vs-pw&<1>";
@@ -46,6 +60,8 @@ class FakeVshield {
   std::string caFile() const { return dir_ + "/cert.pem"; }
   std::string const& dir() const { return dir_; }
   FakeOptions const& options() const { return options_; }
+  // What the Authorization header of its credentials carries.
+  std::string basicCredentials() const { return VshieldTest::basicCredentials(options_.user, options_.password); }
 
   // A command of the script ("answer PATH STATUS FILE", "stall PATH"...); waits for it to be taken.
   void command(std::string const& line) {

@@ -27,24 +27,9 @@ json_t const* field(Json const& root, std::initializer_list<char const*> path) {
   return at;
 }
 
-// What the Authorization header of the fake's credentials carries.
-std::string basicCredentials(std::string const& user, std::string const& password) {
-  static char const kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string const in = user + ":" + password;
-  std::string out;
-  for (std::size_t i = 0; i < in.size(); i += 3) {
-    unsigned const n = (static_cast<unsigned char>(in[i]) << 16) |
-                       (i + 1 < in.size() ? static_cast<unsigned char>(in[i + 1]) << 8 : 0) |
-                       (i + 2 < in.size() ? static_cast<unsigned char>(in[i + 2]) : 0);
-    for (std::size_t k = 0; k < 4; ++k) out += i + k <= in.size() ? kDigits[(n >> (18 - 6 * k)) & 63] : '=';
-  }
-  return out;
-}
-
 TEST(VshieldEndToEndTest, AnHttpsSessionOnTheFakeManagerFillsTheModelAndKeepsThePasswordSecret) {
   if (::access("/usr/bin/openssl", X_OK) != 0 || ::access("/usr/bin/python3", X_OK) != 0)
     GTEST_SKIP() << "python3 or openssl not found";
-  ASSERT_EQ(basicCredentials("Aladdin", "open sesame"), "QWxhZGRpbjpvcGVuIHNlc2FtZQ==");  // RFC 7617's example
   FakeVshield fake;
   DaemonProcess daemon("vshield");
   std::string const session = R"("vshield": {"url": ")" + fake.url() + R"(", "username": ")" + fake.options().user +
@@ -75,7 +60,7 @@ TEST(VshieldEndToEndTest, AnHttpsSessionOnTheFakeManagerFillsTheModelAndKeepsThe
   EXPECT_EQ(log.find("not verified"), std::string::npos);
   std::string const outputs[] = {log, daemon.dump(""), daemon.dump("agents/1"),
                                  daemon.dump("guestwatch/config/session/1/vsConfig")};
-  for (auto const& secret : {fake.options().password, basicCredentials(fake.options().user, fake.options().password)})
+  for (auto const& secret : {fake.options().password, fake.basicCredentials()})
     for (auto const& text : outputs) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
   daemon.stop();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/orb/EventLog.h"
+#include "platform/orb/Trace.h"
 #include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/VmwareVsSm.h"
 #include "platform/vmwarevi/rest/RestBackend.h"
@@ -244,6 +245,25 @@ TEST_F(RestSessionTest, AfterTheManagerRestartsTheSessionReconnects) {
   auto const requests = fake->requests();
   ASSERT_FALSE(requests.empty());
   EXPECT_TRUE(std::ranges::all_of(requests, [](FakeRequest const& r) { return r.authorized; }));
+}
+
+TEST_F(RestSessionTest, CredentialsAppearInNoTraceMessageOrStatus) {
+  EXPECT_EQ(VshieldTest::basicCredentials("Aladdin", "open sesame"), "QWxhZGRpbjpvcGVuIHNlc2FtZQ==");  // RFC 7617's
+  std::vector<std::string> texts;
+  Orb::traceCoverageStreamIs([&](Orb::TraceRecord const& r) { texts.push_back(r.message.stringValue()); });
+  run(synchronize());
+  configIs("wrong-pw", TlsSettings{fake->caFile(), false});
+  run(heartbeat());
+  Orb::traceCoverageStreamIs(nullptr);
+  ASSERT_GT(texts.size(), 5u);
+  texts.push_back(rest->lastFault().stringValue());
+  for (auto const& e : events()) texts.push_back(e);
+  std::string const user = fake->options().user, password = fake->options().password;
+  for (auto const& t : texts) {
+    for (auto const& secret : {password, VshieldTest::basicCredentials(user, password), std::string("wrong-pw"),
+                               VshieldTest::basicCredentials(user, "wrong-pw"), std::string("Authorization")})
+      EXPECT_EQ(t.find(secret), std::string::npos) << t;
+  }
 }
 
 // The manager pages the wires however it likes; every one arrives once, in order.
