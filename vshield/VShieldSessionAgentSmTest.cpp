@@ -170,20 +170,21 @@ TEST_F(VShieldSessionAgentSmTest, StartUpRegistersTheVxlanCallbackWithBothModels
   EXPECT_EQ(callback->vs(), vs);
 }
 
-TEST_F(VShieldSessionAgentSmTest, AFailingSigpipeQueryIsTracedAndStartUpGoesOn) {
+TEST_F(VShieldSessionAgentSmTest, StartUpIsTracedAndGoesOnAfterAFailingSigpipeQuery) {
   auto const before = VmwareVI::sigactionQueryIs([](int, struct sigaction const*, struct sigaction*) {
     errno = EINVAL;
     return -1;
   });
   Orb::TraceCapture traces;
-  Orb::traceSettingsIs("GuestWatch/6");
+  Orb::traceSettingsIs("GuestWatch/5-6");
   make();
   Orb::traceSettingsIs("");
   VmwareVI::sigactionQueryIs(before);
-  bool traced = false;
-  for (auto const& r : traces.records())
-    traced |= r.level == 6 && r.message.stringValue() == "Error setting signal action: Invalid argument";
-  EXPECT_TRUE(traced);
+  std::vector<std::pair<Orb::U32, std::string>> traced;
+  for (auto const& r : traces.records()) traced.emplace_back(r.level, r.message.stringValue());
+  EXPECT_EQ(traced, (std::vector<std::pair<Orb::U32, std::string>>{
+                        {5, "void GuestWatch::VShieldSessionAgentSm::handleInitialized()"},
+                        {6, "Error setting signal action: Invalid argument"}}));
   ASSERT_TRUE(driver->cliRequestDirSm());
   EXPECT_EQ(driver->cliRequestDirSm()->agentCommandCallback("VShieldCallback"), driver->vShieldCallback());
   advanceTo(1012.0);
