@@ -162,6 +162,16 @@ TEST_F(RestSessionTest, TheCertificateIsVerifiedUnlessTheSessionSaysOtherwise) {
   }
 }
 
+TEST_F(RestSessionTest, OnlyHttpsIsSpoken) {
+  std::string const plain = "http" + fake->url().substr(5);
+  RestBackend backend(plain, TlsSettings{fake->caFile(), false});
+  auto const f = backend.login(fake->options().user, fake->options().password);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->kind, Fault::Kind::unreachable);
+  EXPECT_NE(f->text.find("not supported"), std::string::npos) << f->text;
+  EXPECT_TRUE(fake->requests().empty());
+}
+
 TEST_F(RestSessionTest, ARedirectIsNotFollowed) {
   fake->command(std::string("redirect ") + kScopes + " " + fake->url() + "/elsewhere");
   run(synchronize());
