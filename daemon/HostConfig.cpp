@@ -208,6 +208,13 @@ std::string readPassword(Node const& n) {
   return password;
 }
 
+// "caFile" and "insecureSkipVerify" of a server's object, into its settings `c`.
+template <class C>
+void readTls(Node const& n, C& c) {
+  if (auto const ca = n.text("caFile"); ca && !ca->empty()) c.caFile = fieldFile(n, "caFile", *ca).first;
+  c.insecureSkipVerify = n.flag("insecureSkipVerify", false);
+}
+
 SessionConfig readSession(Node const& n) {
   n.onlyFields({"slice", "enabled", "vcenter", "vshield"});
   SessionConfig s;
@@ -225,11 +232,14 @@ SessionConfig readSession(Node const& n) {
   s.vcenter.allowedVlans = vc->text("allowedVlans").value_or("");
   auto check = BrixUtils::computeVlanSet(BrixUtils::VlanIdSet::Ptr(new BrixUtils::VlanIdSet), s.vcenter.allowedVlans);
   if (!check) vc->fail("allowedVlans", check.error.stringValue());
-  if (auto const ca = vc->text("caFile"); ca && !ca->empty()) s.vcenter.caFile = fieldFile(*vc, "caFile", *ca).first;
-  s.vcenter.insecureSkipVerify = vc->flag("insecureSkipVerify", false);
+  readTls(*vc, s.vcenter);
   if (auto vs = n.child("vshield")) {
-    vs->onlyFields({"url", "username", "password", "passwordFile"});
-    s.vshield = VshieldConfig{vs->text("url") ? urlOf(*vs) : "", vs->text("username").value_or(""), readPassword(*vs)};
+    vs->onlyFields({"url", "username", "password", "passwordFile", "caFile", "insecureSkipVerify"});
+    VshieldConfig& v = s.vshield.emplace();
+    v.url = vs->text("url") ? urlOf(*vs) : "";
+    v.username = vs->text("username").value_or("");
+    v.password = readPassword(*vs);
+    readTls(*vs, v);
   }
   return s;
 }

@@ -44,6 +44,8 @@ struct VshieldConfig {
   std::string url;
   std::string username;
   std::string password;
+  std::string caFile;  // as VcenterConfig's
+  bool insecureSkipVerify = false;
 };
 
 struct SessionConfig {

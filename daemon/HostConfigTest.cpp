@@ -70,14 +70,19 @@ TEST_F(HostConfigTest, TlsSettingsDefaultToVerifyingAndTheCaFileIsFoundBesideThe
     std::filesystem::create_directory(dir / folder);
     write(std::string(folder) + "/vc.pem", "-----BEGIN CERTIFICATE-----\n");
   }
+  // The vShield manager's object takes the same settings as vCenter's.
   for (auto const& c : cases) {
     auto const config = readHostConfig(
         write("gw.json", std::string(R"({"switch": {"bridgeMac": "02:00:00:00:00:01"}, "sessions": [{"slice": "1",
             "vcenter": {"url": "https://vc.lab/sdk", "username": "u", "password": "p")") +
+                             c.tls + R"(}, "vshield": {"url": "https://vs.lab", "username": "u", "password": "p")" +
                              c.tls + "}}]}"));
     ASSERT_EQ(config.sessions.size(), 1u) << c.tls;
     EXPECT_EQ(config.sessions[0].vcenter.caFile, c.caFile) << c.tls;
     EXPECT_EQ(config.sessions[0].vcenter.insecureSkipVerify, c.insecure) << c.tls;
+    ASSERT_TRUE(config.sessions[0].vshield) << c.tls;
+    EXPECT_EQ(config.sessions[0].vshield->caFile, c.caFile) << c.tls;
+    EXPECT_EQ(config.sessions[0].vshield->insecureSkipVerify, c.insecure) << c.tls;
   }
 }
 
@@ -157,11 +162,12 @@ TEST_F(HostConfigTest, AMissingOrUnreadableConfigurationFileIsSaidSo) {
   }
 }
 
-// A session whose vCenter names `field` and its value.
-std::string withFile(char const* field, std::string const& value) {
+// A session whose vCenter (or vShield manager) names `field` and its value.
+std::string withFile(char const* field, std::string const& value, bool vshield = false) {
+  std::string const named = R"(", ")" + std::string(field) + R"(": ")" + value;
   return std::string(R"({"switch": {"bridgeMac": "02:00:00:00:00:01"}, "sessions": [{"slice": "1",
-      "vcenter": {"url": "https://vc.lab/sdk", ")") +
-         field + R"(": ")" + value + R"("}}]})";
+      "vcenter": {"url": "https://vc.lab/sdk)") +
+         (vshield ? R"("}, "vshield": {"url": "https://vs.lab)" + named : named) + R"("}}]})";
 }
 
 TEST_F(HostConfigTest, PasswordAndCaFilesMustBeNonEmptyRegularFilesOfBoundedSize) {
@@ -188,14 +194,17 @@ TEST_F(HostConfigTest, PasswordAndCaFilesMustBeNonEmptyRegularFilesOfBoundedSize
       {"caFile", "fifo", "is not a regular file"},
       {"caFile", "empty", "is empty"},
   };
-  for (auto const& c : cases) {
-    std::string const path = write("gw.json", withFile(c.field, c.file));
-    std::string const named = c.file.starts_with("/") ? c.file : (dir / c.file).lexically_normal().string();
-    try {
-      readHostConfig(path);
-      ADD_FAILURE() << "accepted: " << c.field << " " << c.file;
-    } catch (ConfigError const& e) {
-      EXPECT_EQ(std::string(e.what()), path + ": sessions[0].vcenter." + c.field + " \"" + named + "\" " + c.why);
+  for (bool const vshield : {false, true}) {
+    for (auto const& c : cases) {
+      std::string const path = write("gw.json", withFile(c.field, c.file, vshield));
+      std::string const named = c.file.starts_with("/") ? c.file : (dir / c.file).lexically_normal().string();
+      try {
+        readHostConfig(path);
+        ADD_FAILURE() << "accepted: " << c.field << " " << c.file << " " << vshield;
+      } catch (ConfigError const& e) {
+        EXPECT_EQ(std::string(e.what()), path + ": sessions[0]." + (vshield ? "vshield." : "vcenter.") + c.field +
+                                             " \"" + named + "\" " + c.why);
+      }
     }
   }
 }

@@ -132,6 +132,8 @@ void sessionEntitiesIs(Ledger::EntityManager& em, std::vector<SessionConfig> con
     vs->urlIs(s.vshield->url);
     vs->usernameIs(s.vshield->username);
     vs->passwordIs(s.vshield->password);
+    vs->caFileIs(s.vshield->caFile);
+    vs->insecureSkipVerifyIs(s.vshield->insecureSkipVerify);
   }
   syncKeys(enable->entryIteratorConst(), enabled, none, [&](Orb::Name const& n) { enable->entityIs(n, "Orb::Dir"); });
 }

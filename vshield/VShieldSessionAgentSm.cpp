@@ -59,6 +59,7 @@ void VShieldSessionAgentSm::vShieldCallbackIs(Orb::Ptr<VShieldCallback> const& c
 }
 
 void VShieldSessionAgentSm::handleInitialized() {
+  GW_TRACE(5, "void GuestWatch::VShieldSessionAgentSm::handleInitialized()");
   synchronize_->timeMinIs(in_.clock->now() + kFirstSynchronize);
   initializedIs(true);
   VmwareVI::cliRequestsAnsweredIs(*cliRequestDirSmIs(Orb::Ptr<Orb::ActivityConfig>()), in_.cliRequestStatus);

@@ -1,6 +1,7 @@
 // The vShield session driver: what it queues on its REST thread and when, and its CLI callback.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Dir.h"
 #include "platform/orb/TestLoop.h"
+#include "platform/orb/Trace.h"
+#include "platform/vmwarevi/ClientGlobals.h"
 #include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "vshield/VShieldCallback.h"
@@ -165,6 +168,27 @@ TEST_F(VShieldSessionAgentSmTest, StartUpRegistersTheVxlanCallbackWithBothModels
   EXPECT_EQ(callback->name(), "GuestWatch");
   EXPECT_EQ(callback->vi(), vi);
   EXPECT_EQ(callback->vs(), vs);
+}
+
+TEST_F(VShieldSessionAgentSmTest, StartUpIsTracedAndGoesOnAfterAFailingSigpipeQuery) {
+  auto const before = VmwareVI::sigactionQueryIs([](int, struct sigaction const*, struct sigaction*) {
+    errno = EINVAL;
+    return -1;
+  });
+  Orb::TraceCapture traces;
+  Orb::traceSettingsIs("GuestWatch/5-6");
+  make();
+  Orb::traceSettingsIs("");
+  VmwareVI::sigactionQueryIs(before);
+  std::vector<std::pair<Orb::U32, std::string>> traced;
+  for (auto const& r : traces.records()) traced.emplace_back(r.level, r.message.stringValue());
+  EXPECT_EQ(traced, (std::vector<std::pair<Orb::U32, std::string>>{
+                        {5, "void GuestWatch::VShieldSessionAgentSm::handleInitialized()"},
+                        {6, "Error setting signal action: Invalid argument"}}));
+  ASSERT_TRUE(driver->cliRequestDirSm());
+  EXPECT_EQ(driver->cliRequestDirSm()->agentCommandCallback("VShieldCallback"), driver->vShieldCallback());
+  advanceTo(1012.0);
+  EXPECT_EQ(names().size(), 3u);  // keep-alives at 1000, 1005 and 1010
 }
 
 TEST_F(VShieldSessionAgentSmTest, SwitchedOffTheTimersWait) {

@@ -21,6 +21,7 @@
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Exit.h"
 #include "platform/orb/Trace.h"
+#include "platform/vmwarevi/rest/RestBackend.h"
 #include "platform/vmwarevi/sim/Sim.h"
 #include "platform/vmwarevi/soap/SoapBackend.h"
 
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
   GuestWatch::registerAgent();
   VmwareVI::Sim::registerBackends();
   VmwareVI::Soap::registerBackends();
+  VmwareVI::Rest::registerVsBackends();
   try {
     if (!options.channel.empty()) return runSlice(options);
     runSupervisor(options);

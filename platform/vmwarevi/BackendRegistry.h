@@ -18,6 +18,6 @@ void vsBackendFactoryIs(std::string const& scheme, BackendFactory<VsBackend> fac
 
 // A backend for the URL, or the fault that says why there is none.
 Result<std::unique_ptr<Backend>> newBackend(std::string const& url, TlsSettings const& tls);
-Result<std::unique_ptr<VsBackend>> newVsBackend(std::string const& url, TlsSettings const& tls = {});
+Result<std::unique_ptr<VsBackend>> newVsBackend(std::string const& url, TlsSettings const& tls);
 
 }  // namespace VmwareVI

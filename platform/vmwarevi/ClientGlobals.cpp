@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/orb/Trace.h"
 
@@ -10,6 +11,14 @@ GW_TRACE_FILE("VmwareVI");
 namespace VmwareVI {
 
 struct sigaction currentAction {};
+
+namespace {
+
+SigactionQuery sigactionQuery = &::sigaction;
+
+}  // namespace
+
+SigactionQuery sigactionQueryIs(SigactionQuery query) { return std::exchange(sigactionQuery, query); }
 
 Orb::Ptr<Agent::AgentCommandRequestDirSm> cliRequestDirSmStarted(Orb::ChildSlot<Agent::AgentCommandRequestDirSm>& slot,
                                                                  Orb::Ptr<Orb::ActivityConfig> const& activityConfig,
@@ -26,7 +35,7 @@ Orb::Ptr<Agent::AgentCommandRequestDirSm> cliRequestDirSmStarted(Orb::ChildSlot<
 void cliRequestsAnsweredIs(Agent::AgentCommandRequestDirSm& commands,
                            Orb::Ptr<Agent::AgentCommandRequestStatus> const& status) {
   commands.statusIs(status);
-  if (sigaction(SIGPIPE, nullptr, &currentAction) != 0)
+  if (sigactionQuery(SIGPIPE, nullptr, &currentAction) != 0)
     GW_TRACE(6, "Error setting signal action: " << std::strerror(errno));
 }
 

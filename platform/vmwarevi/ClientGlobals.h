@@ -16,6 +16,11 @@ inline constexpr Orb::S32 SOCKET_RECV_TIMEOUT = 60;
 // The SIGPIPE disposition as the agent last queried it; the library never changes the disposition.
 extern struct sigaction currentAction;
 
+// How the SIGPIPE disposition is queried: sigaction by default; tests put a failing query in its place.
+// Returns the query it replaces.
+using SigactionQuery = int (*)(int signal, struct sigaction const* action, struct sigaction* current);
+SigactionQuery sigactionQueryIs(SigactionQuery query);
+
 // Closes a CLI client's socket once: the command-request framework's Agent::closeSocket.
 void closeSocket(Orb::U32 fd);
 

@@ -55,7 +55,7 @@ Job VmwareVsSm::workFor(WebServiceRequest const& request) {
 bool VmwareVsSm::doLogin(Worker& w, Credentials const& c) {
   if (backend_) return true;
   post(w, [](VmwareVsSm& sm) { sm.handleStarted(); });
-  auto made = newVsBackend(c.url);
+  auto made = newVsBackend(c.url, c.tls);
   if (!made.ok()) {
     doFault(w, made.fault());
     return false;
@@ -91,7 +91,8 @@ void VmwareVsSm::doFault(Worker& w, Fault const& f) {
 
 Credentials VmwareVsSm::credentials() const {
   if (!vsConfig_) return Credentials();
-  return Credentials{vsConfig_->url(), vsConfig_->username(), vsConfig_->password()};
+  return Credentials{vsConfig_->url(), vsConfig_->username(), vsConfig_->password(),
+                     TlsSettings{vsConfig_->caFile(), vsConfig_->insecureSkipVerify()}};
 }
 
 void VmwareVsSm::handleStarted() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/orb/ActivityManager.h"
+#include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/VmwareViTestOwner.h"
 #include "platform/vmwarevi/VmwareVsSm.h"
@@ -27,33 +28,8 @@ std::string const kScenario = R"({
     "segments": [{"name": "web", "vni": 5001, "scope": "tz-lab", "portGroups": ["wire-a", "wire-b"]}]}
 })";
 
-// The synchronisation batch as the agent builds it; `scopePath` is the network scopes' resource.
-BatchedRestRequest::Ptr synchronize(char const* scopePath = "/api/2.0/vdn/scopes") {
-  auto const batch = batchedRestRequestFactory("Sychronize", VsDataType::synchronize, RestRequestType::get);
-  struct Member {
-    char const* name;
-    VsDataType what;
-    char const* path;
-  };
-  Member const members[] = {
-      {"Cluster", VsDataType::cluster, "/api/2.0/vdn/map/cluster"},
-      {"MulticastAddressRange", VsDataType::multicastAddressRange, "/api/2.0/vdn/config/multicasts"},
-      {"NetworkScope", VsDataType::networkScope, scopePath},
-      {"VniRange", VsDataType::vniRange, "/api/2.0/vdn/config/segments"},
-      {"VxlanSegment", VsDataType::vxlanSegment, "/api/2.0/vdn/virtualwires"}};
-  for (auto const& m : members) {
-    auto const r = restRequestFactory(m.name, m.what, RestRequestType::get);
-    r->resourcePathIs(m.path);
-    batch->restRequestIs(r);
-  }
-  return batch;
-}
-
-RestRequest::Ptr heartbeat() {
-  auto const r = restRequestFactory("HeartBeat", VsDataType::heartBeat, RestRequestType::get);
-  r->resourcePathIs("/api/2.0/global/heartbeat");
-  return r;
-}
+using Sim::heartbeat;
+using Sim::synchronize;
 
 struct VmwareVsSmTest : ::testing::Test {
   Sim::TestWorld world{true};
@@ -103,6 +79,27 @@ TEST_F(VmwareVsSmTest, TheFirstRequestStartsTheSessionAndLogsIn) {
     EXPECT_EQ(states->states, c.states) << c.url << " " << c.password;
     EXPECT_EQ(rest->faults(), c.faults) << c.url << " " << c.password;
   }
+}
+
+TEST_F(VmwareVsSmTest, TheBackendIsMadeWithTheTlsSettingsOfTheConfiguration) {
+  std::vector<TlsSettings> made;
+  vsBackendFactoryIs("tls-probe",
+                     [&](std::string const&, TlsSettings const& tls) -> Result<std::unique_ptr<VsBackend>> {
+                       made.push_back(tls);
+                       return Fault{Fault::Kind::unreachable, "Connect", "probe"};
+                     });
+  configIs("tls-probe://manager", "default");
+  config->caFileIs("/etc/ca.pem");
+  run(heartbeat());
+  config->caFileIs("");
+  config->insecureSkipVerifyIs(true);
+  run(heartbeat());
+  vsBackendFactoryIs("tls-probe", nullptr);
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0].caFile, "/etc/ca.pem");
+  EXPECT_FALSE(made[0].skipVerification);
+  EXPECT_EQ(made[1].caFile, "");
+  EXPECT_TRUE(made[1].skipVerification);
 }
 
 TEST_F(VmwareVsSmTest, HeartbeatsWaitingDoTheSameWork) {

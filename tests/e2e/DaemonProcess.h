@@ -47,6 +47,8 @@ class DaemonProcess {
   fs::path config() const { return dir_ / "guestwatchd.json"; }
   std::string log() const { return readFile(dir_ / "guestwatchd.log"); }
   void configIs(std::string const& text) const { std::ofstream(config()) << text; }
+  // The traces the daemon writes to its log, e.g. "GuestWatch/0-9"; taken at the next start.
+  void traceIs(std::string spec) { trace_ = std::move(spec); }
 
   // The launcher restarts the daemon on exit status 0 and 255, as a switch's launcher does.
   void start() {
@@ -55,7 +57,7 @@ class DaemonProcess {
       setpgid(0, 0);
       std::string const logPath = (dir_ / "guestwatchd.log").string();
       freopen(logPath.c_str(), "a", stderr);
-      setenv("GUESTWATCH_TRACE", "GuestWatch/0-6", 1);
+      setenv("GUESTWATCH_TRACE", trace_.c_str(), 1);
       // A sanitizer's report ends a process with status 1, which a slice's supervisor reads as "no
       // vCenter settings, wait for a reload": make it a crash, restarted after the back-off.
       char const* sanitizer = getenv("ASAN_OPTIONS");
@@ -113,6 +115,7 @@ class DaemonProcess {
   }
 
   fs::path dir_;
+  std::string trace_ = "GuestWatch/0-6";
   pid_t pid_ = 0;
 };
 

@@ -11,6 +11,7 @@
 
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/TestLoop.h"
+#include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "platform/vmwarevi/sim/Sim.h"
@@ -70,5 +71,33 @@ struct SessionLog : SessionStatus::NotifieeConst {
   std::vector<int> states;
   void onSessionState() override { states.push_back(notifier()->sessionState()); }
 };
+
+// The synchronisation batch as the agent builds it; `scopePath` is the network scopes' resource.
+inline BatchedRestRequest::Ptr synchronize(char const* scopePath = "/api/2.0/vdn/scopes") {
+  auto const batch = batchedRestRequestFactory("Sychronize", VsDataType::synchronize, RestRequestType::get);
+  struct Member {
+    char const* name;
+    VsDataType what;
+    char const* path;
+  };
+  Member const members[] = {
+      {"Cluster", VsDataType::cluster, "/api/2.0/vdn/map/cluster"},
+      {"MulticastAddressRange", VsDataType::multicastAddressRange, "/api/2.0/vdn/config/multicasts"},
+      {"NetworkScope", VsDataType::networkScope, scopePath},
+      {"VniRange", VsDataType::vniRange, "/api/2.0/vdn/config/segments"},
+      {"VxlanSegment", VsDataType::vxlanSegment, "/api/2.0/vdn/virtualwires"}};
+  for (auto const& m : members) {
+    auto const r = restRequestFactory(m.name, m.what, RestRequestType::get);
+    r->resourcePathIs(m.path);
+    batch->restRequestIs(r);
+  }
+  return batch;
+}
+
+inline RestRequest::Ptr heartbeat() {
+  auto const r = restRequestFactory("HeartBeat", VsDataType::heartBeat, RestRequestType::get);
+  r->resourcePathIs("/api/2.0/global/heartbeat");
+  return r;
+}
 
 }  // namespace VmwareVI::Sim

@@ -6,27 +6,18 @@
 
 #include <utility>
 
-#include "platform/orb/ActivityManager.h"
-#include "platform/orb/EventLog.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/ClientGlobals.h"
-#include "platform/vmwarevi/Url.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "platform/vmwarevi/soap/Neighbours.h"
+#include "platform/vmwarevi/wire/TlsWarning.h"
 
 GW_TRACE_FILE("SoapBackend");
 
 namespace VmwareVI::Soap {
 
 namespace {
-
-Orb::LogHandle VMWAREVI_TLS_UNVERIFIED(
-    "VMWAREVI_TLS_UNVERIFIED", Orb::LogSeverity::warning, "The TLS certificate of vCenter %s is not verified.",
-    "The session's configuration turns certificate verification off (insecureSkipVerify), so the agent cannot "
-    "tell vCenter from a server posing as it.",
-    "Set caFile to the certificate authority that signed vCenter's certificate and remove insecureSkipVerify.", 3600.0,
-    1.0, 1);
 
 Fault faultOf(char const* rpc, VimError const& error) {
   Fault::Kind kind = Fault::Kind::unreachable;
@@ -98,11 +89,7 @@ Outcome SoapBackend::outcomeOf(char const* rpc, VimResult<T> const& result) {
 }
 
 Outcome SoapBackend::connect() {
-  if (tlsUnverified_) {
-    std::string const url = urlForDisplay(client_.url());
-    GW_TRACE(1, url << ": TLS certificate verification is off");
-    Orb::activityManager()->post([url] { Orb::log(VMWAREVI_TLS_UNVERIFIED, url); });
-  }
+  if (tlsUnverified_) tlsUnverifiedNoted("vCenter", client_.url());
   return outcomeOf("RetrieveServiceContent", client_.retrieveServiceContent());
 }
 

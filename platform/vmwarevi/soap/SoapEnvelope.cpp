@@ -45,7 +45,7 @@ VimOutcome readBody(VimXmlReader& reader, XmlElement const& body, std::string_vi
   if (reader.is(kSoapEnvelopeNamespace, "Fault")) {
     VimError error;
     error.kind = VimError::Kind::fault;
-    read(reader, child, error.fault);
+    readFields(reader, child, error.fault, fieldsOf(error.fault));
     error.message = error.fault.message;
     return error;
   }

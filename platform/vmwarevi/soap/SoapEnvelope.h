@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/vmwarevi/soap/AnswerBody.h"
-#include "platform/vmwarevi/soap/VimError.h"
 #include "platform/vmwarevi/soap/VimTypes.h"
-#include "platform/vmwarevi/soap/VimXmlReader.h"
+#include "platform/vmwarevi/wire/AnswerBody.h"
+#include "platform/vmwarevi/wire/VimError.h"
+#include "platform/vmwarevi/wire/VimXmlReader.h"
 
 typedef struct _xmlBuffer xmlBuffer;
 typedef struct _xmlTextWriter xmlTextWriter;

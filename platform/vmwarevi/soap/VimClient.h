@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/vmwarevi/soap/VimError.h"
-#include "platform/vmwarevi/soap/VimHttp.h"
 #include "platform/vmwarevi/soap/VimTypes.h"
+#include "platform/vmwarevi/wire/VimError.h"
+#include "platform/vmwarevi/wire/VimHttp.h"
 
 // The exchanges of the vSphere Web Services API that follow a vCenter inventory. Blocking; touches no
 // entity; one thread at a time per client. Calls that need the service content fetch it on first use.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/vmwarevi/soap/VimTypes.h"
-#include "platform/vmwarevi/soap/VimXmlReader.h"
+#include "platform/vmwarevi/wire/VimXmlReader.h"
 
 // Table-driven decoding of vSphere data objects: each struct lists the child elements it keeps and the
 // member each goes into (see VimFields.h); the member's type picks how its text or children are read.
@@ -34,6 +34,12 @@ struct EnumText {
 void read(VimXmlReader& reader, XmlElement const& element, std::string& value);
 void read(VimXmlReader& reader, XmlElement const& element, bool& value);
 void read(VimXmlReader& reader, XmlElement const& element, MoRef& value);
+
+// Data objects read through their table `fieldsOf(T)`. Declared ahead of the containers' readers, which
+// find it by ordinary lookup: argument-dependent lookup does not reach this namespace from the reader's.
+template <class T>
+requires requires(T const& t) { fieldsOf(t); }
+void read(VimXmlReader& reader, XmlElement const& element, T& value);
 
 template <std::integral T>
 requires(!std::same_as<T, bool>) void read(VimXmlReader& reader, XmlElement const& element, T& value) {
@@ -82,7 +88,6 @@ void readFields(VimXmlReader& reader, XmlElement const& element, T& value,
   }
 }
 
-// Data objects read through their table `fieldsOf(T)`.
 template <class T>
 requires requires(T const& t) { fieldsOf(t); }
 void read(VimXmlReader& reader, XmlElement const& element, T& value) {

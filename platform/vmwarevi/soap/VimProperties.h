@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/vmwarevi/soap/VimTypes.h"
-#include "platform/vmwarevi/soap/VimXmlReader.h"
+#include "platform/vmwarevi/wire/VimXmlReader.h"
 
 // The inventory the client follows: which properties of which managed object types the property filter
 // asks for, and how each value is decoded. One table serves the filter request and the decoding.

@@ -14,6 +14,7 @@
 
 namespace {
 
+using namespace VmwareVI;
 using namespace VmwareVI::Soap;
 
 struct Options {

@@ -1,4 +1,4 @@
-#include "platform/vmwarevi/soap/VimHttp.h"
+#include "platform/vmwarevi/wire/VimHttp.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <new>
 
-namespace VmwareVI::Soap {
+namespace VmwareVI {
 
 namespace {
 
@@ -137,6 +137,11 @@ VimHttp::VimHttp(VimHttpConfig config) : config_(std::move(config)) {
   curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, config_.skipTlsVerification ? 0L : 1L);
   curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, config_.skipTlsVerification ? 0L : 2L);
   if (!config_.caFile.empty()) curl_easy_setopt(curl_, CURLOPT_CAINFO, config_.caFile.c_str());
+  if (config_.httpsOnly) curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "https");
+  // A redirect is an answer like any other: following it would take the credentials along.
+  curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &VimHttp::onHeader);
+  curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &VimHttp::onBody);
   curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
   // libcurl's own low-speed limit averages over several seconds (what was sent counts too), so a stall
@@ -152,6 +157,23 @@ VimHttp::~VimHttp() {
 }
 
 void VimHttp::sessionClear() { curl_easy_setopt(curl_, CURLOPT_COOKIELIST, "ALL"); }
+
+void VimHttp::basicAuthIs(std::string const& username, std::string const& password) {
+  curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+  curl_easy_setopt(curl_, CURLOPT_USERNAME, username.c_str());
+  curl_easy_setopt(curl_, CURLOPT_PASSWORD, password.c_str());
+}
+
+std::size_t VimHttp::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
+  auto* http = static_cast<VimHttp*>(self);
+  std::string_view line(data, size * count);
+  // The last status line counts: an interim "100 Continue" has one too.
+  if (line.starts_with("HTTP/")) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    http->statusLine_ = line.substr(0, kStartBytes);
+  }
+  return size * count;
+}
 
 std::size_t VimHttp::onBody(char* data, std::size_t size, std::size_t count, void* self) {
   auto* http = static_cast<VimHttp*>(self);
@@ -210,9 +232,14 @@ VimResult<HttpAnswer> VimHttp::postSoap(std::string const& url, std::string_view
   return result;
 }
 
-VimResult<HttpAnswer> VimHttp::get(std::string const& url, BodyReader const& read) {
+VimResult<HttpAnswer> VimHttp::get(std::string const& url, BodyReader const& read,
+                                   std::initializer_list<std::string> headers) {
+  SList list = headerList(headers);
+  curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, list.get());
   curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
-  return perform(url, 0, read);
+  auto result = perform(url, 0, read);
+  curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
+  return result;
 }
 
 VimResult<HttpAnswer> VimHttp::perform(std::string const& url, long serverWaitSeconds, BodyReader const& read) {
@@ -220,6 +247,7 @@ VimResult<HttpAnswer> VimHttp::perform(std::string const& url, long serverWaitSe
   char errorText[CURL_ERROR_SIZE] = "";
   pending_ = AnswerBody();
   start_.clear();
+  statusLine_.clear();
   bodyBytes_ = mostUnread_ = 0;
   paused_ = false;
   tooLarge_ = stalled_ = overdue_ = stopped_ = false;
@@ -257,7 +285,8 @@ VimResult<HttpAnswer> VimHttp::perform(std::string const& url, long serverWaitSe
   answer.bodyBytes = bodyBytes_;
   answer.mostUnread = mostUnread_;
   answer.start = std::move(start_);
+  answer.statusLine = std::move(statusLine_);
   return answer;
 }
 
-}  // namespace VmwareVI::Soap
+}  // namespace VmwareVI

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace VmwareVI::Soap {
+namespace VmwareVI {
 
 // What the XML reader reads an answer from: a body held in memory, or one still arriving.
 class ByteSource {
@@ -34,4 +34,4 @@ class AnswerBody : public ByteSource {
   std::size_t size_ = 0;
 };
 
-}  // namespace VmwareVI::Soap
+}  // namespace VmwareVI

@@ -1,9 +1,9 @@
-#include "platform/vmwarevi/soap/AnswerBody.h"
+#include "platform/vmwarevi/wire/AnswerBody.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace VmwareVI::Soap {
+namespace VmwareVI {
 
 void AnswerBody::append(char const* data, std::size_t size) {
   size_ += size;
@@ -34,4 +34,4 @@ std::size_t AnswerBody::read(char* out, std::size_t size) {
   return done;
 }
 
-}  // namespace VmwareVI::Soap
+}  // namespace VmwareVI

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/vmwarevi/soap/AnswerBody.h"
+#include "platform/vmwarevi/wire/AnswerBody.h"
 
-namespace VmwareVI::Soap {
+namespace VmwareVI {
 namespace {
 
 // Bytes cross the 1 MiB chunk boundaries unchanged, whatever sizes they come and go in.
@@ -30,4 +30,4 @@ TEST(AnswerBodyTest, ReadsBackWhatWasAppendedAcrossChunks) {
 }
 
 }  // namespace
-}  // namespace VmwareVI::Soap
+}  // namespace VmwareVI

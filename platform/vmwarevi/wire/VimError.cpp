@@ -1,6 +1,6 @@
-#include "platform/vmwarevi/soap/VimError.h"
+#include "platform/vmwarevi/wire/VimError.h"
 
-namespace VmwareVI::Soap {
+namespace VmwareVI {
 
 std::string_view kindName(VimError::Kind kind) {
   switch (kind) {
@@ -41,4 +41,4 @@ std::string describe(VimError const& error) {
   return text;
 }
 
-}  // namespace VmwareVI::Soap
+}  // namespace VmwareVI

@@ -1,4 +1,4 @@
-#include "platform/vmwarevi/soap/VimXmlReader.h"
+#include "platform/vmwarevi/wire/VimXmlReader.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace VmwareVI::Soap {
+namespace VmwareVI {
 
 namespace {
 
@@ -215,4 +215,4 @@ void VimXmlReader::finish() {
   }
 }
 
-}  // namespace VmwareVI::Soap
+}  // namespace VmwareVI

@@ -6,10 +6,10 @@
 #include <utility>
 #include <variant>
 
-// How one exchange with a vSphere server fails. Texts never hold credentials.
-namespace VmwareVI::Soap {
+// How one exchange with a vSphere or vShield server fails. Texts never hold credentials.
+namespace VmwareVI {
 
-// A SOAP fault as the server sent it.
+// A SOAP fault as a vSphere server sent it.
 struct VimFault {
   std::string type;     // the fault's type, e.g. "InvalidLogin", "NotAuthenticated"
   std::string code;     // faultcode, e.g. "ServerFaultCode"
@@ -64,4 +64,4 @@ class VimResult {
 // An exchange without a value: empty on success.
 using VimOutcome = std::optional<VimError>;
 
-}  // namespace VmwareVI::Soap
+}  // namespace VmwareVI

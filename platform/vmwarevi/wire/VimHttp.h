@@ -6,16 +6,18 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
-#include "platform/vmwarevi/soap/AnswerBody.h"
-#include "platform/vmwarevi/soap/VimError.h"
+#include "platform/vmwarevi/wire/AnswerBody.h"
+#include "platform/vmwarevi/wire/VimError.h"
 
-// HTTPS transport of the vSphere client: one libcurl handle, so the connection stays open between calls
-// and the server's session cookie (vmware_soap_session) goes back with every request. An answer's body
-// is handed to its reader while it arrives, so that only a little of it is ever held. One thread at a time.
-namespace VmwareVI::Soap {
+// HTTPS transport of the vSphere and vShield clients: one libcurl handle, so the connection stays open
+// between calls and a server's session cookie (vSphere's vmware_soap_session) goes back with every request.
+// An answer's body is handed to its reader while it arrives, so that only a little of it is ever held.
+// Nothing of a request (credentials, headers) is traced. One thread at a time.
+namespace VmwareVI {
 
 struct VimHttpConfig {
   long connectTimeoutSeconds = 20;
@@ -28,10 +30,13 @@ struct VimHttpConfig {
   std::string caFile;
   // Bigger answers fail with answerTooLarge.
   std::size_t maxAnswerBytes = std::size_t{1} << 30;
+  // Refuses any URL but https, so that credentials never go in the clear.
+  bool httpsOnly = false;
 };
 
 struct HttpAnswer {
   long status = 0;
+  std::string statusLine;  // e.g. "HTTP/1.1 404 Not Found"
   std::size_t bodyBytes = 0;
   std::string start;           // the first bytes of the body, for messages
   std::size_t mostUnread = 0;  // the most bytes that arrived and waited for the reader at once
@@ -58,7 +63,12 @@ class VimHttp {
   // the reader made of the bytes that came.
   VimResult<HttpAnswer> postSoap(std::string const& url, std::string_view envelope, std::string const& soapAction,
                                  long serverWaitSeconds, BodyReader const& read);
-  VimResult<HttpAnswer> get(std::string const& url, BodyReader const& read);
+  // A plain GET with these extra header lines ("Accept: application/xml").
+  VimResult<HttpAnswer> get(std::string const& url, BodyReader const& read,
+                            std::initializer_list<std::string> headers = {});
+
+  // Every later request carries these credentials with HTTP Basic authentication, unasked.
+  void basicAuthIs(std::string const& username, std::string const& password);
 
   // Forgets the session cookie.
   void sessionClear();
@@ -72,6 +82,7 @@ class VimHttp {
  private:
   class Transfer;
   VimResult<HttpAnswer> perform(std::string const& url, long serverWaitSeconds, BodyReader const& read);
+  static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
   static int onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t);
 
@@ -81,6 +92,7 @@ class VimHttp {
   // The transfer in progress.
   AnswerBody pending_;  // arrived, not yet read
   std::string start_;
+  std::string statusLine_;
   std::size_t bodyBytes_ = 0;
   std::size_t mostUnread_ = 0;
   bool paused_ = false;
@@ -97,4 +109,4 @@ class VimHttp {
   std::chrono::steady_clock::time_point deadline_;
 };
 
-}  // namespace VmwareVI::Soap
+}  // namespace VmwareVI

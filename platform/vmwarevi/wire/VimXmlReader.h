@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/vmwarevi/soap/AnswerBody.h"
+#include "platform/vmwarevi/wire/AnswerBody.h"
 
 // Pull reading of one XML text with namespaces resolved, for decoders that walk an answer once without
 // building a tree of it. Underneath, libxml2's push parser reads the text a chunk at a time and notes
 // what it meets; the reader hands that out in document order, so only a chunk's worth is ever held.
-namespace VmwareVI::Soap {
+namespace VmwareVI {
 
 // Malformed or unexpected XML; the SOAP layer turns it into a badAnswer error.
 class VimXmlError : public std::runtime_error {
@@ -63,4 +63,4 @@ class VimXmlReader {
   std::unique_ptr<State> state_;
 };
 
-}  // namespace VmwareVI::Soap
+}  // namespace VmwareVI

@@ -1,0 +1,83 @@
+#include "platform/vmwarevi/rest/VsAnswers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/vmwarevi/wire/AnswerBody.h"
+
+namespace VmwareVI::Rest {
+namespace {
+
+// Runs `decode` on `text`; the error's text, empty when it read the answer.
+std::string failure(std::string const& text, std::function<void(VimXmlReader&)> const& decode) {
+  AnswerBody body(text);
+  try {
+    VimXmlReader reader(body);
+    decode(reader);
+  } catch (VimXmlError const& e) {
+    return e.what();
+  }
+  return "";
+}
+
+WirePage page(std::string const& text, std::vector<Data::VxlanSegment>& wires) {
+  AnswerBody body(text);
+  VimXmlReader reader(body);
+  return readWirePage(reader, wires);
+}
+
+TEST(VsAnswersTest, OnlyARecordsOwnChildrenAreRead) {
+  // A name, a description or a backing deeper down belongs to something else.
+  std::vector<Data::VxlanSegment> wires;
+  WirePage const got = page(
+      "<virtualWires><dataPage><pagingInfo><totalCount>7</totalCount></pagingInfo>"
+      "<virtualWire><objectId>virtualwire-9</objectId>"
+      "<extra><name>nested</name><backingType>portgroup</backingType><backingValue>pg-x</backingValue></extra>"
+      "<vdsContextWithBacking><switch><name>vds</name></switch><backingValue>pg-1</backingValue>"
+      "<backingType>portgroup</backingType></vdsContextWithBacking><vdnId>5009</vdnId></virtualWire>"
+      "</dataPage><virtualWire><objectId>outside</objectId></virtualWire></virtualWires>",
+      wires);
+  EXPECT_EQ(got.totalCount, 7u);
+  EXPECT_EQ(got.wires, 1u);
+  ASSERT_EQ(wires.size(), 1u);
+  EXPECT_EQ(wires[0].key, "virtualwire-9");
+  EXPECT_EQ(wires[0].displayName, "");
+  EXPECT_EQ(wires[0].vni, 5009u);
+  EXPECT_EQ(wires[0].dvsPortGroups, std::vector<std::string>{"pg-1"});
+}
+
+TEST(VsAnswersTest, AnswersOfAnotherShapeAreRefused) {
+  struct Case {
+    std::string text;
+    std::function<void(VimXmlReader&)> decode;
+    std::string error;
+  };
+  std::vector<Data::VxlanSegment> wires;
+  auto const clusters = [](VimXmlReader& r) { readClusters(r); };
+  auto const ranges = [](VimXmlReader& r) { readSegmentRanges(r); };
+  auto const wirePage = [&](VimXmlReader& r) { readWirePage(r, wires); };
+  Case const cases[] = {
+      {"<clusterMappings><clusterMapping><switch><objectId>dvs-1</objectId></switch></clusterMapping>"
+       "</clusterMappings>",
+       clusters, "clusterMapping without its key"},
+      {"<segmentRanges><segmentRange><id>1</id><begin>50x0</begin></segmentRange></segmentRanges>", ranges,
+       "not a number: 50x0"},
+      {"<segmentRanges><segmentRange><id>1</id><end>-1</end></segmentRange></segmentRanges>", ranges,
+       "not a number: -1"},
+      {"<segmentRanges><segmentRange><id>1</id><end>4294967296</end></segmentRange></segmentRanges>", ranges,
+       "not a number: 4294967296"},
+      {"<virtualWires><dataPage><virtualWire><objectId>w</objectId></virtualWire></dataPage></virtualWires>", wirePage,
+       "virtualWires without dataPage/pagingInfo/totalCount"},
+      {"<virtualWires><dataPage><pagingInfo><totalCount>1</totalCount></pagingInfo><virtualWire><vdnId>5"
+       "</vdnId></virtualWire></dataPage></virtualWires>",
+       wirePage, "virtualWire without its key"},
+      {"<clusterMappings/><tail>", clusters, "line 1: Extra content at the end of the document"},
+      {"<html><body>Error</body></html>", clusters, "expected clusterMappings, found html"},
+  };
+  for (auto const& c : cases) EXPECT_EQ(failure(c.text, c.decode), c.error) << c.text;
+}
+
+}  // namespace
+}  // namespace VmwareVI::Rest

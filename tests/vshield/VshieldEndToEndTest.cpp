@@ -1,0 +1,75 @@
+// guestwatchd on the example switch and simulated vCenter, its vShield session on the fake manager over
+// https with the fake's CA file: the session logs in, the synchronisation fills the model, and the
+// password shows nowhere, not even in the most detailed traces.
+#include <gtest/gtest.h>
+#include <jansson.h>
+
+#include <algorithm>
+#include <memory>
+#include <regex>
+
+#include "tests/e2e/DaemonProcess.h"
+#include "tests/vshield/FakeVshield.h"
+
+namespace {
+
+using namespace EndToEnd;
+using VshieldTest::FakeRequest;
+using VshieldTest::FakeVshield;
+
+using Json = std::unique_ptr<json_t, void (*)(json_t*)>;
+
+Json parse(std::string const& text) { return Json(json_loads(text.c_str(), 0, nullptr), json_decref); }
+
+json_t const* field(Json const& root, std::initializer_list<char const*> path) {
+  json_t const* at = root.get();
+  for (char const* key : path) at = at ? json_object_get(at, key) : nullptr;
+  return at;
+}
+
+TEST(VshieldEndToEndTest, AnHttpsSessionOnTheFakeManagerFillsTheModelAndKeepsThePasswordSecret) {
+  if (::access("/usr/bin/openssl", X_OK) != 0 || ::access("/usr/bin/python3", X_OK) != 0)
+    GTEST_SKIP() << "python3 or openssl not found";
+  FakeVshield fake;
+  DaemonProcess daemon("vshield");
+  std::string const session = R"("vshield": {"url": ")" + fake.url() + R"(", "username": ")" + fake.options().user +
+                              R"(", "password": ")" + fake.options().password + R"(", "caFile": ")" + fake.caFile() +
+                              R"("})";
+  daemon.configIs(std::regex_replace(readFile(daemon.config()), std::regex(R"("vshield": \{[^}]*\})"), session));
+  daemon.traceIs("GuestWatch/0-9");
+  daemon.start();
+
+  auto const status = [&] { return parse(daemon.dump("guestwatch/status/session/1")); };
+  ASSERT_TRUE(daemon.waitFor(
+      [&] {
+        return json_integer_value(field(status(), {"vShieldSessionStatus", "sessionState"})) == 2;
+      },
+      20.0))
+      << daemon.dump("guestwatch/status/session/1") << daemon.log();
+  // The first synchronisation comes 15 s after the session agent started.
+  ASSERT_TRUE(daemon.waitFor(
+      [&] {
+        return json_object_size(field(status(), {"vs", "vxlanSegment"})) == 2;
+      },
+      40.0))
+      << daemon.dump("guestwatch/status/session/1") << daemon.log();
+  Json const s = status();
+  EXPECT_EQ(json_integer_value(field(s, {"vs", "vxlanSegment", "virtualwire-1", "vni"})), 5001);
+  EXPECT_STREQ(json_string_value(field(s, {"vs", "cluster", "domain-c7", "dvsRef"})), "dvs-1");
+  EXPECT_STREQ(json_string_value(field(s, {"vs", "networkScope", "vdnscope-1", "desc"})), "Lab transport zone");
+  EXPECT_EQ(json_integer_value(field(s, {"vs", "vniRange", "2", "high"})), 7099);
+  EXPECT_STREQ(json_string_value(field(s, {"vs", "multicastAddrRange", "1", "low"})), "239.1.0.0");
+  auto const requests = fake.requests();
+  EXPECT_TRUE(std::ranges::all_of(requests, [](FakeRequest const& r) { return r.authorized; }));
+
+  std::string const log = daemon.log();
+  ASSERT_NE(log.find("/api/2.0/vdn/virtualwires: HTTP 200"), std::string::npos) << "no level-8 trace";
+  EXPECT_EQ(log.find("not verified"), std::string::npos);
+  std::string const outputs[] = {log, daemon.dump(""), daemon.dump("agents/1"),
+                                 daemon.dump("guestwatch/config/session/1/vsConfig")};
+  for (auto const& secret : {fake.options().password, fake.basicCredentials()})
+    for (auto const& text : outputs) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  daemon.stop();
+}
+
+}  // namespace
