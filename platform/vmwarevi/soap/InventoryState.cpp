@@ -273,4 +273,15 @@ MoRef const* InventoryState::networkSystem(std::string const& hostKey) const {
   return it == hosts_.end() ? nullptr : &it->second.networkSystem;
 }
 
+MoRef InventoryState::managedObject(std::string const& key) const {
+  std::pair<char const*, bool> const kinds[] = {{"HostSystem", hosts_.contains(key)},
+                                                {"VirtualMachine", vms_.contains(key)},
+                                                {"Datacenter", datacenters_.contains(key)},
+                                                {"VmwareDistributedVirtualSwitch", dvses_.contains(key)},
+                                                {"DistributedVirtualPortgroup", portGroups_.contains(key)}};
+  for (auto const& [type, held] : kinds)
+    if (held) return MoRef{type, key};
+  return MoRef{};
+}
+
 }  // namespace VmwareVI::Soap

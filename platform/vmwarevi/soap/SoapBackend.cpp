@@ -112,6 +112,10 @@ Outcome SoapBackend::login(std::string const& username, std::string const& passw
   return f;
 }
 
+Outcome SoapBackend::logEvent(LogMsg const& msg) {
+  return outcomeOf("PostEvent", client_.postEvent(state_.managedObject(msg.objectRef), msg.text));
+}
+
 Outcome SoapBackend::checkSession() { return outcomeOf("CurrentTime", client_.currentTime()); }
 
 Outcome SoapBackend::follow(int maxWaitSeconds, ObjectSink const& sink) {

@@ -72,6 +72,8 @@ class VimClient {
   VimOutcome destroyFilter(MoRef const& filter);
   // The CDP and LLDP neighbours of a host's physical NICs; `networkSystem` is its configManager.networkSystem.
   VimResult<std::vector<PhysicalNicHint>> queryNetworkHint(MoRef const& networkSystem);
+  // Posts a GeneralUserEvent with the message on the entity (the root folder when `entity` is empty).
+  VimResult<std::string> postEvent(MoRef const& entity, std::string const& message);
 
  private:
   // Sends the request and reads the answer's returnval elements into `value`.

@@ -31,6 +31,7 @@ struct ServiceContent {
   MoRef propertyCollector;
   MoRef viewManager;
   MoRef sessionManager;
+  MoRef eventManager;
   AboutInfo about;
 };
 
