@@ -19,6 +19,8 @@ IntfStatusSm::~IntfStatusSm() { orbTearDown(); }
 
 void IntfStatusSm::handleInitialized() {
   GW_TRACE(8, "void GuestWatch::Vlan::IntfStatusSm::handleInitialized()");
+  for (auto it = parent_->vlanMembersTable()->vlanMembersIteratorConst(); it; ++it)
+    if (it->intfs(name_)) memberOf_->doAdd(it.key());
   initializedIs(true);
   handlePortGroup();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/orb/StateMachine.h"
 #include "platform/status/Status.h"
+#include "platform/switch/BrixUtils.h"
 #include "vlan/PortGroupSm.h"
 
 namespace GuestWatch::Vlan {
@@ -59,6 +60,10 @@ class IntfStatusSm : public Orb::StateMachine<IntfStatusSm> {
   PortGroupSmMap portGroupSm_;
   VlanSm* parent_;
   Orb::String8 name_;
+  // The VLANs of the membership table that hold this interface, so that a computation finds them without
+  // a lookup in every entry. Read from the table at start-up: a watcher rebuilt under a kept name finds
+  // its interface's memberships there.
+  BrixUtils::VlanIdSet::Ptr memberOf_{new BrixUtils::VlanIdSet()};
 };
 
 inline IntfStatusSm::Ptr intfStatusSmFactory(IntfStatusSm::Inputs const& in) { return Orb::make<IntfStatusSm>(in); }

@@ -81,19 +81,22 @@ void IntfStatusSm::doUpdateAllowedVlans() {
       changed = true;
       if (!configuredStatically(config, v)) added->doAdd(v);
     }
-    if (!entry->intfs(name_)) {
+    if (!memberOf_->vlan(v)) {
       entry->intfsIs(name_, true);
+      memberOf_->doAdd(v);
       opened->doAdd(v);
     }
   }
 
-  for (auto it = sm.vlanMembersTable()->vlanMembersIterator(); it; ++it) {
-    Orb::U16 const v = it.key();
-    if (tvlanSet->vlan(v) || !it->intfs(name_)) continue;
-    it->intfsDel(name_);
+  // The interface's memberships in ascending VLAN id, as a walk of the table would meet them.
+  for (Orb::U16 v = ::Vlan::VlanId::kMin; v <= ::Vlan::VlanId::kMax; ++v) {
+    if (!memberOf_->vlan(v) || tvlanSet->vlan(v)) continue;
+    auto const entry = table.vlanMembers(v);
+    entry->intfsDel(name_);
+    memberOf_->doRemove(v);
     pruned->doAdd(v);
-    if (it->intfss() != 0) continue;
-    sm.vlanMembersTable()->vlanMembersDel(it);
+    if (entry->intfss() != 0) continue;
+    sm.vlanMembersTable()->vlanMembersDel(v);
     changed = true;
     if (!configuredStatically(config, v)) removed->doAdd(v);
   }

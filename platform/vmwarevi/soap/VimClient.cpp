@@ -278,4 +278,11 @@ VimResult<std::string> VimClient::postEvent(MoRef const& entity, std::string con
   return call(request, std::string());
 }
 
+VimResult<std::vector<LoggedEvent>> VimClient::queryEvents() {
+  if (auto error = ensureServiceContent()) return *error;
+  SoapRequest request("QueryEvents", content_->eventManager);
+  request.open("filter").close();
+  return call(request, std::vector<LoggedEvent>());
+}
+
 }  // namespace VmwareVI::Soap

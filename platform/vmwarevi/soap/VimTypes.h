@@ -35,6 +35,12 @@ struct ServiceContent {
   AboutInfo about;
 };
 
+// An event of vCenter's list as QueryEvents answers it; `message` is set for the general events.
+struct LoggedEvent {
+  std::string xsiType;
+  std::string message;
+};
+
 struct UserSession {
   std::string key;
   std::string userName;
