@@ -278,10 +278,10 @@ VimResult<std::string> VimClient::postEvent(MoRef const& entity, std::string con
   return call(request, std::string());
 }
 
-VimResult<std::vector<LoggedEvent>> VimClient::queryEvents() {
+VimResult<std::vector<LoggedEvent>> VimClient::queryEvents(std::string const& eventType) {
   if (auto error = ensureServiceContent()) return *error;
   SoapRequest request("QueryEvents", content_->eventManager);
-  request.open("filter").close();
+  request.open("filter").text("eventTypeId", eventType).close();
   return call(request, std::vector<LoggedEvent>());
 }
 

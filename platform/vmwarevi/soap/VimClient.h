@@ -74,8 +74,8 @@ class VimClient {
   VimResult<std::vector<PhysicalNicHint>> queryNetworkHint(MoRef const& networkSystem);
   // Posts a GeneralUserEvent with the message on the entity (the root folder when `entity` is empty).
   VimResult<std::string> postEvent(MoRef const& entity, std::string const& message);
-  // The events vCenter keeps, as it lists them (an empty filter).
-  VimResult<std::vector<LoggedEvent>> queryEvents();
+  // The latest events of the type that vCenter keeps, newest first.
+  VimResult<std::vector<LoggedEvent>> queryEvents(std::string const& eventType);
 
  private:
   // Sends the request and reads the answer's returnval elements into `value`.

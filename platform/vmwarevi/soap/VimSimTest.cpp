@@ -286,10 +286,10 @@ TEST_F(VimSimTest, PostedMessagesReadBackExactlyInOrder) {
     auto const posted = client.postEvent(MoRef{}, t);
     ASSERT_TRUE(posted) << describe(posted.error());
   }
-  auto const& events = ok(client.queryEvents(), "QueryEvents");
+  auto const& events = ok(client.queryEvents("GeneralUserEvent"), "QueryEvents");
   std::vector<std::string> read;
-  for (auto const& e : events)
-    if (e.xsiType == "GeneralUserEvent") read.push_back(e.message);
+  // Newest first.
+  for (auto it = events.rbegin(); it != events.rend(); ++it) read.push_back(it->message);
   EXPECT_EQ(read, texts);
 }
 
