@@ -5,13 +5,11 @@
 #include <chrono>
 #include <string>
 
-#include "platform/orb/ActivityManager.h"
-#include "platform/vmwarevi/WebServiceThread.h"
-#include "vlan/VlanSm.h"
+#include "vlan/VlanTestInputs.h"
 
 namespace {
 
-using namespace GuestWatch;
+using GuestWatch::PortGroup;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kIntfs = 48;
@@ -37,46 +35,19 @@ Lan::EthAddr mac(int i) {
   return m;
 }
 
-struct World {
-  World() {
-    Orb::activityManager()->resetForTest(true, 0.0);
-    viConfig->autoVlanIs(true);
-    viConfig->allowedVlansIs("1-4094");
-    netStatus->hostnameIs("sw1");
-    for (int p = 0; p < kPortGroups; ++p) status->portGroupIs(pgName(p))->accessVlanIdIs(std::to_string(p + 1));
+struct World : GuestWatch::Vlan::VlanInputs {
+  World() : VlanInputs(Orb::Ptr<Sink>(new Sink())) {
+    for (int p = 0; p < kPortGroups; ++p) portGroup(pgName(p), std::to_string(p + 1));
     int vm = 0;
     for (int i = 0; i < kIntfs; ++i) {
-      auto const intf = status->intfStatusIs(intfName(i));
       for (int k = 0; k < kPerIntf; ++k) {
-        int const p = (i * kPerIntf + k) % kPortGroups;
-        auto const seg = intf->portGroupSegmentIs(pgName(p), PortGroup::PtrConst(status->portGroup(pgName(p))));
+        auto const seg = cable(intfName(i), pgName((i * kPerIntf + k) % kPortGroups));
         for (int v = 0; v < kVms / (kIntfs * kPerIntf) + 1 && vm < kVms; ++v, ++vm) seg->vmEntryIs(mac(vm), "vm");
       }
     }
-    sm = GuestWatch::Vlan::vlanSmFactory({.vi = vi,
-                              .viConfig = viConfig,
-                              .status = status,
-                              .dynAllowedVlans = allowed,
-                              .vlanIdSet = vlanIdSet,
-                              .bridgingConfig = bridgingConfig,
-                              .netStatus = netStatus,
-                              .soapThread = soapThread,
-                              .vlanMembersTable = table});
-    vi->initialSyncIs(true);
+    start();
     Orb::activityManager()->runUntilIdle();
   }
-  ~World() { sm = nullptr; }
-
-  VmwareVI::VI::Ptr vi{new VmwareVI::VI("vi")};
-  VmwareVI::ViConfig::Ptr viConfig{new VmwareVI::ViConfig("viConfig")};
-  Status::Ptr status{new Status("abc")};
-  Bridging::Input::AllowedVlans::Ptr allowed{new Bridging::Input::AllowedVlans("guestwatch-abc")};
-  Orb::Ptr<Bridging::Input::VlanIdSet> vlanIdSet{new Bridging::Input::VlanIdSet("guestwatch-abc")};
-  Orb::Ptr<Bridging::Config> bridgingConfig{new Bridging::Config("config")};
-  Orb::Ptr<System::NetStatus> netStatus{new System::NetStatus("status")};
-  GuestWatch::Vlan::VlanMembersTable::Ptr table{GuestWatch::Vlan::vlanMembersTableFactory("vlantable")};
-  VmwareVI::SoapThread::Ptr soapThread{VmwareVI::soapThreadFactory(Orb::Ptr<Sink>(new Sink()))};
-  GuestWatch::Vlan::VlanSm::Ptr sm;
 };
 
 template <class F>
@@ -113,20 +84,21 @@ BENCHMARK(BM_VmEntryReported)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // One recomputation of an interface that carries all 600 port groups.
 void BM_InterfaceWith600PortGroups(benchmark::State& state) {
   World w;
-  auto const intf = w.status->intfStatusIs("Ethernet49");
-  for (int p = 0; p < kPortGroups; ++p)
-    intf->portGroupSegmentIs(pgName(p), PortGroup::PtrConst(w.status->portGroup(pgName(p))));
+  for (int p = 0; p < kPortGroups; ++p) w.cable("Ethernet49", pgName(p));
   auto const watcher = w.sm->intfStatusSm("Ethernet49");
   for (auto _ : state) watcher->doUpdateAllowedVlans();
 }
 BENCHMARK(BM_InterfaceWith600PortGroups)->Unit(benchmark::kMicrosecond);
 
-// autoVlan turned on: every interface's watcher rebuilt and computed.
+// autoVlan turned on: every interface's watcher rebuilt and computed, with the replays that follow.
 void BM_AutoVlanTurnedOn(benchmark::State& state) {
   World w;
   for (auto _ : state) {
     w.viConfig->autoVlanIs(false);
-    timed(state, [&] { w.viConfig->autoVlanIs(true); });
+    timed(state, [&] {
+      w.viConfig->autoVlanIs(true);
+      Orb::activityManager()->runUntilIdle();
+    });
   }
 }
 BENCHMARK(BM_AutoVlanTurnedOn)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/orb/ActivityManager.h"
 #include "platform/switch/BrixUtils.h"
-#include "platform/vmwarevi/WebServiceThread.h"
-#include "vlan/VlanSm.h"
+#include "vlan/VlanTestInputs.h"
 
 namespace GuestWatch::Vlan {
 
@@ -32,56 +30,13 @@ class RecordingHandler : public VmwareVI::SoapRequestHandler {
   Requests requests;
 };
 
-struct VlanWorld {
-  VlanWorld() {
-    Orb::activityManager()->resetForTest(true, 0.0);
-    VmwareVI::WebServiceThread::deterministicIs(true);
-    soapThread = VmwareVI::soapThreadFactory(handler);
-    viConfig->autoVlanIs(true);
-    viConfig->allowedVlansIs("1-4094");
-    netStatus->hostnameIs("sw1");
-    netStatus->domainNameIs("lab");
-  }
-  ~VlanWorld() {
-    sm = nullptr;
-    soapThread = nullptr;
-    VmwareVI::WebServiceThread::deterministicIs(false);
-    Orb::activityManager()->resetForTest(true, 0.0);
-  }
+struct Recorded {
+  Orb::Ptr<RecordingHandler> handler{new RecordingHandler()};
+};
 
-  // Builds the machine and starts it as the inventory's first synchronisation does.
-  void start() {
-    build();
-    vi->initialSyncIs(true);
-  }
-  void build() {
-    sm = vlanSmFactory({.vi = vi,
-                        .viConfig = viConfig,
-                        .status = status,
-                        .dynAllowedVlans = allowed,
-                        .vlanIdSet = vlanIdSet,
-                        .bridgingConfig = bridgingConfig,
-                        .netStatus = netStatus,
-                        .soapThread = soapThread,
-                        .vlanMembersTable = table});
-  }
-
-  PortGroup::Ptr portGroup(Orb::Name const& name, Orb::String8 const& access) {
-    auto const pg = status->portGroupIs(name);
-    pg->accessVlanIdIs(access);
-    return pg;
-  }
-  PortGroup::Ptr trunk(Orb::Name const& name, Orb::String8 const& vlans) {
-    auto const pg = status->portGroupIs(name);
-    pg->trunkAllowedVlansIs(vlans);
-    pg->trunkIs(true);
-    return pg;
-  }
-  // The interface entry (made when absent) with a segment of the port group, named by its key.
-  PortGroupSegment::Ptr cable(Orb::Name const& intf, Orb::Name const& pg) {
-    return status->intfStatusIs(intf)->portGroupSegmentIs(pg, PortGroup::PtrConst(status->portGroup(pg)));
-  }
-  void uncable(Orb::Name const& intf, Orb::Name const& pg) { status->intfStatus(intf)->portGroupSegmentDel(pg); }
+// The inputs with a handler that records the messages.
+struct VlanWorld : Recorded, VlanInputs {
+  VlanWorld() : VlanInputs(handler) {}
 
   // Each interface of the membership table with the VLANs it is a member of: "Ethernet1:10,30 Ethernet2:10".
   std::string members() const {
@@ -107,18 +62,6 @@ struct VlanWorld {
   }
   // The requests handed over since the last call.
   Requests messages() { return std::exchange(handler->requests, {}); }
-
-  VmwareVI::VI::Ptr vi{new VmwareVI::VI("vi")};
-  VmwareVI::ViConfig::Ptr viConfig{new VmwareVI::ViConfig("viConfig")};
-  Status::Ptr status{new Status("abc")};
-  Bridging::Input::AllowedVlans::Ptr allowed{new Bridging::Input::AllowedVlans("guestwatch-abc")};
-  Orb::Ptr<Bridging::Input::VlanIdSet> vlanIdSet{new Bridging::Input::VlanIdSet("guestwatch-abc")};
-  Orb::Ptr<Bridging::Config> bridgingConfig{new Bridging::Config("config")};
-  Orb::Ptr<System::NetStatus> netStatus{new System::NetStatus("status")};
-  VlanMembersTable::Ptr table{vlanMembersTableFactory("vlantable")};
-  Orb::Ptr<RecordingHandler> handler{new RecordingHandler()};
-  VmwareVI::SoapThread::Ptr soapThread;
-  VlanSm::Ptr sm;
 };
 
 }  // namespace GuestWatch::Vlan
