@@ -1,5 +1,7 @@
 #include "platform/vmwarevi/soap/InventoryState.h"
 
+#include <optional>
+
 #include <algorithm>
 
 namespace VmwareVI::Soap {
@@ -273,15 +275,19 @@ MoRef const* InventoryState::networkSystem(std::string const& hostKey) const {
   return it == hosts_.end() ? nullptr : &it->second.networkSystem;
 }
 
-MoRef InventoryState::managedObject(std::string const& key) const {
-  std::pair<char const*, bool> const kinds[] = {{"HostSystem", hosts_.contains(key)},
-                                                {"VirtualMachine", vms_.contains(key)},
-                                                {"Datacenter", datacenters_.contains(key)},
-                                                {"VmwareDistributedVirtualSwitch", dvses_.contains(key)},
-                                                {"DistributedVirtualPortgroup", portGroups_.contains(key)}};
-  for (auto const& [type, held] : kinds)
-    if (held) return MoRef{type, key};
-  return MoRef{};
+InventoryState::NamedObject InventoryState::managedObject(std::string const& key) const {
+  auto const named = [&](auto const& objects, char const* type, auto name) -> std::optional<NamedObject> {
+    auto const it = objects.find(key);
+    if (it == objects.end()) return std::nullopt;
+    return NamedObject{MoRef{type, key}, name(it->second)};
+  };
+  for (auto found : {named(hosts_, "HostSystem", [](Host const& o) { return o.name; }),
+                     named(vms_, "VirtualMachine", [](Vm const& o) { return o.name; }),
+                     named(datacenters_, "Datacenter", [](Datacenter const& o) { return o.name; }),
+                     named(dvses_, "VmwareDistributedVirtualSwitch", [](Data::Dvs const& o) { return o.dvsName; }),
+                     named(portGroups_, "DistributedVirtualPortgroup", [](PortGroup const& o) { return o.name; })})
+    if (found) return *found;
+  return NamedObject{};
 }
 
 }  // namespace VmwareVI::Soap

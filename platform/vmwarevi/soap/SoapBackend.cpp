@@ -113,7 +113,8 @@ Outcome SoapBackend::login(std::string const& username, std::string const& passw
 }
 
 Outcome SoapBackend::logEvent(LogMsg const& msg) {
-  return outcomeOf("PostEvent", client_.postEvent(state_.managedObject(msg.objectRef), msg.text));
+  auto const on = state_.managedObject(msg.objectRef);
+  return outcomeOf("PostEvent", client_.postEvent(on.ref, on.name, msg.text));
 }
 
 Outcome SoapBackend::checkSession() { return outcomeOf("CurrentTime", client_.currentTime()); }

@@ -258,10 +258,12 @@ VimResult<std::vector<PhysicalNicHint>> VimClient::queryNetworkHint(MoRef const&
   return hints;
 }
 
-VimResult<std::string> VimClient::postEvent(MoRef const& entity, std::string const& message) {
+VimResult<std::string> VimClient::postEvent(MoRef const& entity, std::string const& name,
+                                            std::string const& message) {
   if (auto error = ensureServiceContent()) return *error;
   if (content_->eventManager.empty()) return badAnswer("service content without eventManager");
-  MoRef const& on = entity.empty() ? content_->rootFolder : entity;
+  bool const root = entity.empty();
+  MoRef const& on = root ? content_->rootFolder : entity;
   SoapRequest request("PostEvent", content_->eventManager);
   // The schema asks for these of every event; the server sets its own key, chain and time.
   request.open("eventToPost", "GeneralUserEvent")
@@ -271,7 +273,7 @@ VimResult<std::string> VimClient::postEvent(MoRef const& entity, std::string con
       .text("userName", "")
       .text("message", message)
       .open("entity")
-      .text("name", on.value)
+      .text("name", root ? "Datacenters" : name)
       .ref("entity", on)
       .close()
       .close();

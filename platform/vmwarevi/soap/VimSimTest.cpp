@@ -283,7 +283,7 @@ TEST_F(VimSimTest, PostedMessagesReadBackExactlyInOrder) {
   std::vector<std::string> const texts{" VLAN 10 added on Norvale switch sw1", "100% <&> \"quoted\"",
                                        "VLAN 1-4094 opened on interface Ethernet1 Norvale switch sw1"};
   for (auto const& t : texts) {
-    auto const posted = client.postEvent(MoRef{}, t);
+    auto const posted = client.postEvent(MoRef{}, "", t);
     ASSERT_TRUE(posted) << describe(posted.error());
   }
   auto const& events = ok(client.queryEvents("GeneralUserEvent"), "QueryEvents");
