@@ -30,10 +30,12 @@ void IntfStatusSm::handlePortGroup(Orb::Name const& name) {
   GW_ASSERT(initialized(), "initialized()");
   auto const segment = intfStatus()->portGroupSegment(name);
   // A segment without its port group carries no VLAN (placement makes the port group later).
-  if (segment && segment->portGroup())
-    replacedChildIs(portGroupSm_, name, PortGroupSm::Inputs{Orb::Ptr<PortGroupSegment const>(segment), segment->portGroup(), this});
-  else
+  if (segment && segment->portGroup()) {
+    PortGroupSm::Inputs const in{Orb::Ptr<PortGroupSegment const>(segment), segment->portGroup(), this};
+    replacedChildIs(portGroupSm_, name, in);
+  } else {
     portGroupSm_.del(name);
+  }
   doUpdateAllowedVlans();
 }
 

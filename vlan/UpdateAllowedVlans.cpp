@@ -42,7 +42,7 @@ void IntfStatusSm::doUpdateAllowedVlans() {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::Vlan::IntfStatusSm::doUpdateAllowedVlans() " << name_.stringValue());
   VlanSm& sm = *parent_;
-  auto const& table = *sm.vlanMembersTable();
+  VlanMembersTable& table = *sm.vlanMembersTable();
   auto const& config = *sm.bridgingConfig();
   Lan::IntfId const intfId(name_);
 
@@ -76,7 +76,7 @@ void IntfStatusSm::doUpdateAllowedVlans() {
     }
     auto entry = table.vlanMembers(v);
     if (!entry) {
-      entry = sm.vlanMembersTable()->vlanMembersIs(v, v);
+      entry = table.vlanMembersIs(v, v);
       GW_TRACE(8, "new vlan " << v << " active on " << name_.stringValue());
       changed = true;
       if (!configuredStatically(config, v)) added->doAdd(v);
@@ -96,7 +96,7 @@ void IntfStatusSm::doUpdateAllowedVlans() {
     memberOf_->doRemove(v);
     pruned->doAdd(v);
     if (entry->intfss() != 0) continue;
-    sm.vlanMembersTable()->vlanMembersDel(v);
+    table.vlanMembersDel(v);
     changed = true;
     if (!configuredStatically(config, v)) removed->doAdd(v);
   }

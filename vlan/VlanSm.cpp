@@ -70,7 +70,8 @@ void VlanSm::handleIntfStatus(Orb::Name const& name) {
   }
   if (!viConfig()->autoVlan()) return;
   GW_TRACE(8, "Create vlan intfStatusSm " << name.stringValue());
-  replacedChildIs(intfStatusSm_, name, IntfStatusSm::Inputs{.intfStatus = Orb::Ptr<IntfStatus const>(entry), .parent = this});
+  replacedChildIs(intfStatusSm_, name,
+                  IntfStatusSm::Inputs{.intfStatus = Orb::Ptr<IntfStatus const>(entry), .parent = this});
 }
 
 void VlanSm::handleIntfStatus() {

@@ -50,7 +50,8 @@ struct VlanWorld : Recorded, VlanInputs {
       }
     }
     std::string out;
-    for (auto const& [intf, set] : byIntf) out += (out.empty() ? "" : " ") + intf + ":" + BrixUtils::vlanSetToString(set).stringValue();
+    for (auto const& [intf, set] : byIntf)
+      out += (out.empty() ? "" : " ") + intf + ":" + BrixUtils::vlanSetToString(set).stringValue();
     return out;
   }
   // The bridging input: "Ethernet1:10,30 Ethernet2:1-4094".
