@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "platform/orb/Trace.h"
+
 #include "vlan/VlanTestWorld.h"
 
 namespace GuestWatch::Vlan {
@@ -106,6 +108,37 @@ TEST(UpdateAllowedVlansTest, WithoutASoapThreadNothingIsHandedOver) {
   w.start();
   EXPECT_EQ(w.members(), "Ethernet1:10");
   EXPECT_TRUE(w.messages().empty());
+}
+
+TEST(UpdateAllowedVlansTest, PortGroupTextsAreReadClippedWithATraceNamingThePortGroup) {
+  struct Case {
+    char const* text;
+    char const* allowed;
+    char const* trace;  // "" for none
+  };
+  Case const cases[] = {
+      {"0-4094", "Ethernet1:1-4094", "portGroup pg vlan text \"0-4094\": ids outside 1-4094 left out"},
+      {"0", "", "portGroup pg vlan text \"0\": ids outside 1-4094 left out"},
+      {"4095", "", "portGroup pg vlan text \"4095\": ids outside 1-4094 left out"},
+      {"1-10,5000", "Ethernet1:1-10", "portGroup pg vlan text \"1-10,5000\": ids outside 1-4094 left out"},
+      {"x", "", "portGroup pg vlan text \"x\" not read: invalid VLAN item \"x\" in \"x\""},
+      {"10", "Ethernet1:10", ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text);
+    VlanWorld w;
+    w.trunk("pg", c.text);
+    w.cable("Ethernet1", "pg");
+    Orb::TraceCapture traces;
+    Orb::traceSettingsIs("GuestWatch/6");
+    w.start();
+    Orb::traceSettingsIs("");
+    EXPECT_EQ(w.allowedVlans(), c.allowed);
+    std::vector<std::string> level6;
+    for (auto const& r : traces.records())
+      if (r.level == 6) level6.push_back(r.message.stringValue());
+    EXPECT_EQ(level6, *c.trace ? std::vector<std::string>{c.trace} : std::vector<std::string>{});
+  }
 }
 
 }  // namespace
