@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds guestwatchd, runs it on examples/ (a switch and a session on the simulated vCenter), waits until
-# the session is connected and its inventory followed, prints the published session status and stops.
+# the session is connected and its inventory followed, prints the published session status and its dynamic
+# VLANs, and stops.
 # --keep leaves the daemon running (stop it with: kill $(cat build-example/guestwatchd.pid)).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,3 +30,6 @@ for _ in $(seq 1 120); do
   sleep 1
 done
 cli dump guestwatch/status/session
+# The session's dynamic VLANs: allowed per interface, and in use.
+cli dump bridging/input/dynvlan/allowedvlan
+cli dump bridging/input/dynvlan/vlan

@@ -2,29 +2,26 @@
 
 #include "platform/orb/StateMachine.h"
 #include "platform/status/Status.h"
+#include "platform/switch/AllowedVlans.h"
+#include "platform/switch/BrixUtils.h"
+#include "platform/switch/SwitchBridging.h"
+#include "platform/switch/SwitchSystem.h"
 #include "platform/vmwarevi/VmwareViInventory.h"
 #include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/vmwarevi/WebServiceThread.h"
+#include "vlan/IntfStatusSm.h"
 #include "vlan/VlanMembersTable.h"
 
-namespace Bridging {
-class Config;
-namespace Input {
-class AllowedVlans;
-class VlanIdSet;
-}  // namespace Input
-}  // namespace Bridging
-namespace System {
-class NetStatus;
-}
 namespace GuestWatch::Vlan {
 
 // Automatic VLAN provisioning of one session: turns the port groups behind each switch interface into
 // that interface's allowed-VLAN input and publishes the VLANs in use. Built inert; it starts itself once
-// the inventory reports its first synchronisation.
+// the inventory reports its first synchronisation, then follows autoVlan: on, one watcher per interface
+// entry; off, no watcher and every output cleared, without a message to vCenter.
 class VlanSm : public Orb::StateMachine<VlanSm> {
  public:
   using Ptr = Orb::Ptr<VlanSm>;
+  using IntfStatusSmMap = Orb::ChildMap<Orb::Name, IntfStatusSm>;
 
   struct Inputs {
     Orb::Ptr<VmwareVI::VI const> vi;
@@ -39,23 +36,51 @@ class VlanSm : public Orb::StateMachine<VlanSm> {
     bool operator==(Inputs const&) const = default;
   };
 
+  // Every notification of initialSync starts the machine afresh, whatever its value.
   class OrbVi : public Orb::Reactor<VlanSm, VmwareVI::VI::NotifieeConst> {
    public:
     using Reactor::Reactor;
+    void onInitialSync() override {
+      forward([](auto& sm) { sm.handleInitialized(); });
+    }
+
+   protected:
+    void orbReplay() override { onInitialSync(); }
   };
   class OrbViConfig : public Orb::Reactor<VlanSm, VmwareVI::ViConfig::NotifieeConst> {
    public:
     using Reactor::Reactor;
+    void onAutoVlan() override {
+      forward([](auto& sm) { sm.handleAutoVlan(); });
+    }
+    void onAllowedVlans() override {
+      forward([](auto& sm) { sm.handleSessAllowedVlans(); });
+    }
+
+   protected:
+    void orbReplay() override {
+      onAllowedVlans();
+      onAutoVlan();
+    }
   };
   class OrbStatus : public Orb::Reactor<VlanSm, GuestWatch::Status::NotifieeConst> {
    public:
     using Reactor::Reactor;
+    void onIntfStatus(Orb::Name const& n) override {
+      forward([&](auto& sm) { sm.handleIntfStatus(n); });
+    }
+    void onIntfStatusorbImmediate() override {
+      forward([](auto& sm) { sm.handleIntfStatus(); });
+    }
+
+   protected:
+    void orbReplay() override { onIntfStatusorbImmediate(); }
   };
 
   // Keeps the inputs and binds a reactor on each watched input that is present; runs no handler.
   explicit VlanSm(Inputs const& in);
   ~VlanSm() override;
-  auto orbParts() { return std::tie(orbVi_, orbViConfig_, orbStatus_); }
+  auto orbParts() { return std::tie(orbVi_, orbViConfig_, orbStatus_, intfStatusSm_); }
   Inputs inputs() const {
     return {vi(),       viConfig(),  status(),         dynAllowedVlans_, vlanIdSet_, bridgingConfig_,
             netStatus_, soapThread_, vlanMembersTable_};
@@ -74,8 +99,25 @@ class VlanSm : public Orb::StateMachine<VlanSm> {
   Orb::Ptr<System::NetStatus const> const& netStatus() const { return netStatus_; }
   Orb::Ptr<VmwareVI::SoapThread> const& soapThread() const { return soapThread_; }
   VlanMembersTable::Ptr const& vlanMembersTable() const { return vlanMembersTable_; }
+  // The session's allowed VLANs; empty until the machine starts.
+  BrixUtils::VlanIdSet::Ptr const& sessAllowedVlans() const { return sessAllowedVlans_; }
+
+  IntfStatusSm::Ptr intfStatusSm(Orb::Name const& name) const { return intfStatusSm_(name); }
+  std::size_t intfStatusSms() const { return intfStatusSm_.size(); }
+
+  void handleAutoVlan();
+  void handleSessAllowedVlans();
+  void handleIntfStatus(Orb::Name const& name);
+  void handleIntfStatus();
+  // Republishes the VLANs in use: the table's ids in ascending order, joined by ",".
+  void doUpdateVlans();
 
  private:
+  // Not public, so that building the machine does not start it: the inventory's first synchronisation does.
+  void handleInitialized();
+  // Outputs left from an earlier run for interfaces that have no watcher now, and the VLANs in use once.
+  void doClearStaleOutputs();
+
   Orb::ReactorSlot<OrbVi> orbVi_;
   Orb::ReactorSlot<OrbViConfig> orbViConfig_;
   Orb::ReactorSlot<OrbStatus> orbStatus_;
@@ -85,6 +127,8 @@ class VlanSm : public Orb::StateMachine<VlanSm> {
   Orb::Ptr<System::NetStatus const> netStatus_;
   Orb::Ptr<VmwareVI::SoapThread> soapThread_;
   VlanMembersTable::Ptr vlanMembersTable_;
+  IntfStatusSmMap intfStatusSm_;
+  BrixUtils::VlanIdSet::Ptr sessAllowedVlans_;
 };
 
 // A new machine with its notifications on; it stays inert until the inventory's first synchronisation.

@@ -3,57 +3,40 @@
 
 #include <vector>
 
-#include "platform/orb/ActivityManager.h"
-#include "platform/orb/TestLoop.h"
-#include "platform/switch/AllowedVlans.h"
-#include "platform/switch/SwitchBridging.h"
-#include "platform/switch/SwitchSystem.h"
-#include "platform/vmwarevi/WebServiceThread.h"
-#include "vlan/VlanSm.h"
+#include "vlan/VlanTestWorld.h"
 
 namespace GuestWatch::Vlan {
 namespace {
 
 struct VlanSmTest : ::testing::Test {
-  Orb::TestLoop testLoop;
-
   VlanSm::Ptr make(bool withWatchedInputs) {
-    return vlanSmFactory({.vi = withWatchedInputs ? vi : nullptr,
-                          .viConfig = withWatchedInputs ? viConfig : nullptr,
-                          .status = withWatchedInputs ? status : nullptr,
-                          .dynAllowedVlans = allowed,
-                          .vlanIdSet = vlanIdSet,
-                          .bridgingConfig = bridgingConfig,
-                          .netStatus = netStatus,
-                          .soapThread = nullptr,
-                          .vlanMembersTable = table});
+    VlanSm::Inputs in = w.inputs();
+    if (!withWatchedInputs) {
+      in.vi = nullptr;
+      in.viConfig = nullptr;
+      in.status = nullptr;
+    }
+    return vlanSmFactory(in);
   }
 
-  VmwareVI::VI::Ptr vi{new VmwareVI::VI("vi")};
-  VmwareVI::ViConfig::Ptr viConfig{new VmwareVI::ViConfig("viConfig")};
-  Status::Ptr status{new Status("abc")};
-  Bridging::Input::AllowedVlans::Ptr allowed{new Bridging::Input::AllowedVlans("guestwatch-abc")};
-  Orb::Ptr<Bridging::Input::VlanIdSet> vlanIdSet{new Bridging::Input::VlanIdSet("guestwatch-abc")};
-  Orb::Ptr<Bridging::Config> bridgingConfig{new Bridging::Config("config")};
-  Orb::Ptr<System::NetStatus> netStatus{new System::NetStatus("status")};
-  VlanMembersTable::Ptr table{vlanMembersTableFactory("vlantable")};
+  VlanWorld w;
 };
 
 TEST_F(VlanSmTest, BuiltInertOnItsInputsWithItsNotificationsOn) {
   VlanSm::Ptr const sm = make(true);
-  EXPECT_EQ(sm->vi(), vi);
-  EXPECT_EQ(sm->viConfig(), viConfig);
-  EXPECT_EQ(sm->status(), status);
-  EXPECT_EQ(sm->dynAllowedVlans(), allowed);
-  EXPECT_EQ(sm->vlanIdSet(), vlanIdSet);
-  EXPECT_EQ(sm->bridgingConfig(), bridgingConfig);
-  EXPECT_EQ(sm->netStatus(), netStatus);
-  EXPECT_EQ(sm->vlanMembersTable(), table);
+  EXPECT_EQ(sm->vi(), w.vi);
+  EXPECT_EQ(sm->viConfig(), w.viConfig);
+  EXPECT_EQ(sm->status(), w.status);
+  EXPECT_EQ(sm->dynAllowedVlans(), w.allowed);
+  EXPECT_EQ(sm->vlanIdSet(), w.vlanIdSet);
+  EXPECT_EQ(sm->bridgingConfig(), w.bridgingConfig);
+  EXPECT_EQ(sm->netStatus(), w.netStatus);
+  EXPECT_EQ(sm->vlanMembersTable(), w.table);
   EXPECT_FALSE(sm->initialized());
   EXPECT_TRUE(sm->hasNotificationActive());
-  EXPECT_EQ(vi->orbNotifieeCount(), 1u);
-  EXPECT_EQ(viConfig->orbNotifieeCount(), 1u);
-  EXPECT_EQ(status->orbNotifieeCount(), 1u);
+  EXPECT_EQ(w.vi->orbNotifieeCount(), 1u);
+  EXPECT_EQ(w.viConfig->orbNotifieeCount(), 1u);
+  EXPECT_EQ(w.status->orbNotifieeCount(), 1u);
 }
 
 TEST_F(VlanSmTest, AbsentWatchedInputsGetNoReactor) {
@@ -68,14 +51,14 @@ TEST_F(VlanSmTest, AbsentWatchedInputsGetNoReactor) {
 TEST_F(VlanSmTest, SwitchingReachesTheReactorsAndReleasingUnbindsThem) {
   VlanSm::Ptr sm = make(true);
   sm->hasNotificationActiveIs(false);
-  EXPECT_EQ(vi->orbNotifieeCount(), 0u);
-  EXPECT_EQ(status->orbNotifieeCount(), 0u);
+  EXPECT_EQ(w.vi->orbNotifieeCount(), 0u);
+  EXPECT_EQ(w.status->orbNotifieeCount(), 0u);
   sm->hasNotificationActiveIs(true);
-  EXPECT_EQ(viConfig->orbNotifieeCount(), 1u);
+  EXPECT_EQ(w.viConfig->orbNotifieeCount(), 1u);
   sm = nullptr;
-  EXPECT_EQ(vi->orbNotifieeCount(), 0u);
-  EXPECT_EQ(viConfig->orbNotifieeCount(), 0u);
-  EXPECT_EQ(status->orbNotifieeCount(), 0u);
+  EXPECT_EQ(w.vi->orbNotifieeCount(), 0u);
+  EXPECT_EQ(w.viConfig->orbNotifieeCount(), 0u);
+  EXPECT_EQ(w.status->orbNotifieeCount(), 0u);
 }
 
 TEST(VlanMembersTableTest, EntriesAreNamedByTheirIdAndWalkedInAscendingOrder) {

@@ -47,17 +47,24 @@ class VlanIdSet : public Orb::PtrInterface {
   std::bitset<4096> bits_;
 };
 
-// Outcome of reading a range text: `error` says why a text was refused and is empty when it was read.
+// Outcome of reading a range text: `error` says why a text was refused and is empty when it was read;
+// `dropped` tells that ids outside 1..4094 were left out (read with OutsideIds::dropped).
 struct VlanTextResult {
   Orb::String8 error;
+  bool dropped = false;
 
   bool ok() const { return error.empty(); }
   explicit operator bool() const { return ok(); }
 };
 
+// What a range text may do with ids outside 1..4094: the switch's own texts are refused for them; texts
+// from vCenter, whose trunks run "0-4094", keep what lies within 1..4094.
+enum class OutsideIds { refused, dropped };
+
 // Adds the VLANs that `text` names to `set`; successive calls accumulate. A refused text, or a null set,
 // adds nothing at all and the result tells why. Never throws.
-VlanTextResult computeVlanSet(VlanIdSet::Ptr const& set, Orb::String8 const& text);
+VlanTextResult computeVlanSet(VlanIdSet::Ptr const& set, Orb::String8 const& text,
+                              OutsideIds outside = OutsideIds::refused);
 
 // The canonical range text of `set`; "" for an empty or a null set.
 Orb::String8 vlanSetToString(VlanIdSet::Ptr const& set);

@@ -143,6 +143,30 @@ TEST(VlanTextTest, RefusedTextAddsNothingAndSaysWhy) {
   }
 }
 
+// vCenter's texts: ids outside 1..4094 are left out and said so; a malformed text still adds nothing.
+TEST(VlanTextTest, OutsideIdsDroppedKeepWhatLiesWithin) {
+  struct Case {
+    char const* text;
+    char const* set;
+    bool dropped;
+    bool ok;
+  };
+  Case const cases[] = {
+      {"0-4094", "1-4094", true, true},  {"0", "7", true, true},         {"4095", "7", true, true},
+      {"1-10,5000", "1-10", true, true}, {"4095-5000", "7", true, true}, {"99999999999999999999", "7", true, true},
+      {"3-5", "3-5,7", false, true},     {"", "7", false, true},         {"x", "7", false, false},
+      {"-1", "7", false, false},         {"10,0-x", "7", false, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text);
+    VlanIdSet::Ptr const set = setOf("7");
+    auto const result = computeVlanSet(set, c.text, BrixUtils::OutsideIds::dropped);
+    EXPECT_EQ(result.ok(), c.ok) << result.error;
+    EXPECT_EQ(result.dropped, c.dropped);
+    EXPECT_EQ(vlanSetToString(set), c.set);
+  }
+}
+
 TEST(VlanTextTest, NullSetIsRefusedAndReadsEmpty) {
   EXPECT_FALSE(computeVlanSet(nullptr, "10"));
   EXPECT_EQ(vlanSetToString(nullptr), "");

@@ -6,6 +6,7 @@
 
 #include "platform/vmwarevi/Fault.h"
 #include "platform/vmwarevi/InventoryData.h"
+#include "platform/vmwarevi/LogMsg.h"
 #include "platform/vmwarevi/VmwareViRequests.h"
 #include "platform/vmwarevi/VsData.h"
 
@@ -56,6 +57,9 @@ class Backend {
   // The CDP/LLDP neighbours of the physical NICs of these hosts (hosts the server does not know are left
   // out of the answer).
   virtual Result<std::vector<Data::HostHints>> queryNetworkHints(std::vector<std::string> const& hostKeys) = 0;
+  // Enters the message in vCenter's event list, on the object its reference names when the inventory has
+  // one, else on the inventory's root.
+  virtual Outcome logEvent(LogMsg const& msg) = 0;
 };
 
 class VsBackend {

@@ -4,4 +4,6 @@ namespace VmwareVI {
 
 bool RequestHandler::coalesces(WebServiceRequest const&, WebServiceRequest const&) const { return false; }
 
+bool RequestHandler::yields(WebServiceRequest const&) const { return false; }
+
 }  // namespace VmwareVI

@@ -33,6 +33,9 @@ class RequestHandler : public Orb::Entity {
   virtual Job jobFor(Orb::Ptr<WebServiceRequest const> const& request) = 0;
   // Loop thread: whether `added` can be dropped because `queued`, still waiting, does the same.
   virtual bool coalesces(WebServiceRequest const& queued, WebServiceRequest const& added) const;
+  // Loop thread: whether the request, while it waits, lets requests queued after it that do not yield
+  // go first. Requests that yield keep their order among themselves.
+  virtual bool yields(WebServiceRequest const& request) const;
 };
 
 // The handler of a vCenter connection.

@@ -38,6 +38,10 @@ bool VmwareVISm::coalesces(WebServiceRequest const& queued, WebServiceRequest co
   return false;
 }
 
+bool VmwareVISm::yields(WebServiceRequest const& request) const {
+  return dynamic_cast<LogMsgRequest const*>(&request) != nullptr;
+}
+
 Job VmwareVISm::workFor(WebServiceRequest const& request) {
   if (dynamic_cast<ConnectRequest const*>(&request)) return [this, c = credentials()](Worker& w) { doConnect(w, c); };
   if (dynamic_cast<ConnectionStatusRequest const*>(&request)) return [this](Worker& w) { doCheckConnection(w); };
@@ -55,6 +59,8 @@ Job VmwareVISm::workFor(WebServiceRequest const& request) {
       doQueryNetworkHints(w, hosts, bridge);
     };
   }
+  if (auto const* r = dynamic_cast<LogMsgRequest const*>(&request))
+    return [this, msgs = r->logMsgQueue()](Worker& w) { doLogEvents(w, msgs); };
   GW_TRACE(6, name() << ": no service for " << request.orbTypeName() << " " << request.name());
   return Job();
 }
@@ -102,6 +108,19 @@ void VmwareVISm::doQueryNetworkHints(Worker& w, std::vector<std::string> const& 
   post(w, [hints, bridgeMacAddr](VmwareVISm& sm) {
     if (sm.vi_) applyNetworkHints(*sm.vi_, *hints, bridgeMacAddr);
   });
+}
+
+void VmwareVISm::doLogEvents(Worker& w, std::vector<LogMsg> const& msgs) {
+  if (!backend_) {
+    GW_TRACE(6, name() << ": not connected, " << msgs.size() << " messages for vCenter dropped");
+    return;
+  }
+  for (std::size_t i = 0; i < msgs.size(); ++i) {
+    if (auto const f = backend_->logEvent(msgs[i])) {
+      GW_TRACE(6, name() << ": " << f->callAndReason() << ", " << msgs.size() - i << " messages for vCenter dropped");
+      return doFault(w, Phase::call, *f);
+    }
+  }
 }
 
 void VmwareVISm::doFault(Worker& w, Phase phase, Fault const& f) {

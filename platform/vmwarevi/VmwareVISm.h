@@ -16,6 +16,8 @@ namespace VmwareVI {
 // Session state: 0 until the server answers, 1 while the login is pending or refused, 2 once logged in.
 // A connect request always starts afresh; the first update check of a session reads the whole inventory
 // (the inventory is then made to match it and `initialSync` is set), the next ones bring the changes.
+// Messages for vCenter (a LogMsgRequest) are posted in order; without a session, or from the first call
+// that fails, the rest of the request is dropped and not tried again.
 // A lost connection (no answer) moves the state to 0, a session the server no longer knows to 1; another
 // failure of a call leaves the state. With `logEvents`, failures and the login raise the event-log
 // messages VMWAREVI_CONNECT_FAILED, VMWAREVI_LOGIN_ERROR, VMWAREVI_RPC_FAULT and VMWAREVI_VCENTER_CONNECTED.
@@ -37,6 +39,8 @@ class VmwareVISm : public ConnectionSm<VmwareVISm, SoapRequestHandler> {
 
   // Two blocking update checks waiting do the same.
   bool coalesces(WebServiceRequest const& queued, WebServiceRequest const& added) const override;
+  // Messages for vCenter, thousands at a large start, let status checks and hints go first.
+  bool yields(WebServiceRequest const& request) const override;
 
   char const* orbTypeName() const override { return "VmwareVI::VmwareVISm"; }
 
@@ -50,6 +54,7 @@ class VmwareVISm : public ConnectionSm<VmwareVISm, SoapRequestHandler> {
   void doCheckConnection(Worker& w);
   void doCheckForUpdates(Worker& w, bool block);
   void doQueryNetworkHints(Worker& w, std::vector<std::string> const& hostKeys, std::string const& bridgeMacAddr);
+  void doLogEvents(Worker& w, std::vector<LogMsg> const& msgs);
   void doFault(Worker& w, Phase phase, Fault const& f);
 
   // Loop thread.

@@ -17,6 +17,7 @@ namespace {
 struct Entry {
   Orb::Ptr<WebServiceRequest const> request;
   Job job;
+  bool yields = false;
 };
 
 std::atomic<bool> deterministicMode{false};
@@ -159,9 +160,13 @@ void WebServiceThread::addWebServiceRequest(Orb::Ptr<WebServiceRequest const> co
   if (!job) return;
   {
     std::lock_guard lock(shared_->mutex);
-    for (auto const& queued : shared_->queue)
+    auto& queue = shared_->queue;
+    for (auto const& queued : queue)
       if (handler_->coalesces(*queued.request, *request)) return;
-    shared_->queue.push_back(Entry{request, std::move(job)});
+    bool const yields = handler_->yields(*request);
+    auto const at =
+        yields ? queue.end() : std::find_if(queue.begin(), queue.end(), [](Entry const& e) { return e.yields; });
+    queue.insert(at, Entry{request, std::move(job), yields});
   }
   shared_->cv.notify_all();
 }

@@ -25,7 +25,7 @@ class WebServiceThread : public Orb::Entity {
   RequestHandler::Ptr const& handler() const { return handler_; }
 
   // Loop thread: queues the request and returns at once. A request that the handler finds the same as one
-  // still waiting is dropped.
+  // still waiting is dropped; one that does not yield goes ahead of the waiting ones that do.
   void addWebServiceRequest(Orb::Ptr<WebServiceRequest const> const& request);
   // Drops the requests not yet taken up.
   void clearWebServiceRequests();

@@ -23,12 +23,12 @@ std::string macText(JsonValue const& j) {
   return text;
 }
 
-// "100" or "100-200", within 1..4094.
+// "100" or "100-200", within 0..4094 as vCenter takes trunk ranges.
 std::pair<int, int> vlanRange(JsonValue const& j, std::string_view item) {
   auto number = [&](std::string_view s) {
     int v = 0;
     auto const [end, err] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (err != std::errc() || end != s.data() + s.size() || v < 1 || v > 4094)
+    if (err != std::errc() || end != s.data() + s.size() || v < 0 || v > 4094)
       j.fail("\"" + std::string(item) + "\" is no VLAN or VLAN range");
     return v;
   };
@@ -37,6 +37,13 @@ std::pair<int, int> vlanRange(JsonValue const& j, std::string_view item) {
   int const high = dash == std::string_view::npos ? low : number(SwitchText::trimmed(item.substr(dash + 1)));
   if (high < low) j.fail("\"" + std::string(item) + "\" is no VLAN range");
   return {low, high};
+}
+
+// A file named in the scenario, relative to the scenario's folder unless absolute.
+std::string besideScenario(std::string const& scenario, std::string const& name) {
+  if (name.starts_with('/')) return name;
+  auto const slash = scenario.rfind('/');
+  return slash == std::string::npos ? name : scenario.substr(0, slash + 1) + name;
 }
 
 Data::Peer peer(std::string const& deviceId, std::string const& port, std::string const& systemName,
@@ -126,9 +133,10 @@ Data::PortGroup& standardPortGroup(JsonValue const& where, Data::Host& host) {
 void Builder::read(JsonValue const& doc) {
   doc.onlyKeys({"vcenter", "vshield", "datacenters", "vms", "timeline"});
   JsonValue const vc = doc.member("vcenter");
-  vc.onlyKeys({"username", "password"});
+  vc.onlyKeys({"username", "password", "eventLog"});
   out_.username = vc.member("username").text();
   out_.password = vc.member("password").text();
+  if (vc.has("eventLog")) out_.eventLog = besideScenario(out_.file, vc.member("eventLog").text());
   for (auto const& dc : doc.elements("datacenters")) readDatacenter(dc);
   for (auto const& j : doc.elements("vms")) {
     Data::Vm vm = readVm(j);

@@ -29,6 +29,8 @@ struct Scenario {
   std::string file;
   std::string username;
   std::string password;
+  // Where the messages posted to vCenter are written, one JSON object a line; empty: nowhere.
+  std::string eventLog;
   Model initial;
   std::vector<Change> changes;  // in time order
   std::vector<Outage> outages;  // in time order

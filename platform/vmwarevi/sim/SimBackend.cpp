@@ -25,6 +25,8 @@ Result<std::vector<Data::HostHints>> SimBackend::queryNetworkHints(std::vector<s
   return sim_->hints(hostKeys);
 }
 
+Outcome SimBackend::logEvent(LogMsg const& msg) { return sim_->logEvent(msg); }
+
 Outcome SimVsBackend::login(std::string const& username, std::string const& password) {
   Scenario const& s = sim_->scenario();
   if (!s.hasVshield) return Fault{Fault::Kind::unreachable, "Login", "No vShield manager in sim:" + s.file};

@@ -18,6 +18,7 @@ class SimBackend : public Backend {
   Result<Data::Inventory> retrieveInventory() override;
   Result<Data::Updates> waitForUpdates(double maxWait, Pause& pause) override;
   Result<std::vector<Data::HostHints>> queryNetworkHints(std::vector<std::string> const& hostKeys) override;
+  Outcome logEvent(LogMsg const& msg) override;
 
  private:
   std::shared_ptr<Simulation> sim_;

@@ -1,14 +1,20 @@
 #include "platform/vmwarevi/sim/Simulation.h"
 
+#include <jansson.h>
+
 #include <algorithm>
+#include <fstream>
 #include <limits>
+#include <memory>
 
 #include "platform/orb/Clock.h"
 
 namespace VmwareVI::Sim {
 
 Simulation::Simulation(std::shared_ptr<Scenario const> scenario)
-    : scenario_(std::move(scenario)), start_(Orb::now()), model_(scenario_->initial) {}
+    : scenario_(std::move(scenario)), start_(Orb::now()), model_(scenario_->initial) {
+  if (!scenario_->eventLog.empty()) std::ofstream(scenario_->eventLog, std::ios::trunc);
+}
 
 void Simulation::advance(double now) {
   auto const& changes = scenario_->changes;
@@ -83,6 +89,30 @@ Result<std::vector<Data::HostHints>> Simulation::hints(std::vector<std::string> 
         Data::HostHints{key, cabling == scenario_->cabling.end() ? std::vector<Data::PnicHint>() : cabling->second});
   }
   return out;
+}
+
+Outcome Simulation::logEvent(LogMsg const& msg) {
+  std::lock_guard lock(mutex_);
+  double const now = Orb::now();
+  if (down(now)) return noAnswer("PostEvent");
+  advance(now);
+  std::string const& ref = msg.objectRef;
+  bool const known = model_.hosts.find(ref) || model_.vms.find(ref) || model_.datacenters.find(ref) ||
+                     model_.dvses.find(ref) || model_.portGroups.find(ref);
+  Event const& e = events_.emplace_back(Event{now - start_, known ? ref : "group-d1", msg.text});
+  if (!scenario_->eventLog.empty()) {
+    std::unique_ptr<json_t, decltype(&json_decref)> const line(
+        json_pack("{s:f, s:s, s:s}", "time", e.time, "entity", e.entity.c_str(), "message", e.message.c_str()),
+        json_decref);
+    std::unique_ptr<char, decltype(&free)> const text(json_dumps(line.get(), JSON_COMPACT), free);
+    std::ofstream(scenario_->eventLog, std::ios::app) << text.get() << '\n';
+  }
+  return std::nullopt;
+}
+
+std::vector<Simulation::Event> Simulation::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
 }
 
 }  // namespace VmwareVI::Sim

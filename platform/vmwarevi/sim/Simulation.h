@@ -31,6 +31,19 @@ class Simulation {
   // The neighbours of the NICs of the hosts the inventory holds now.
   Result<std::vector<Data::HostHints>> hints(std::vector<std::string> const& hostKeys);
 
+  // A message posted to vCenter's event list: when (seconds after the start), on which object, what.
+  struct Event {
+    double time;
+    std::string entity;
+    std::string message;
+    friend bool operator==(Event const&, Event const&) = default;
+  };
+  // Enters the message, on the object its reference names when the inventory has it, else on the root
+  // folder, and writes it to the scenario's event log.
+  Outcome logEvent(LogMsg const& msg);
+  // Every message entered, in order.
+  std::vector<Event> events() const;
+
  private:
   // Under the lock.
   void advance(double now);
@@ -44,6 +57,7 @@ class Simulation {
   mutable std::mutex mutex_;
   Model model_;
   std::size_t played_ = 0;
+  std::vector<Event> events_;
 };
 
 }  // namespace VmwareVI::Sim

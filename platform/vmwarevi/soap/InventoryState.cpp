@@ -1,5 +1,7 @@
 #include "platform/vmwarevi/soap/InventoryState.h"
 
+#include <optional>
+
 #include <algorithm>
 
 namespace VmwareVI::Soap {
@@ -273,6 +275,21 @@ Data::Updates InventoryState::takeChanges() {
 MoRef const* InventoryState::networkSystem(std::string const& hostKey) const {
   auto const it = hosts_.find(hostKey);
   return it == hosts_.end() ? nullptr : &it->second.networkSystem;
+}
+
+InventoryState::NamedObject InventoryState::managedObject(std::string const& key) const {
+  auto const named = [&](auto const& objects, char const* type, auto name) -> std::optional<NamedObject> {
+    auto const it = objects.find(key);
+    if (it == objects.end()) return std::nullopt;
+    return NamedObject{MoRef{type, key}, name(it->second)};
+  };
+  for (auto found : {named(hosts_, "HostSystem", [](Host const& o) { return o.name; }),
+                     named(vms_, "VirtualMachine", [](Vm const& o) { return o.name; }),
+                     named(datacenters_, "Datacenter", [](Datacenter const& o) { return o.name; }),
+                     named(dvses_, "VmwareDistributedVirtualSwitch", [](Data::Dvs const& o) { return o.dvsName; }),
+                     named(portGroups_, "DistributedVirtualPortgroup", [](PortGroup const& o) { return o.name; })})
+    if (found) return *found;
+  return NamedObject{};
 }
 
 }  // namespace VmwareVI::Soap

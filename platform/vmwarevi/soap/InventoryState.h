@@ -27,6 +27,13 @@ class InventoryState {
 
   // The host's HostNetworkSystem; null for a host this state does not hold.
   MoRef const* networkSystem(std::string const& hostKey) const;
+  // The object this state holds under the key, with its managed type, and its name; an empty reference
+  // for any other key.
+  struct NamedObject {
+    MoRef ref;
+    std::string name;
+  };
+  NamedObject managedObject(std::string const& key) const;
   std::size_t hosts() const { return hosts_.size(); }
   std::size_t vms() const { return vms_.size(); }
 

@@ -159,6 +159,26 @@ TEST_F(InventoryStateTest, AVmRecordNamesItsHostAndSwitches) {
   EXPECT_THROW(only(inventory.vms, "vm-66"), std::runtime_error);
 }
 
+// What an event for vCenter is posted on: a held object by its type and name, nothing for other keys.
+TEST_F(InventoryStateTest, AKeyNamesTheObjectItHolds) {
+  struct Case {
+    std::string key;
+    std::string type;
+    std::string name;
+  };
+  Case const cases[] = {{"host-21", "HostSystem", "esx1.lab"},
+                        {"vm-57", "VirtualMachine", "web-01"},
+                        {"dvs-9", "VmwareDistributedVirtualSwitch", only(inventory.dvses, "dvs-9").dvsName},
+                        {"xxx", "", ""},
+                        {"group-h9", "", ""}};
+  for (Case const& c : cases) {
+    auto const o = state.managedObject(c.key);
+    EXPECT_EQ(o.ref.type, c.type) << c.key;
+    EXPECT_EQ(o.ref.value, c.type.empty() ? "" : c.key) << c.key;
+    EXPECT_EQ(o.name, c.name) << c.key;
+  }
+}
+
 TEST_F(InventoryStateTest, AChangeBringsTheWholeRecordsOfWhatShowsIt) {
   EXPECT_TRUE(state.takeChanges().empty());  // the full retrieval is not a change
 

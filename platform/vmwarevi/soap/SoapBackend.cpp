@@ -99,6 +99,11 @@ Outcome SoapBackend::login(std::string const& username, std::string const& passw
   return f;
 }
 
+Outcome SoapBackend::logEvent(LogMsg const& msg) {
+  auto const on = state_.managedObject(msg.objectRef);
+  return outcomeOf("PostEvent", client_.postEvent(on.ref, on.name, msg.text));
+}
+
 Outcome SoapBackend::checkSession() { return outcomeOf("CurrentTime", client_.currentTime()); }
 
 Outcome SoapBackend::follow(int maxWaitSeconds, ObjectSink const& sink) {

@@ -38,6 +38,8 @@ class SoapBackend : public Backend {
   Result<Data::Inventory> retrieveInventory() override;
   Result<Data::Updates> waitForUpdates(double maxWait, Pause& pause) override;
   Result<std::vector<Data::HostHints>> queryNetworkHints(std::vector<std::string> const& hostKeys) override;
+  // A GeneralUserEvent through EventManager.PostEvent (LogUserEvent is not served by every server).
+  Outcome logEvent(LogMsg const& msg) override;
 
  private:
   // Reads answers from version_ on, each object into state_, until one is not truncated.

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <utility>
 
@@ -16,6 +17,16 @@ namespace VmwareVI::Soap {
 namespace {
 
 MoRef const kServiceInstance{"ServiceInstance", "ServiceInstance"};
+
+// The wall-clock time as xsd:dateTime in UTC.
+std::string utcNow() {
+  std::time_t const t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
 
 // vimServiceVersions.xml: <namespaces><namespace><name>urn:vim25</name><version>8.0.2.0</version>...
 struct ServiceNamespace {
@@ -245,6 +256,34 @@ VimResult<std::vector<PhysicalNicHint>> VimClient::queryNetworkHint(MoRef const&
     }
   }
   return hints;
+}
+
+VimResult<std::string> VimClient::postEvent(MoRef const& entity, std::string const& name, std::string const& message) {
+  if (auto error = ensureServiceContent()) return *error;
+  if (content_->eventManager.empty()) return badAnswer("service content without eventManager");
+  bool const root = entity.empty();
+  MoRef const& on = root ? content_->rootFolder : entity;
+  SoapRequest request("PostEvent", content_->eventManager);
+  // The schema asks for these of every event; the server sets its own key, chain and time.
+  request.open("eventToPost", "GeneralUserEvent")
+      .text("key", "0")
+      .text("chainId", "0")
+      .text("createdTime", utcNow())
+      .text("userName", "")
+      .text("message", message)
+      .open("entity")
+      .text("name", root ? "Datacenters" : name)
+      .ref("entity", on)
+      .close()
+      .close();
+  return call(request, std::string());
+}
+
+VimResult<std::vector<LoggedEvent>> VimClient::queryEvents(std::string const& eventType) {
+  if (auto error = ensureServiceContent()) return *error;
+  SoapRequest request("QueryEvents", content_->eventManager);
+  request.open("filter").text("eventTypeId", eventType).close();
+  return call(request, std::vector<LoggedEvent>());
 }
 
 }  // namespace VmwareVI::Soap

@@ -72,6 +72,10 @@ class VimClient {
   VimOutcome destroyFilter(MoRef const& filter);
   // The CDP and LLDP neighbours of a host's physical NICs; `networkSystem` is its configManager.networkSystem.
   VimResult<std::vector<PhysicalNicHint>> queryNetworkHint(MoRef const& networkSystem);
+  // Posts a GeneralUserEvent with the message on the named entity (the root folder when `entity` is empty).
+  VimResult<std::string> postEvent(MoRef const& entity, std::string const& name, std::string const& message);
+  // The latest events of the type that vCenter keeps, newest first.
+  VimResult<std::vector<LoggedEvent>> queryEvents(std::string const& eventType);
 
  private:
   // Sends the request and reads the answer's returnval elements into `value`.

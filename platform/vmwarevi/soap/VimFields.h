@@ -23,7 +23,8 @@ GW_VIM_FIELDS(AboutInfo, GW_VIM_FIELD(AboutInfo, fullName), GW_VIM_FIELD(AboutIn
               GW_VIM_FIELD(AboutInfo, instanceUuid));
 GW_VIM_FIELDS(ServiceContent, GW_VIM_FIELD(ServiceContent, rootFolder), GW_VIM_FIELD(ServiceContent, propertyCollector),
               GW_VIM_FIELD(ServiceContent, viewManager), GW_VIM_FIELD(ServiceContent, sessionManager),
-              GW_VIM_FIELD(ServiceContent, about));
+              GW_VIM_FIELD(ServiceContent, eventManager), GW_VIM_FIELD(ServiceContent, about));
+GW_VIM_FIELDS(LoggedEvent, GW_VIM_FIELD(LoggedEvent, xsiType), GW_VIM_FIELD(LoggedEvent, message));
 GW_VIM_FIELDS(UserSession, GW_VIM_FIELD(UserSession, key), GW_VIM_FIELD(UserSession, userName),
               GW_VIM_FIELD(UserSession, fullName));
 

@@ -276,6 +276,22 @@ TEST_F(VimSimTest, NetworkHintsNameTheSwitchPorts) {
   }
 }
 
+TEST_F(VimSimTest, PostedMessagesReadBackExactlyInOrder) {
+  VimClient client(config());
+  ASSERT_TRUE(client.login(kUser, kPassword));
+  std::vector<std::string> const texts{" VLAN 10 added on Norvale switch sw1", "100% <&> \"quoted\"",
+                                       "VLAN 1-4094 opened on interface Ethernet1 Norvale switch sw1"};
+  for (auto const& t : texts) {
+    auto const posted = client.postEvent(MoRef{}, "", t);
+    ASSERT_TRUE(posted) << describe(posted.error());
+  }
+  auto const& events = ok(client.queryEvents("GeneralUserEvent"), "QueryEvents");
+  std::vector<std::string> read;
+  // Newest first.
+  for (auto it = events.rbegin(); it != events.rend(); ++it) read.push_back(it->message);
+  EXPECT_EQ(read, texts);
+}
+
 TEST_F(VimSimTest, ARestartedServerTakesANewLogin) {
   VimClient client(config());
   ASSERT_TRUE(client.login(kUser, kPassword));

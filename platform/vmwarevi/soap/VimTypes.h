@@ -31,7 +31,14 @@ struct ServiceContent {
   MoRef propertyCollector;
   MoRef viewManager;
   MoRef sessionManager;
+  MoRef eventManager;
   AboutInfo about;
+};
+
+// An event of vCenter's list as QueryEvents answers it; `message` is set for the general events.
+struct LoggedEvent {
+  std::string xsiType;
+  std::string message;
 };
 
 struct UserSession {
