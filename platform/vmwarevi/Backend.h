@@ -55,8 +55,9 @@ class Backend {
   // first one; none within that time gives an empty list.
   virtual Result<Data::Updates> waitForUpdates(double maxWait, Pause& pause) = 0;
   // The CDP/LLDP neighbours of the physical NICs of these hosts (hosts the server does not know are left
-  // out of the answer).
-  virtual Result<std::vector<Data::HostHints>> queryNetworkHints(std::vector<std::string> const& hostKeys) = 0;
+  // out of the answer). The network system is the inventory's, so that a connection that never read the
+  // inventory can ask too.
+  virtual Result<std::vector<Data::HostHints>> queryNetworkHints(std::vector<Data::HostQuery> const& hosts) = 0;
   // Enters the message in vCenter's event list, on the object its reference names when the inventory has
   // one, else on the inventory's root.
   virtual Outcome logEvent(LogMsg const& msg) = 0;

@@ -148,6 +148,12 @@ struct PnicHint {
   Peer lldp;
 };
 
+// A host to ask for its neighbours: its key and, as the inventory read it, its network system.
+struct HostQuery {
+  Text hostKey;
+  Text networkId;
+};
+
 struct HostHints {
   Text hostKey;
   std::vector<PnicHint> pnics;

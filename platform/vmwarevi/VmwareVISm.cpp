@@ -48,12 +48,15 @@ Job VmwareVISm::workFor(WebServiceRequest const& request) {
   if (auto const* r = dynamic_cast<CheckForUpdatesRequest const*>(&request))
     return [this, block = r->block()](Worker& w) { doCheckForUpdates(w, block); };
   if (auto const* r = dynamic_cast<UpdateHostNwInfoRequest const*>(&request)) {
-    std::vector<std::string> hosts;
+    std::vector<Data::HostQuery> hosts;
+    auto const query = [](Orb::Name const& key, EsxHost const* host) {
+      return Data::HostQuery{key.stringValue(), host ? host->networkId().stringValue() : std::string()};
+    };
     if (!r->queryAllHosts()) {
-      hosts.push_back(r->hostRef());
+      hosts.push_back(query(r->hostRef(), vi_ ? vi_->esxHost(r->hostRef()).ptr() : nullptr));
     } else if (vi_) {
       hosts.reserve(vi_->esxHosts());
-      for (auto it = vi_->esxHostIteratorConst(); it; ++it) hosts.push_back(it.key().stringValue());
+      for (auto it = vi_->esxHostIteratorConst(); it; ++it) hosts.push_back(query(it.key(), it.ptr().ptr()));
     }
     return [this, hosts = std::move(hosts), bridge = r->bridgeMacAddr().stringValue()](Worker& w) {
       doQueryNetworkHints(w, hosts, bridge);
@@ -99,10 +102,10 @@ void VmwareVISm::doCheckForUpdates(Worker& w, bool block) {
   post(w, [updates](VmwareVISm& sm) { sm.handleUpdates(*updates); });
 }
 
-void VmwareVISm::doQueryNetworkHints(Worker& w, std::vector<std::string> const& hostKeys,
+void VmwareVISm::doQueryNetworkHints(Worker& w, std::vector<Data::HostQuery> const& hosts,
                                      std::string const& bridgeMacAddr) {
   if (!backend_) return;
-  auto read = backend_->queryNetworkHints(hostKeys);
+  auto read = backend_->queryNetworkHints(hosts);
   if (!read.ok()) return doFault(w, Phase::call, read.fault());
   auto const hints = std::make_shared<std::vector<Data::HostHints> const>(std::move(read.value()));
   post(w, [hints, bridgeMacAddr](VmwareVISm& sm) {

@@ -53,7 +53,7 @@ class VmwareVISm : public ConnectionSm<VmwareVISm, SoapRequestHandler> {
   void doConnect(Worker& w, Credentials const& c);
   void doCheckConnection(Worker& w);
   void doCheckForUpdates(Worker& w, bool block);
-  void doQueryNetworkHints(Worker& w, std::vector<std::string> const& hostKeys, std::string const& bridgeMacAddr);
+  void doQueryNetworkHints(Worker& w, std::vector<Data::HostQuery> const& hosts, std::string const& bridgeMacAddr);
   void doLogEvents(Worker& w, std::vector<LogMsg> const& msgs);
   void doFault(Worker& w, Phase phase, Fault const& f);
 

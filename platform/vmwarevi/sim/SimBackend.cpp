@@ -21,8 +21,11 @@ Result<Data::Updates> SimBackend::waitForUpdates(double maxWait, Pause& pause) {
   return sim_->waitForUpdates(seen_, maxWait, pause);
 }
 
-Result<std::vector<Data::HostHints>> SimBackend::queryNetworkHints(std::vector<std::string> const& hostKeys) {
-  return sim_->hints(hostKeys);
+Result<std::vector<Data::HostHints>> SimBackend::queryNetworkHints(std::vector<Data::HostQuery> const& hosts) {
+  std::vector<std::string> keys;
+  keys.reserve(hosts.size());
+  for (auto const& h : hosts) keys.push_back(h.hostKey);
+  return sim_->hints(keys);
 }
 
 Outcome SimBackend::logEvent(LogMsg const& msg) { return sim_->logEvent(msg); }

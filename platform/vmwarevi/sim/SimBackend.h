@@ -17,7 +17,7 @@ class SimBackend : public Backend {
   Outcome checkSession() override;
   Result<Data::Inventory> retrieveInventory() override;
   Result<Data::Updates> waitForUpdates(double maxWait, Pause& pause) override;
-  Result<std::vector<Data::HostHints>> queryNetworkHints(std::vector<std::string> const& hostKeys) override;
+  Result<std::vector<Data::HostHints>> queryNetworkHints(std::vector<Data::HostQuery> const& hosts) override;
   Outcome logEvent(LogMsg const& msg) override;
 
  private:

@@ -158,12 +158,13 @@ Result<Data::Updates> SoapBackend::waitForUpdates(double maxWait, Pause& pause) 
   return state_.takeChanges();
 }
 
-Result<std::vector<Data::HostHints>> SoapBackend::queryNetworkHints(std::vector<std::string> const& hostKeys) {
+Result<std::vector<Data::HostHints>> SoapBackend::queryNetworkHints(std::vector<Data::HostQuery> const& hosts) {
   std::vector<Data::HostHints> out;
-  for (auto const& key : hostKeys) {
-    MoRef const* networkSystem = state_.networkSystem(key);
-    if (!networkSystem || networkSystem->empty()) continue;
-    auto hints = client_.queryNetworkHint(*networkSystem);
+  for (auto const& [key, networkId] : hosts) {
+    MoRef const* read = state_.networkSystem(key);
+    MoRef const networkSystem = read && !read->empty() ? *read : MoRef{"HostNetworkSystem", networkId};
+    if (networkSystem.empty()) continue;
+    auto hints = client_.queryNetworkHint(networkSystem);
     if (!hints) {
       Fault const f = failed("QueryNetworkHint", hints.error());
       if (f.kind != Fault::Kind::failed) return f;

@@ -37,7 +37,7 @@ class SoapBackend : public Backend {
   Outcome checkSession() override;
   Result<Data::Inventory> retrieveInventory() override;
   Result<Data::Updates> waitForUpdates(double maxWait, Pause& pause) override;
-  Result<std::vector<Data::HostHints>> queryNetworkHints(std::vector<std::string> const& hostKeys) override;
+  Result<std::vector<Data::HostHints>> queryNetworkHints(std::vector<Data::HostQuery> const& hosts) override;
   // A GeneralUserEvent through EventManager.PostEvent (LogUserEvent is not served by every server).
   Outcome logEvent(LogMsg const& msg) override;
 

@@ -190,7 +190,18 @@ TEST_F(SoapSimSessionTest, NeighboursNameThisSwitchAndItsPorts) {
   std::ranges::sort(hosts);
   for (std::size_t port = 1; port <= hosts.size() * 4; ++port)
     s_.vi->intfToEsxMapIs("Ethernet1/" + std::to_string(port));
-  ASSERT_TRUE(s_.queryNeighbours(kChassis));
+  // The agent asks on its first connection, which never reads the inventory the update connection fills.
+  auto const first = vmwareVISmFactory(soapStatusFactory("SoapStatus"), sessionStatusFactory("CdpSessionStatus"),
+                                       "CdpThread", s_.config, s_.vi, false);
+  auto const thread = soapThreadFactory(first);
+  auto const request = updateHostNwInfoRequestFactory("UpdateHostNwInfoRequest");
+  request->queryAllHostsIs(true);
+  request->bridgeMacAddrIs(kChassis);
+  for (auto const& r : {Orb::Ptr<WebServiceRequest const>(connectRequestFactory("ConnectRequest")),
+                        Orb::Ptr<WebServiceRequest const>(request)}) {
+    thread->addWebServiceRequest(r);
+    ASSERT_TRUE(thread->runNextRequest());
+  }
   std::size_t nics = 0;
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     auto const host = s_.vi->esxHost(Orb::Name(hosts[i].second));
