@@ -132,17 +132,20 @@ TEST_F(RestSessionTest, AWrongPasswordLeavesTheSessionStartedAndRaisesTheFault) 
 }
 
 TEST_F(RestSessionTest, TheCertificateIsVerifiedUnlessTheSessionSaysOtherwise) {
+  // Flat: GCC 12's optimiser takes a nested TlsSettings in this table as maybe uninitialised.
   struct Case {
     char const* name;
-    TlsSettings tls;
+    std::string caFile;
+    bool skipVerification;
     std::vector<int> states;
     std::string event;
   };
   Case const cases[] = {
-      {"system store", {}, {1}, "VMWAREVI_RPC_FAULT: The RPC Login (TLS failure"},
-      {"CA file", {fake->caFile(), false}, {1, 2}, ""},
+      {"system store", "", false, {1}, "VMWAREVI_RPC_FAULT: The RPC Login (TLS failure"},
+      {"CA file", fake->caFile(), false, {1, 2}, ""},
       {"verification off",
-       {"", true},
+       "",
+       true,
        {1, 2},
        "VMWAREVI_TLS_UNVERIFIED: The TLS certificate of vShield Manager " + fake->url() + " is not verified."},
   };
@@ -151,7 +154,10 @@ TEST_F(RestSessionTest, TheCertificateIsVerifiedUnlessTheSessionSaysOtherwise) {
     session->sessionStateIs(kSessionDown);
     states->states.clear();
     std::size_t const before = log.records().size();
-    configIs(fake->options().password, c.tls);
+    TlsSettings tls;
+    tls.caFile = c.caFile;
+    tls.skipVerification = c.skipVerification;
+    configIs(fake->options().password, tls);
     run(heartbeat());
     EXPECT_EQ(states->states, c.states) << c.name;
     auto const seen = events(before);
