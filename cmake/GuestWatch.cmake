@@ -3,8 +3,10 @@
 # Our code (generated code included) builds free of warnings; -Werror keeps it so.
 set(GW_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror)
 # GCC 12 reports "literal" + std::string at -O2 as overlapping memcpy inside libstdc++ (GCC bug 105329).
+# It also takes, at -O2, an atomic count increment through a pointer it cannot prove non-null (a counted pointer
+# made from `this` in a generated const iterator) for a write into a region of size 0.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND GW_WARNINGS -Wno-restrict)
+  list(APPEND GW_WARNINGS -Wno-restrict -Wno-stringop-overflow)
 endif()
 set(GW_ORBGEN ${CMAKE_SOURCE_DIR}/tools/orbgen/orbgen.py)
 
