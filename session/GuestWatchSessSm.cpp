@@ -152,10 +152,10 @@ void GuestWatchSessSm::handleDVS() {
 
 void GuestWatchSessSm::handleVs() {
   GW_TRACE(8, "void GuestWatch::GuestWatchSessSm::handleVs()");
-  auto const vs = orbStatus_.notifier()->vs();
-  // The old model's logical switches leave the status before a new model's are published under their names.
-  if (vxlanSegmentSm() && vxlanSegmentSm()->vs() != vs) vxlanSegmentSmDel();
-  if (vs) vxlanSegmentSmIs({.vs = vs, .guestWatchSm = this});
+  if (auto const vs = orbStatus_.notifier()->vs())
+    vxlanSegmentSmIs({.vs = vs, .guestWatchSm = this});
+  else
+    vxlanSegmentSmDel();
 }
 
 void GuestWatchSessSm::handleResponsesWithCallback(Orb::U32 requestId) {

@@ -71,6 +71,7 @@ TEST(LogicalSwitchSmTest, SegmentsAlreadyInTheModelArePublishedWithTheMachine) {
   s.sm->vxlanSegmentSmDel();
   EXPECT_FALSE(s.status.logicalSwitch(kLs));
   s.sm->vxlanSegmentSmIs({s.vs, s.sm.ptr()});
+  Orb::activityManager()->runUntilIdle();
   ASSERT_TRUE(s.status.logicalSwitch(kLs));
   EXPECT_EQ(s.status.logicalSwitch(kLs)->vni(), Vxlan::VniOrNone(5001));
 }

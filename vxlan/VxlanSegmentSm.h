@@ -45,8 +45,7 @@ class VxlanSegmentSm : public Orb::StateMachine<VxlanSegmentSm> {
   Orb::Ptr<VmwareVI::VS const> vs() const { return orbVs_.notifier(); }
   GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }
 
-  // Segments already in the model when the machine is built are published at once.
-  void handleInitialized() { handleVxlanSegment(); }
+  // Segments already in the model when the machine is built come with the reactor's first replay.
   void handleVxlanSegment(Orb::Name const& name);
   void handleVxlanSegment();
 
