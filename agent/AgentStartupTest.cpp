@@ -68,7 +68,9 @@ TEST_F(AgentStartupTest, RestartWithTheSameUrlReusesTheStatusEmptied) {
   EXPECT_EQ(status(), old);
   EXPECT_EQ(old->intfStatusCount(), 0u);
   EXPECT_EQ(old->portGroups(), 0u);
-  EXPECT_EQ(old->logicalSwitchs(), 0u);
+  // The earlier run's switch is gone; the kept model's segment is published again.
+  EXPECT_FALSE(old->logicalSwitch("ls"));
+  EXPECT_TRUE(old->logicalSwitch("wire-1"));
   EXPECT_EQ(old->vteps(), 0u);
   EXPECT_EQ(old->vShieldSessionStatus()->sessionState(), VmwareVI::kSessionDown);
   EXPECT_EQ(old->vCenterSessionStatus(), vCenter);

@@ -67,7 +67,9 @@ void PortGroupSm::doDestroy() {
   if (!guestWatchSm_->portGroupMirrors().lastRemoved(name())) return;
   auto const status = guestWatchSm_->status();
   auto const& role = pg->role();
-  if (role && role->kind() == PortGroupRole::kVtepKind && !pg->switchRef().empty()) status->vtepDel(pg->switchRef());
+  // The VTEP stays under the switch reference it was registered with, whatever the switch reference now.
+  if (role && role->kind() == PortGroupRole::kVtepKind && status->vtep(role->name()) == role)
+    status->vtepDel(role->name());
   status->portGroupDel(name());
 }
 

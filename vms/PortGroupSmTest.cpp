@@ -150,7 +150,8 @@ struct DestroyCase {
 TEST_F(PortGroupSmTest, DestructionDeletesTheEntryAndAVtepWithASwitchReference) {
   std::vector<DestroyCase> const cases = {
       {"VTEP role with switchRef", true, "dvs-1", true},
-      {"VTEP role without switchRef", true, "", false},
+      // The VTEP goes under the name it was registered with, whatever the switch reference now.
+      {"VTEP role, switchRef cleared since", true, "", true},
       {"standard role with switchRef", false, "dvs-1", false},
   };
   for (auto const& c : cases) {
@@ -166,6 +167,20 @@ TEST_F(PortGroupSmTest, DestructionDeletesTheEntryAndAVtepWithASwitchReference) 
     EXPECT_EQ(!status.vtep("dvs-1"), c.vtepGoes);
     status.vtepDel("dvs-1");
   }
+}
+
+// The VTEP stays under the switch reference it was registered with: that one goes, and no other.
+TEST_F(PortGroupSmTest, AVtepPortGroupGoingAfterASwitchRefChangeDeletesItsOwnVtep) {
+  auto const vmware = vi.portGroupIs("dvportgroup-4");
+  vmware->pgNameIs("vxw-vmknicPg-dvs-1");
+  vmware->switchRefIs("dvs-1");
+  ASSERT_EQ(roleKind("dvportgroup-4"), int(PortGroupRole::kVtepKind));
+  auto const otherPg = status.portGroupIs("vmk-dvs-2");
+  auto const other = status.vtepIs("dvs-2", otherPg);
+  vmware->switchRefIs("dvs-2");
+  vi.portGroupDel("dvportgroup-4");
+  EXPECT_FALSE(status.vtep("dvs-1"));
+  EXPECT_EQ(status.vtep("dvs-2"), other);
 }
 
 TEST_F(PortGroupSmTest, ASecondDoDestroyLeavesTheStatusAlone) {

@@ -1,7 +1,34 @@
 #include "vxlan/VxlanSegmentSm.h"
 
+#include "platform/orb/Trace.h"
+#include "session/DropChildOnOther.h"
+
+GW_TRACE_FILE("GuestWatchSessSm");
+
 namespace GuestWatch {
 
 VxlanSegmentSm::VxlanSegmentSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) { orbVs_.is(in.vs, this); }
+
+void VxlanSegmentSm::handleVxlanSegment(Orb::Name const& name) {
+  GW_TRACE(8, "void GuestWatch::VxlanSegmentSm::handleVxlanSegment(String8)");
+  if (auto const segment = vs()->vxlanSegment(name)) {
+    GW_TRACE(9, "Add logical switch" << name);
+    logicalSwitchSmIs(segment, guestWatchSm_);
+  } else {
+    logicalSwitchSmDel(name);
+  }
+}
+
+void VxlanSegmentSm::handleVxlanSegment() {
+  if (!vs()) return;
+  for (auto it = vs()->vxlanSegmentIteratorConst(); it; ++it) handleVxlanSegment(it.key());
+}
+
+Orb::Ptr<LogicalSwitchSm> VxlanSegmentSm::logicalSwitchSmIs(Orb::Ptr<VmwareVI::VxlanSegment const> const& segment,
+                                                            GuestWatchSessSm* guestWatchSm) {
+  auto const name = Orb::validPtr(segment)->name();
+  dropChildOnOther(logicalSwitchSm_, name, segment, &LogicalSwitchSm::vxlanSegment);
+  return logicalSwitchSm_.is(name, LogicalSwitchSm::Inputs{segment, guestWatchSm});
+}
 
 }  // namespace GuestWatch

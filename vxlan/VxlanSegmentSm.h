@@ -2,18 +2,20 @@
 
 #include "platform/orb/StateMachine.h"
 #include "platform/vmwarevi/VmwareViVs.h"
+#include "vxlan/LogicalSwitchSm.h"
 
 namespace GuestWatch {
 
 class GuestWatchSessSm;
 
-// Follows the vShield model while the published status carries one.
+// Follows the vShield model while the published status carries one: one logical switch per segment.
 class VxlanSegmentSm : public Orb::StateMachine<VxlanSegmentSm> {
  public:
   using Ptr = Orb::Ptr<VxlanSegmentSm>;
+  using LogicalSwitchSmMap = Orb::ChildMap<Orb::Name, LogicalSwitchSm>;
 
   // The model may be empty (no reactor then). The back pointer does not own the session: the session's
-  // destructor takes its children down. There is no start-up step: the owner only switches it on.
+  // destructor takes its children down.
   struct Inputs {
     Orb::Ptr<VmwareVI::VS const> vs;
     GuestWatchSessSm* guestWatchSm = nullptr;
@@ -23,20 +25,41 @@ class VxlanSegmentSm : public Orb::StateMachine<VxlanSegmentSm> {
   class OrbVs : public Orb::Reactor<VxlanSegmentSm, VmwareVI::VS::NotifieeConst> {
    public:
     using Reactor::Reactor;
+    void onVxlanSegment(Orb::Name const& n) override {
+      forward([&](auto& sm) { sm.handleVxlanSegment(n); });
+    }
+    void onVxlanSegmentorbImmediate() override {
+      forward([](auto& sm) { sm.handleVxlanSegment(); });
+    }
+
+   protected:
+    void orbReplay() override { onVxlanSegmentorbImmediate(); }
   };
 
   explicit VxlanSegmentSm(Inputs const& in);
   ~VxlanSegmentSm() override { orbTearDown(); }
-  auto orbParts() { return std::tie(orbVs_); }
+  auto orbParts() { return std::tie(orbVs_, logicalSwitchSm_); }
   Inputs inputs() const { return {vs(), guestWatchSm()}; }
 
   // The model the reactor is bound to; empty without one.
   Orb::Ptr<VmwareVI::VS const> vs() const { return orbVs_.notifier(); }
   GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }
 
+  // Segments already in the model when the machine is built come with the reactor's first replay.
+  void handleVxlanSegment(Orb::Name const& name);
+  void handleVxlanSegment();
+
+  // Keyed by segment name. Another segment object under a name in use replaces the machine.
+  Orb::Ptr<LogicalSwitchSm> logicalSwitchSm(Orb::Name const& name) const { return logicalSwitchSm_(name); }
+  Orb::Ptr<LogicalSwitchSm> logicalSwitchSmIs(Orb::Ptr<VmwareVI::VxlanSegment const> const& segment,
+                                              GuestWatchSessSm* guestWatchSm);
+  Orb::Ptr<LogicalSwitchSm> logicalSwitchSmDel(Orb::Name const& name) { return logicalSwitchSm_.del(name); }
+  std::size_t logicalSwitchSms() const { return logicalSwitchSm_.size(); }
+
  private:
   Orb::ReactorSlot<OrbVs> orbVs_;
   GuestWatchSessSm* guestWatchSm_;
+  LogicalSwitchSmMap logicalSwitchSm_;
 };
 
 }  // namespace GuestWatch

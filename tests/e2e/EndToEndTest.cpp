@@ -139,6 +139,53 @@ TEST_F(EndToEndTest, VshieldSettingsAddedChangedAndRemoved) {
   EXPECT_TRUE(connected());  // vShield changes never restart the agent
 }
 
+// The published logical switches, one line each: name, VNI, transport zone, then each role's port group and
+// VTEP.
+std::string logicalSwitches(Json const& status) {
+  auto const text = [](json_t const* v) {
+    if (json_is_integer(v)) return std::to_string(json_integer_value(v));
+    return std::string(json_is_string(v) ? json_string_value(v) : "-");
+  };
+  std::string out;
+  char const* key;
+  json_t* ls;
+  json_object_foreach(const_cast<json_t*>(field(status, {"logicalSwitch"})), key, ls) {
+    out += text(json_object_get(ls, "switchName")) + " " + text(json_object_get(ls, "vni")) + " " +
+           text(json_object_get(ls, "transportZone"));
+    char const* pg;
+    json_t* role;
+    json_object_foreach(json_object_get(ls, "role"), pg, role) {
+      out += std::string(" ") + pg + "->" + text(json_object_get(role, "vtep"));
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// The example's two segments bound over their port groups to dvs-1's VTEP; a vShield settings change
+// rebuilds them from the new model.
+TEST_F(EndToEndTest, LogicalSwitchesAreBoundToTheirPortGroupsAndVtep) {
+  std::string const bound =
+      "web-tier 5001 vdnscope-1 dvportgroup-5->dvs-1\n"
+      "db-tier 5002 vdnscope-1 dvportgroup-6->dvs-1\n";
+  auto const same = [&] {
+    std::string const now = logicalSwitches(status());
+    return now.size() == bound.size() && now.find("web-tier") != std::string::npos &&
+           now.find("db-tier") != std::string::npos && now.find("dvportgroup-5->dvs-1") != std::string::npos &&
+           now.find("dvportgroup-6->dvs-1") != std::string::npos && now.find("5001") != std::string::npos &&
+           now.find("5002") != std::string::npos;
+  };
+  ASSERT_TRUE(daemon.waitFor(same, 75.0)) << logicalSwitches(status()) << daemon.dump("guestwatch/status/session/1");
+
+  edit(R"("username": "admin")", R"("username": "admin2")");
+  daemon.reload();
+  ASSERT_TRUE(
+      daemon.waitFor([&] { return daemon.log().find("Re-initialize Vxlan state") != std::string::npos; }, kConnect))
+      << daemon.log();
+  ASSERT_TRUE(daemon.waitFor(same, 75.0)) << logicalSwitches(status()) << daemon.dump("guestwatch/status/session/1");
+  EXPECT_EQ(json_object_size(field(status(), {"logicalSwitch"})), 2u);
+}
+
 // The published port groups: every vCenter port group of the example by its key, as the inventory has it.
 struct PortGroupRow {
   char const* key;

@@ -1,0 +1,121 @@
+#include "vxlan/LogicalSwitchSm.h"
+
+#include "platform/orb/Trace.h"
+#include "session/GuestWatchSessSm.h"
+
+GW_TRACE_FILE("GuestWatchSessSm");
+
+namespace GuestWatch {
+
+namespace {
+
+// Another object under a key in use (the outside data changed under it) replaces the resolver.
+template <class R>
+Orb::Ptr<R> resolverIs(Orb::ChildMap<Orb::Name, R>& resolvers, Orb::Name const& key, typename R::Inputs const& in) {
+  if (auto const held = resolvers(key); held && !(held->inputs() == in)) resolvers.del(key);
+  return resolvers.is(key, in);
+}
+
+}  // namespace
+
+LogicalSwitchSm::LogicalSwitchSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) {
+  orbVxlanSegment_.is(in.vxlanSegment, this);
+}
+
+LogicalSwitchSm::~LogicalSwitchSm() {
+  doDestroy();
+  orbTearDown();
+}
+
+Orb::Ptr<GuestWatch::Status> LogicalSwitchSm::status() const { return guestWatchSm_->status(); }
+
+Orb::Name LogicalSwitchSm::name() const {
+  auto const segment = vxlanSegment();
+  return segment ? segment->name() : Orb::Name();
+}
+
+void LogicalSwitchSm::handleInitialized() {
+  GW_TRACE(8, "void GuestWatch::LogicalSwitchSm::handleInitialized()");
+  logicalSwitchIs(status()->logicalSwitchIs(name()));
+  handleDisplayName();
+  handleVni();
+  handleTransportZone();
+  handleDvsPortGroup();
+}
+
+void LogicalSwitchSm::handleDisplayName() {
+  GW_TRACE(8, "void GuestWatch::LogicalSwitchSm::handleDisplayName()");
+  if (!logicalSwitch_) return;
+  if (auto const& v = vxlanSegment()->displayName(); !v.empty()) logicalSwitch_->switchNameIs(v);
+}
+
+void LogicalSwitchSm::handleVni() {
+  GW_TRACE(8, "void GuestWatch::LogicalSwitchSm::handleVni()");
+  if (!logicalSwitch_) return;
+  if (auto const v = vxlanSegment()->vni(); v != 0) logicalSwitch_->vniIs(Vxlan::VniOrNone(v));
+}
+
+void LogicalSwitchSm::handleTransportZone() {
+  GW_TRACE(8, "void GuestWatch::LogicalSwitchSm::handleTransportZone()");
+  if (!logicalSwitch_) return;
+  if (auto const& v = vxlanSegment()->networkScope(); !v.empty()) logicalSwitch_->transportZoneIs(v);
+}
+
+void LogicalSwitchSm::handleDvsPortGroup(Orb::Name const& name) {
+  GW_TRACE(8, "void GuestWatch::LogicalSwitchSm::handleDvsPortGroup(Name)");
+  if (!logicalSwitch_) return;
+  auto const st = status();
+  auto const pg = st->portGroup(name);
+  if (vxlanSegment()->dvsPortGroup(name.stringValue())) {
+    GW_TRACE(9, "Add pg to logical switch: " << name);
+    if (pg)
+      assignLogicalSwitch(Ptr(this), pg);
+    else
+      roleResolverSmIs(name, st);
+    return;
+  }
+  GW_TRACE(9, "Remove pg from logical switch: " << name);
+  restoreStandardRole(name);
+  roleResolverSmDel(name);
+  // The role's own resolvers go with it: nothing is left to complete.
+  vtepSwitchRefResolverSmDel(name);
+  vtepResolverSmDel(name);
+  logicalSwitch_->roleDel(name);
+}
+
+void LogicalSwitchSm::handleDvsPortGroup() {
+  for (auto it = vxlanSegment()->dvsPortGroupIteratorConst(); it; ++it) handleDvsPortGroup(Orb::Name(it.key()));
+}
+
+// Only a role of this switch is given back: the port group may have moved on to another switch or a VTEP.
+void LogicalSwitchSm::restoreStandardRole(Orb::Name const& name) {
+  auto const pg = status()->portGroup(name);
+  auto const role = logicalSwitch_->role(name);
+  if (pg && role && pg->role() == role) pg->roleIs(standardRoleFactory(name));
+}
+
+// A bound port group outlives the switch: it gets a standard role back, so that none holds an orphaned role.
+void LogicalSwitchSm::doDestroy() {
+  GW_TRACE(8, "void GuestWatch::LogicalSwitchSm::doDestroy()");
+  if (!logicalSwitch_) return;
+  for (auto it = logicalSwitch_->roleIteratorConst(); it; ++it) restoreStandardRole(it.key());
+  status()->logicalSwitchDel(name());
+  logicalSwitch_ = nullptr;
+}
+
+Orb::Ptr<LSPortGroupResolverSm> LogicalSwitchSm::roleResolverSmIs(Orb::Name const& name,
+                                                                  Orb::Ptr<GuestWatch::Status> const& status) {
+  return resolverIs(roleResolverSm_, name, {name, status, this});
+}
+
+Orb::Ptr<VtepSwitchRefResolverSm> LogicalSwitchSm::vtepSwitchRefResolverSmIs(
+    Orb::Ptr<GuestWatch::PortGroup const> const& portGroup) {
+  return resolverIs(vtepSwitchRefResolverSm_, Orb::validPtr(portGroup)->name(), {portGroup, this});
+}
+
+Orb::Ptr<VtepResolverSm> LogicalSwitchSm::vtepResolverSmIs(Orb::Ptr<GuestWatch::LogicalSwitchRole> const& logicalSwitch,
+                                                           Orb::Ptr<GuestWatch::Status const> const& status) {
+  return resolverIs(vtepResolverSm_, Orb::validPtr(logicalSwitch)->name(), {logicalSwitch, status, this});
+}
+
+}  // namespace GuestWatch

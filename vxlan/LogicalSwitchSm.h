@@ -1,0 +1,115 @@
+#pragma once
+
+#include "platform/orb/StateMachine.h"
+#include "platform/status/Status.h"
+#include "platform/vmwarevi/VmwareViVs.h"
+#include "vxlan/LogicalSwitchResolvers.h"
+
+namespace GuestWatch {
+
+class GuestWatchSessSm;
+
+// Publishes one vShield segment as a logical switch and binds each of its port groups, waiting through its
+// resolvers for what is still missing. The published entry lives as long as the machine.
+class LogicalSwitchSm : public Orb::StateMachine<LogicalSwitchSm> {
+ public:
+  using Ptr = Orb::Ptr<LogicalSwitchSm>;
+
+  struct Inputs {
+    Orb::Input<"vxlanSegment", Orb::Ptr<VmwareVI::VxlanSegment const>> vxlanSegment;
+    Orb::Input<"guestWatchSm", GuestWatchSessSm*> guestWatchSm;
+    bool operator==(Inputs const&) const = default;
+  };
+
+  class OrbVxlanSegment : public Orb::Reactor<LogicalSwitchSm, VmwareVI::VxlanSegment::NotifieeConst> {
+   public:
+    using Reactor::Reactor;
+    void onDisplayName() override {
+      forward([](auto& sm) { sm.handleDisplayName(); });
+    }
+    void onVni() override {
+      forward([](auto& sm) { sm.handleVni(); });
+    }
+    void onNetworkScope() override {
+      forward([](auto& sm) { sm.handleTransportZone(); });
+    }
+    void onDvsPortGroup(Orb::String8 const& n) override {
+      forward([&](auto& sm) { sm.handleDvsPortGroup(Orb::Name(n)); });
+    }
+    void onDvsPortGrouporbImmediate() override {
+      forward([](auto& sm) { sm.handleDvsPortGroup(); });
+    }
+
+   protected:
+    void orbReplay() override {
+      onDvsPortGrouporbImmediate();
+      onDisplayName();
+      onVni();
+      onNetworkScope();
+    }
+  };
+
+  explicit LogicalSwitchSm(Inputs const& in);
+  // The published entry goes first (doDestroy), then the resolvers.
+  ~LogicalSwitchSm() override;
+  auto orbParts() { return std::tie(orbVxlanSegment_, roleResolverSm_, vtepResolverSm_, vtepSwitchRefResolverSm_); }
+  Inputs inputs() const { return {vxlanSegment(), guestWatchSm()}; }
+
+  Orb::Ptr<VmwareVI::VxlanSegment const> vxlanSegment() const { return orbVxlanSegment_.notifier(); }
+  GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }
+  Orb::Ptr<GuestWatch::Status> status() const;
+  // The segment's name; empty without a segment.
+  Orb::Name name() const;
+  Orb::Ptr<GuestWatch::LogicalSwitch> const& logicalSwitch() const { return logicalSwitch_; }
+  void logicalSwitchIs(Orb::Ptr<GuestWatch::LogicalSwitch> const& ls) { logicalSwitch_ = ls; }
+
+  void handleInitialized();
+  void handleDisplayName();
+  void handleVni();
+  void handleTransportZone();
+  void handleDvsPortGroup(Orb::Name const& name);
+  void handleDvsPortGroup();
+  void doDestroy();
+
+  // The resolvers, keyed by port-group name. Is keeps the one on the same inputs and replaces one on other
+  // inputs; Del switches the removed one off and hands it back, so that one removing itself lives on until
+  // its handler returns.
+  Orb::Ptr<LSPortGroupResolverSm> roleResolverSm(Orb::Name const& name) const { return roleResolverSm_(name); }
+  Orb::Ptr<LSPortGroupResolverSm> roleResolverSmIs(Orb::Name const& name, Orb::Ptr<GuestWatch::Status> const& status);
+  Orb::Ptr<LSPortGroupResolverSm> roleResolverSmDel(Orb::Name const& name) { return ended(roleResolverSm_, name); }
+  std::size_t roleResolverSms() const { return roleResolverSm_.size(); }
+
+  Orb::Ptr<VtepSwitchRefResolverSm> vtepSwitchRefResolverSm(Orb::Name const& name) const {
+    return vtepSwitchRefResolverSm_(name);
+  }
+  Orb::Ptr<VtepSwitchRefResolverSm> vtepSwitchRefResolverSmIs(Orb::Ptr<GuestWatch::PortGroup const> const& portGroup);
+  Orb::Ptr<VtepSwitchRefResolverSm> vtepSwitchRefResolverSmDel(Orb::Name const& name) {
+    return ended(vtepSwitchRefResolverSm_, name);
+  }
+  std::size_t vtepSwitchRefResolverSms() const { return vtepSwitchRefResolverSm_.size(); }
+
+  Orb::Ptr<VtepResolverSm> vtepResolverSm(Orb::Name const& name) const { return vtepResolverSm_(name); }
+  Orb::Ptr<VtepResolverSm> vtepResolverSmIs(Orb::Ptr<GuestWatch::LogicalSwitchRole> const& logicalSwitch,
+                                            Orb::Ptr<GuestWatch::Status const> const& status);
+  Orb::Ptr<VtepResolverSm> vtepResolverSmDel(Orb::Name const& name) { return ended(vtepResolverSm_, name); }
+  std::size_t vtepResolverSms() const { return vtepResolverSm_.size(); }
+
+ private:
+  template <class R>
+  static Orb::Ptr<R> ended(Orb::ChildMap<Orb::Name, R>& resolvers, Orb::Name const& name) {
+    auto old = resolvers.del(name);
+    if (old) old->hasNotificationActiveIs(false);
+    return old;
+  }
+  // Gives a status port group that still holds this switch's role for `name` a standard role again.
+  void restoreStandardRole(Orb::Name const& name);
+
+  Orb::ReactorSlot<OrbVxlanSegment> orbVxlanSegment_;
+  GuestWatchSessSm* guestWatchSm_;
+  Orb::ChildMap<Orb::Name, LSPortGroupResolverSm> roleResolverSm_;
+  Orb::ChildMap<Orb::Name, VtepResolverSm> vtepResolverSm_;
+  Orb::ChildMap<Orb::Name, VtepSwitchRefResolverSm> vtepSwitchRefResolverSm_;
+  Orb::Ptr<GuestWatch::LogicalSwitch> logicalSwitch_;
+};
+
+}  // namespace GuestWatch
