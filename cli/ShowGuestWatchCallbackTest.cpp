@@ -96,7 +96,7 @@ TEST_F(ShowCommandTest, EachCallbackRefusesAnotherPrefix) {
   } const cases[] = {
       {session->showGuestWatchInterfaceCallback().ptr(), "show guestwatch interface Ethernet1 vnic summary"},
       {session->showGuestWatchVmCallback().ptr(), "show guestwatch vm"},
-      {session->showGuestWatchDebugCallback().ptr(), "show guestwatch debug all"},
+      {session->showGuestWatchDebugCallback().ptr(), "show guestwatch debug vm vm-404"},
   };
   for (auto const& c : cases) {
     EXPECT_EQ(answer(*c.callback, c.own), "") << c.own;

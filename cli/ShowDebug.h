@@ -1,0 +1,12 @@
+#pragma once
+
+#include "cli/JsonBuilder.h"
+#include "platform/vmwarevi/VmwareViInventory.h"
+
+namespace GuestWatch {
+
+// The whole-inventory debug document into the empty `root`: "name" ("vi"), "objType", the inventory's own
+// values, then its twelve collections and text maps (the pending vCenter answers are left out).
+void populateViJson(JsonBuilder& root, VmwareVI::VI const& vi);
+
+}  // namespace GuestWatch
