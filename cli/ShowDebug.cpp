@@ -2,7 +2,6 @@
 
 #include "cli/DebugJson.h"
 #include "cli/DebugObject.h"
-#include "cli/ShowAll.h"
 #include "platform/cmdreq/Sockets.h"
 #include "platform/orb/Trace.h"
 #include "session/GuestWatchSessSm.h"
@@ -38,15 +37,15 @@ void populateViJson(JsonBuilder& root, VmwareVI::VI const& vi) {
 
 namespace {
 
-// Serialises what `populate` fills; the builders are gone before the text is written, and the text goes
-// right after, so the largest document is held once.
 template <class Populate>
-void writeDocument(Orb::U32 socket, Populate populate) {
-  JsonText const text = [&] {
-    JsonBuilder root;
-    populate(root);
-    return JsonText(json_dumps(root.handle(), 0), &std::free);
-  }();
+JsonText documentText(Populate populate) {
+  JsonBuilder root;
+  populate(root);
+  return JsonText(json_dumps(root.handle(), 0), &std::free);
+}
+
+// The text goes right after the write: the queue keeps its own copy of what the client has not taken.
+void write(Orb::U32 socket, JsonText const& text) {
   if (text) Agent::writeAll(socket, text.get());
 }
 
@@ -59,14 +58,18 @@ void writeOne(Orb::U32 socket, Orb::String8 const& name, Orb::Ptr<Entity> const&
     return;
   }
   GW_TRACE(5, name << "found!, populating JSON");
-  writeDocument(socket, [&](JsonBuilder& root) { populate(root, entity); });
+  write(socket, documentText([&](JsonBuilder& root) { populate(root, entity); }));
 }
 
 }  // namespace
 
+JsonText debugAllText(VmwareVI::VI const& vi) {
+  return documentText([&](JsonBuilder& root) { populateViJson(root, vi); });
+}
+
 void GuestWatchSessSm::doDebugAll(Orb::U32 socket) {
   GW_TRACE(5, "void GuestWatch::GuestWatchSessSm::doDebugAll(U32)");
-  writeDocument(socket, [&](JsonBuilder& root) { populateViJson(root, *vi()); });
+  write(socket, debugAllText(*vi()));
 }
 
 void GuestWatchSessSm::doDebugVm(Orb::U32 socket, Orb::String8 vmName) {
