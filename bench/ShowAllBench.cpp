@@ -158,31 +158,10 @@ void BM_SnapshotRebuildAndWalk(benchmark::State& state) {
   state.counters["peakGrowthMB"] = peak;
 }
 
-// What the session's doShowAll does, with the placement of this inventory: snapshot, document, text, write.
-void BM_ShowAllCommand(benchmark::State& state) {
-  World& w = world();
-  double peak = 0;
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    DrainedPair pair;
-    auto const fd = static_cast<Orb::U32>(pair.local);
-    Agent::socketOpenIs(fd);
-    peak = std::max(peak, peakGrowthMb([&] {
-                      JsonText const text =
-                          showAllText(*statusAllOf(w.vi, *w.status, {}, w.placement), false, w.status, w.config);
-                      bytes = std::strlen(text.get());
-                      Agent::writeAll(fd, text.get());
-                      while (Agent::socketQueued(fd) > 0) Orb::activityManager()->runOnce(1);
-                    }));
-    Agent::releaseSocket(fd);
-  }
-  state.counters["peakGrowthMB"] = peak;
-  state.counters["documentMB"] = static_cast<double>(bytes) / 1e6;
-}
-
-// What the session's doDebugAll does: document, text, write.
-void BM_DebugAllCommand(benchmark::State& state) {
-  World& w = world();
+// One command as the session runs it: the text `makeText` builds, written to a client that reads it all;
+// the text goes once it is written, as the session lets it go, while the client still reads.
+template <class MakeText>
+void commandCase(benchmark::State& state, MakeText makeText) {
   double peak = 0;
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -191,7 +170,7 @@ void BM_DebugAllCommand(benchmark::State& state) {
     Agent::socketOpenIs(fd);
     peak = std::max(peak, peakGrowthMb([&] {
                       {
-                        JsonText const text = debugAllText(*w.vi);
+                        JsonText const text = makeText();
                         bytes = std::strlen(text.get());
                         Agent::writeAll(fd, text.get());
                       }
@@ -201,6 +180,19 @@ void BM_DebugAllCommand(benchmark::State& state) {
   }
   state.counters["peakGrowthMB"] = peak;
   state.counters["documentMB"] = static_cast<double>(bytes) / 1e6;
+}
+
+// What the session's doShowAll does, with the placement of this inventory: snapshot, document, text, write.
+void BM_ShowAllCommand(benchmark::State& state) {
+  World& w = world();
+  commandCase(state,
+              [&] { return showAllText(*statusAllOf(w.vi, *w.status, {}, w.placement), false, w.status, w.config); });
+}
+
+// What the session's doDebugAll does: document, text, write.
+void BM_DebugAllCommand(benchmark::State& state) {
+  World& w = world();
+  commandCase(state, [&] { return debugAllText(*w.vi); });
 }
 
 void setText(json_t* o, char const* k, std::string const& v) { json_object_set_new(o, k, json_string(v.c_str())); }
