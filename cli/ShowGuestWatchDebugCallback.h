@@ -13,7 +13,6 @@ struct DebugCommand {
   enum class View { usage, all, vm, esx };
   View view = View::usage;
   std::string name;
-  bool operator==(DebugCommand const&) const = default;
 };
 DebugCommand debugCommandOf(std::string_view command);
 
