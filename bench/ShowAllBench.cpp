@@ -1,6 +1,8 @@
 // "show guestwatch all" at vCenter's maximum size: 2,500 hosts with two uplinks on one distributed switch,
 // cabled to two switches, and 45,000 VMs with one vNIC each on published port groups (90,000 VM objects).
-// Beside it, jansson alone building and writing the same document, in the same run. Each case reports its
+// Each host also has two VMkernel NICs, two standard port groups and its standard switch, and each uplink
+// its interface-to-host record. Beside it, jansson alone building and writing the same document, in the
+// same run, and "show guestwatch debug all" on the same inventory. Each case reports its
 // peak resident growth over the resident size before it ran (largest of its runs; run one case per process,
 // --benchmark_filter, so that memory another case freed does not hide growth).
 #include <benchmark/benchmark.h>
@@ -19,6 +21,7 @@
 
 #include "cli/ShowAll.h"
 #include "cli/ShowAllTestPlacement.h"
+#include "cli/ShowDebug.h"
 #include "platform/cmdreq/Sockets.h"
 #include "platform/orb/ActivityManager.h"
 
@@ -60,7 +63,19 @@ struct World {
         pnic->peerMgmtAddrIs(u ? "10.0.0.3" : "10.0.0.2");
         pnic->peerDevIdIs(u ? "leaf-b" : "leaf-a");
         pnic->peerIntfIs(key("Ethernet", h + 1));
+        auto const entry = vi->intfToEsxMapIs(key("Ethernet", 2 * h + u + 1));
+        entry->hostRefIs(host->name());
+        entry->vmnicKeyIs(pnic->name());
+        auto const vmk = host->vnicIs(key("vmk", u));
+        vmk->macAddressIs(mac(kVms + 2 * h + u));
+        vmk->portGroupIs(u ? "VM Network" : "Management Network");
       }
+      for (char const* name : {"Management Network", "VM Network"}) {
+        auto const pg = host->portGroupIs(std::string("key-vim.host.PortGroup-") + name);
+        pg->pgNameIs(name);
+        pg->switchRefIs("key-vim.host.VirtualSwitch-vSwitch0");
+      }
+      host->vswitchIs("key-vim.host.VirtualSwitch-vSwitch0" + host->name().stringValue(), "vSwitch0");
     }
     for (int v = 0; v < kVms; ++v) {
       auto const vm = vi->vmIs(key("vm-", v));
@@ -143,9 +158,10 @@ void BM_SnapshotRebuildAndWalk(benchmark::State& state) {
   state.counters["peakGrowthMB"] = peak;
 }
 
-// What the session's doShowAll does, with the placement of this inventory: snapshot, document, text, write.
-void BM_ShowAllCommand(benchmark::State& state) {
-  World& w = world();
+// One command as the session runs it: the text `makeText` builds, written to a client that reads it all;
+// the text goes once it is written, as the session lets it go, while the client still reads.
+template <class MakeText>
+void commandCase(benchmark::State& state, MakeText makeText) {
   double peak = 0;
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -153,16 +169,30 @@ void BM_ShowAllCommand(benchmark::State& state) {
     auto const fd = static_cast<Orb::U32>(pair.local);
     Agent::socketOpenIs(fd);
     peak = std::max(peak, peakGrowthMb([&] {
-                      JsonText const text =
-                          showAllText(*statusAllOf(w.vi, *w.status, {}, w.placement), false, w.status, w.config);
-                      bytes = std::strlen(text.get());
-                      Agent::writeAll(fd, text.get());
+                      {
+                        JsonText const text = makeText();
+                        bytes = std::strlen(text.get());
+                        Agent::writeAll(fd, text.get());
+                      }
                       while (Agent::socketQueued(fd) > 0) Orb::activityManager()->runOnce(1);
                     }));
     Agent::releaseSocket(fd);
   }
   state.counters["peakGrowthMB"] = peak;
   state.counters["documentMB"] = static_cast<double>(bytes) / 1e6;
+}
+
+// What the session's doShowAll does, with the placement of this inventory: snapshot, document, text, write.
+void BM_ShowAllCommand(benchmark::State& state) {
+  World& w = world();
+  commandCase(state,
+              [&] { return showAllText(*statusAllOf(w.vi, *w.status, {}, w.placement), false, w.status, w.config); });
+}
+
+// What the session's doDebugAll does: document, text, write.
+void BM_DebugAllCommand(benchmark::State& state) {
+  World& w = world();
+  commandCase(state, [&] { return debugAllText(*w.vi); });
 }
 
 void setText(json_t* o, char const* k, std::string const& v) { json_object_set_new(o, k, json_string(v.c_str())); }
@@ -239,6 +269,7 @@ void BM_BareJansson(benchmark::State& state) {
 
 BENCHMARK(BM_BareJansson)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShowAllCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DebugAllCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SnapshotRebuildAndWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -96,7 +96,7 @@ TEST_F(ShowCommandTest, EachCallbackRefusesAnotherPrefix) {
   } const cases[] = {
       {session->showGuestWatchInterfaceCallback().ptr(), "show guestwatch interface Ethernet1 vnic summary"},
       {session->showGuestWatchVmCallback().ptr(), "show guestwatch vm"},
-      {session->showGuestWatchDebugCallback().ptr(), "show guestwatch debug all"},
+      {session->showGuestWatchDebugCallback().ptr(), "show guestwatch debug vm vm-404"},
   };
   for (auto const& c : cases) {
     EXPECT_EQ(answer(*c.callback, c.own), "") << c.own;
@@ -113,29 +113,41 @@ TEST_F(ShowCommandTest, AClientThatHangsUpMidAnswerLeavesTheAgentServing) {
     pnic->peerIntfIs("Ethernet" + std::to_string(i));
   }
   ASSERT_EQ(signal(SIGPIPE, SIG_DFL), SIG_DFL);
-  auto& all = *session->showGuestWatchAllCallback();
-  {
-    SocketPair gone;
-    all.handleCommand(gone.local, "show guestwatch all");
-    ASSERT_GT(Agent::socketQueued(gone.local), 0U);
-    char head[16];
-    ASSERT_EQ(recv(gone.peer, head, sizeof(head), 0), 16);
-    gone.peerClose();
-    while (Agent::socketQueued(gone.local) > 0) Orb::activityManager()->runOnce(0);
-  }
-  SocketPair next;
-  all.handleCommand(next.local, "show guestwatch all");
-  std::string text;
-  do {
-    Orb::activityManager()->runOnce(0);
+  struct Case {
+    Agent::AgentCommandCallback* callback;
+    char const* command;
+    char const* head;
+    char const* tail;
+  } const cases[] = {
+      {session->showGuestWatchAllCallback().ptr(), "show guestwatch all",
+       R"({"_renderMode": "summary", "switches": {"leaf1": {"intfs": {"Ethernet0": )",
+       R"("Ethernet999": {"hostName": "--", "switchName": "--", "uplinkName": "--", "vms": {}}}}}})"},
+      {session->showGuestWatchDebugCallback().ptr(), "show guestwatch debug all",
+       R"({"name": "vi", "objType": "VmwareVI::VI", )",
+       R"("vmname": null, "pnicId": 0}}, "modifiedVms": {}, "modifiedHosts": {}, "newPort": {}, )"
+       R"("shutDownPorts": {}, "intfToEsxMap": {}})"},
+  };
+  for (auto const& c : cases) {
+    {
+      SocketPair gone;
+      c.callback->handleCommand(gone.local, c.command);
+      ASSERT_GT(Agent::socketQueued(gone.local), 0U) << c.command;
+      char head[16];
+      ASSERT_EQ(recv(gone.peer, head, sizeof(head), 0), 16);
+      gone.peerClose();
+      while (Agent::socketQueued(gone.local) > 0) Orb::activityManager()->runOnce(0);
+    }
+    SocketPair next;
+    c.callback->handleCommand(next.local, c.command);
+    std::string text;
+    do {
+      Orb::activityManager()->runOnce(0);
+      text += next.peerRead();
+    } while (Agent::socketQueued(next.local) > 0);
     text += next.peerRead();
-  } while (Agent::socketQueued(next.local) > 0);
-  text += next.peerRead();
-  EXPECT_TRUE(text.starts_with(R"({"_renderMode": "summary", "switches": {"leaf1": {"intfs": {"Ethernet0": )"))
-      << text.substr(0, 80);
-  EXPECT_TRUE(
-      text.ends_with(R"("Ethernet999": {"hostName": "--", "switchName": "--", "uplinkName": "--", "vms": {}}}}}})"))
-      << text.substr(text.size() - 120);
+    EXPECT_TRUE(text.starts_with(c.head)) << text.substr(0, 80);
+    EXPECT_TRUE(text.ends_with(c.tail)) << text.substr(text.size() - 120);
+  }
 }
 
 }  // namespace

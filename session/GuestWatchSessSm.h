@@ -236,6 +236,12 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
   // a non-zero `macFilter` keeps that vNIC only. Defined with the CLI code (cli/ShowAll.cpp).
   void doShowAll(Orb::U32 socket, Lan::EthAddr const& macFilter);
 
+  // "show guestwatch debug": the whole inventory, or the VM or host held under that collection key (nothing
+  // for a key not held), as JSON written to `socket`. Defined with the CLI code (cli/ShowDebug.cpp).
+  void doDebugAll(Orb::U32 socket);
+  void doDebugVm(Orb::U32 socket, Orb::String8 vmName);
+  void doDebugEsx(Orb::U32 socket, Orb::String8 esxName);
+
   // The port-group machines of every collection that mirror into each status entry.
   PortGroupMirrors& portGroupMirrors() { return portGroupMirrors_; }
 

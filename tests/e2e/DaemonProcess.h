@@ -91,6 +91,15 @@ class DaemonProcess {
     args.insert(args.end(), {"dump", path});
     return ask(args);
   }
+  // What the client prints for the command's words, its errors included.
+  std::string show(std::vector<std::string> words) const {
+    words.insert(words.begin(), {"--socket", socket(), "--timeout", "5"});
+    std::ostringstream out;
+    Client::runGuestWatch(words, out, out);
+    return out.str();
+  }
+  // The daemon's socket, for a test that talks to it without the client.
+  std::string socketPath() const { return socket(); }
   // The supervisor's slices and their processes.
   std::string processes() const { return ask({"--socket", socket(), "--timeout", "5", "dump"}); }
   // Polls until `ready` holds, at most `seconds`.

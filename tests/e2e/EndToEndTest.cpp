@@ -40,12 +40,7 @@ struct EndToEndTest : ::testing::Test {
   }
 
   // What the client prints, its errors included.
-  std::string show(std::vector<std::string> words) const {
-    words.insert(words.begin(), {"--socket", (daemon.dir() / "cli.sock").string(), "--timeout", "5"});
-    std::ostringstream out;
-    Client::runGuestWatch(words, out, out);
-    return out.str();
-  }
+  std::string show(std::vector<std::string> words) const { return daemon.show(std::move(words)); }
 
   void SetUp() override { daemon.start(); }
 };

@@ -1,0 +1,88 @@
+// "show guestwatch debug" against guestwatchd on the simulated vCenter, through the client: the scenario's
+// inventory in the whole document and in the one-object views, unknown names, and a client that goes.
+#include <gtest/gtest.h>
+#include <jansson.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/cmdreq/UnixSocket.h"
+#include "tests/e2e/DaemonProcess.h"
+
+namespace EndToEnd {
+namespace {
+
+constexpr double kSynchronised = 75.0;  // the update connection reads the inventory on its second poll
+
+std::string text(json_t const* value) {
+  char* const dumped = json_dumps(value, JSON_ENCODE_ANY);
+  std::string result = dumped ? dumped : "";
+  std::free(dumped);
+  return result;
+}
+
+std::string textOf(json_t const* value) { return json_is_string(value) ? json_string_value(value) : ""; }
+
+struct DebugEndToEndTest : ::testing::Test {
+  DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+
+  std::string debug(std::vector<std::string> const& words) const {
+    std::vector<std::string> command{"show", "guestwatch", "debug"};
+    command.insert(command.end(), words.begin(), words.end());
+    return daemon.show(command);
+  }
+  // Whether the one-object view equals its member of the whole document; the periodic host query may
+  // change the inventory between the two, so a caller retries.
+  bool viewIsMemberOfAll(char const* collection, std::string const& option, std::string const& name) const {
+    Json const all = parse(debug({"all"}));
+    return debug({option, name}) == text(field(all, {collection, name.c_str()})) + "\n";
+  }
+};
+
+TEST_F(DebugEndToEndTest, TheViewsShowTheScenarioAndAClientThatGoesLeavesTheAgentServing) {
+  daemon.start();
+  ASSERT_TRUE(daemon.waitFor([&] { return daemon.dumpHas("agents/1", "\"initialSync\": true"); }, kSynchronised))
+      << daemon.log();
+  std::string const allText = debug({"all"});
+  Json const all = parse(allText);
+  ASSERT_TRUE(all) << allText;
+  EXPECT_TRUE(allText.starts_with(R"({"name": "vi", "objType": "VmwareVI::VI", "connected": true, )")) << allText;
+  EXPECT_EQ(json_object_size(field(all, {"esxHost"})), 3u);
+  EXPECT_EQ(json_object_size(field(all, {"vm"})), 7u);
+  EXPECT_EQ(textOf(field(all, {"dvs", "dvs-1", "dvsName"})), "dvs-lab");
+  EXPECT_EQ(textOf(field(all, {"dcRefTodcName", "datacenter-1"})), "DC-Lab") << allText;
+
+  json_t const* const vm = field(all, {"vm", "vm-1"});
+  EXPECT_EQ(textOf(json_object_get(vm, "vmName")), "web-01") << text(vm);
+  EXPECT_EQ(textOf(json_object_get(vm, "hostRef")), "host-1") << text(vm);
+  json_t const* const vnics = json_object_get(vm, "vnic");
+  ASSERT_EQ(json_object_size(vnics), 1u) << text(vm);
+  EXPECT_EQ(textOf(json_object_get(json_object_iter_value(json_object_iter(const_cast<json_t*>(vnics))), "macAddress")),
+            "00:50:56:aa:01:01");
+  EXPECT_TRUE(daemon.waitFor([&] { return viewIsMemberOfAll("vm", "vm", "vm-1"); }, 20.0)) << debug({"vm", "vm-1"});
+
+  json_t const* const host = field(all, {"esxHost", "host-1"});
+  EXPECT_EQ(textOf(json_object_get(host, "hostName")), "esx-01.lab") << text(host);
+  EXPECT_EQ(textOf(json_object_get(host, "serviceTag")), "7XK2QM2") << text(host);
+  EXPECT_EQ(textOf(field(all, {"esxHost", "host-1", "pnic", "vmnic0", "macAddress"})), "00:25:b5:01:00:00");
+  EXPECT_EQ(json_object_size(json_object_get(host, "vnic")), 2u) << text(host);
+  EXPECT_TRUE(daemon.waitFor([&] { return viewIsMemberOfAll("esxHost", "esx", "host-1"); }, 20.0))
+      << debug({"esx", "host-1"});
+
+  for (auto const& words : {std::vector<std::string>{"vm", "web-01"}, {"vm", "vm-404"}, {"esx", "esx-01.lab"}})
+    EXPECT_EQ(debug(words), "guestwatch: nothing to show\n") << words[1];
+  EXPECT_EQ(debug({"x"}), "% Usage: show guestwatch debug all | vm VM-REFERENCE | esx HOST-REFERENCE\n");
+
+  // A client that asks for the whole inventory and hangs up without reading.
+  for (int i = 0; i < 3; ++i) {
+    int const fd = Agent::connectUnix(daemon.socketPath());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(Agent::sendAll(fd, "show guestwatch debug all\n"));
+    close(fd);
+  }
+  EXPECT_TRUE(daemon.waitFor([&] { return viewIsMemberOfAll("esxHost", "esx", "host-1"); }, 20.0));
+  EXPECT_TRUE(debug({"all"}).starts_with(R"({"name": "vi", )"));
+}
+
+}  // namespace
+}  // namespace EndToEnd
