@@ -217,6 +217,16 @@ TEST_F(VxlanViewTest, VmPages) {
        },
        vmRow({"web-tier", "10.20.30.11/24", "120", "web-01, web-02, web-02, zz-first"}) +
            vmRow({"web-tier", "10.20.30.12/24", "120", "--"})},
+      {"names follow the VM order across the segment's wire port groups",
+       [](auto& x) {
+         x.pg("dvportgroup-3", "vxw-dvs-lab-virtualwire-9", "dvs-lab");
+         x.vs->vxlanSegment("virtualwire-1")->dvsPortGroupIs("dvportgroup-3", true);
+         x.vi->vm("vm-1")->vnic("vnic-0")->portGroupIs("dvportgroup-3");
+       },
+       vmRow({"web-tier", "10.20.30.11/24", "120", "web-01, web-02"}) +
+           vmRow({"web-tier", "10.20.30.12/24", "120", "--"}) +
+           vmRow({"web-tier", "10.20.30.11/24", "120", "web-01, web-02"}) +
+           vmRow({"web-tier", "10.20.30.12/24", "120", "--"})},
       {"an empty VM name is an empty item", [](auto& x) { x.vm("vm-3", "", "host-2", {"dvportgroup-2"}); },
        vmRow({"web-tier", "10.20.30.11/24", "120", "web-01, web-02"}) +
            vmRow({"web-tier", "10.20.30.12/24", "120", ""})},

@@ -1,8 +1,11 @@
 // "show guestwatch vxlan vm": the VMs of every segment, per VTEP.
 #include "vshield/VxlanVmView.h"
 
+#include <algorithm>
 #include <array>
 #include <sstream>
+#include <unordered_map>
+#include <vector>
 
 #include "agent/StringHelpers.h"
 #include "platform/orb/Trace.h"
@@ -24,14 +27,41 @@ std::string namesKey(VmwareVI::VxlanSegment const& segment, VmwareVI::Vnic const
   return segment.displayName().stringValue() + ":" + vmk.ipAddrWithMask().stringValue().stringValue();
 }
 
-// The VMkernel NIC behind a VM's virtual NIC on the segment; null (traced) when there is none.
-VmwareVI::Vnic const* vtepOf(VmwareVI::VxlanSegment const& segment, VmwareVI::Vm const& vm, VmwareVI::Vnic const& vnic,
+// A VM's virtual NIC, numbered in the order of the VMs and of their vNICs.
+struct VmVnic {
+  std::size_t order;
+  VmwareVI::Vm const* vm;
+  VmwareVI::Vnic const* vnic;
+};
+// The vNICs of every VM by the port group they are on; those on none are left out. Built once per
+// request, so that a segment costs the vNICs on its wire port groups, not a walk of every VM.
+using VnicsByPg = std::unordered_map<std::string, std::vector<VmVnic>>;
+
+VnicsByPg vnicsByPg(VmwareVI::VI const& vi) {
+  VnicsByPg byPg;
+  std::size_t order = 0;
+  for (auto vm = vi.vmIteratorConst(); vm; ++vm)
+    for (auto vnic = vm->vnicIteratorConst(); vnic; ++vnic, ++order)
+      if (!vnic->portGroup().empty()) byPg[vnic->portGroup()].push_back({order, vm.ptr().ptr(), vnic.ptr().ptr()});
+  return byPg;
+}
+
+// The vNICs on the segment's wire port groups held true, in VM and vNIC order.
+std::vector<VmVnic> vnicsOn(VmwareVI::VxlanSegment const& segment, VnicsByPg const& byPg) {
+  std::vector<VmVnic> on;
+  for (auto wire = segment.dvsPortGroupIteratorConst(); wire; ++wire) {
+    if (!wire.value()) continue;
+    auto const found = byPg.find(wire.key());
+    if (found != byPg.end()) on.insert(on.end(), found->second.begin(), found->second.end());
+  }
+  std::sort(on.begin(), on.end(), [](VmVnic const& a, VmVnic const& b) { return a.order < b.order; });
+  return on;
+}
+
+// The VMkernel NIC behind a VM's virtual NIC on a wire port group; null (traced) when there is none.
+VmwareVI::Vnic const* vtepOf(VmwareVI::Vm const& vm, VmwareVI::Vnic const& vnic,
                              WirePgToVtepPgMap const& wirePgToVtepPg, VtepPgToVmkMap const& vtepPgToVmk) {
   GW_TRACE(6, "Vnic Wire Pg Id " << vnic.portGroup());
-  if (vnic.portGroup().empty() || !segment.dvsPortGroup(vnic.portGroup())) {
-    GW_TRACE(6, "Pg not on this wire...skipping it");
-    return nullptr;
-  }
   auto const vtepPg = wirePgToVtepPg.find(vnic.portGroup());
   if (vtepPg == wirePgToVtepPg.end()) {
     GW_TRACE(6, "No matching VTEP Pg for Wire Pg...skipping it");
@@ -63,18 +93,17 @@ void buildWireVtepToVmNamesMap(VmwareVI::VI::PtrConst const& vi, VmwareVI::VS::P
       "void GuestWatch::buildWireVtepToVmNamesMap(const VmwareVI::VI::PtrConst&, const VmwareVI::VS::PtrConst&, "
       "const GuestWatch::WirePgToVtepPgMap&, const GuestWatch::VtepPgToVmkMap&, GuestWatch::WireVtepToVmNamesMap&)");
   GW_TRACE(6, "Wire Name:VTEP IP <> VM Names Mapping");
+  VnicsByPg const byPg = vnicsByPg(*vi);
   for (auto segment = vs->vxlanSegmentIteratorConst(); segment; ++segment) {
     GW_TRACE(6, "VirtualWireName " << segment->displayName());
-    for (auto vm = vi->vmIteratorConst(); vm; ++vm) {
+    for (auto const& [order, vm, vnic] : vnicsOn(*segment, byPg)) {
       GW_TRACE(6, "VM Name " << vm->vmName());
-      for (auto vnic = vm->vnicIteratorConst(); vnic; ++vnic) {
-        auto const vmk = vtepOf(*segment, *vm, *vnic, wirePgToVtepPg, vtepPgToVmk);
-        if (!vmk) continue;
-        std::string const key = namesKey(*segment, *vmk);
-        auto [entry, fresh] = wireVtepToVmNames.try_emplace(key, vm->vmName().stringValue());
-        if (!fresh) entry->second += ", " + vm->vmName().stringValue();
-        GW_TRACE(6, "VmNames for " << key << " <> " << entry->second);
-      }
+      auto const vmk = vtepOf(*vm, *vnic, wirePgToVtepPg, vtepPgToVmk);
+      if (!vmk) continue;
+      std::string const key = namesKey(*segment, *vmk);
+      auto [entry, fresh] = wireVtepToVmNames.try_emplace(key, vm->vmName().stringValue());
+      if (!fresh) entry->second += ", " + vm->vmName().stringValue();
+      GW_TRACE(6, "VmNames for " << key << " <> " << entry->second);
     }
   }
 }
