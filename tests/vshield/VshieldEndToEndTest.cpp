@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <memory>
 #include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/DaemonProcess.h"
 #include "tests/vshield/FakeVshield.h"
@@ -59,6 +62,23 @@ TEST(VshieldEndToEndTest, AnHttpsSessionOnTheFakeManagerFillsTheModelAndKeepsThe
   EXPECT_STREQ(json_string_value(field(s, {"vs", "networkScope", "vdnscope-1", "desc"})), "Lab transport zone");
   EXPECT_EQ(json_integer_value(field(s, {"vs", "vniRange", "2", "high"})), 7099);
   EXPECT_STREQ(json_string_value(field(s, {"vs", "multicastAddrRange", "1", "low"})), "239.1.0.0");
+  // The fake's wire port groups are not in the simulated inventory: the pages have their headers only.
+  auto const show = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), {"--socket", (daemon.dir() / "cli.sock").string(), "--timeout", "5"});
+    std::ostringstream out;
+    Client::runGuestWatch(words, out, out);
+    return out.str();
+  };
+  EXPECT_EQ(
+      show({"show", "guestwatch", "vxlan", "segment", "pool", "tz-lab"}),
+      "Name:          tz-lab\n"
+      "Description:   Lab transport zone\n"
+      "Segments:      web, db\n"
+      "\n"
+      "Vxlan Segment        Cluster              Host                               VTEP IP              DVS      "
+      "            VLAN    MTU  \n");
+  EXPECT_EQ(show({"show", "guestwatch", "vxlan", "vm"}),
+            "Vxlan Segment        VTEP IP              VLAN    VMs                              \n");
   auto const requests = fake.requests();
   EXPECT_TRUE(std::ranges::all_of(requests, [](FakeRequest const& r) { return r.authorized; }));
 

@@ -1,0 +1,69 @@
+#pragma once
+
+// Small inventories and vShield models for the VXLAN view tests.
+
+#include <string>
+#include <vector>
+
+#include "platform/vmwarevi/VmwareViInventory.h"
+#include "platform/vmwarevi/VmwareViVs.h"
+
+namespace GuestWatch::VxlanTest {
+
+struct Model {
+  VmwareVI::VI::Ptr vi{new VmwareVI::VI("vi")};
+  VmwareVI::VS::Ptr vs{new VmwareVI::VS("vs")};
+
+  void scope(std::string const& key, std::string const& displayName, std::string const& desc = "") {
+    auto const s = vs->networkScopeIs(key);
+    s->displayNameIs(displayName);
+    s->descIs(desc);
+  }
+  // Wire port groups listed as "key" hold true, "key=false" false.
+  VmwareVI::VxlanSegment::Ptr segment(std::string const& key, std::string const& displayName,
+                                      std::string const& scopeKey, std::vector<std::string> const& wirePgs) {
+    auto const s = vs->vxlanSegmentIs(key);
+    s->displayNameIs(displayName);
+    s->networkScopeIs(scopeKey);
+    for (auto const& pg : wirePgs) {
+      auto const eq = pg.find("=false");
+      s->dvsPortGroupIs(pg.substr(0, eq), eq == std::string::npos);
+    }
+    return s;
+  }
+  void cluster(std::string const& key, std::string const& displayName, std::string const& dvsRef) {
+    auto const c = vs->clusterIs(key);
+    c->displayNameIs(displayName);
+    c->dvsRefIs(dvsRef);
+  }
+  void dvs(std::string const& key, std::string const& dvsName) { vi->dvsIs(key)->dvsNameIs(dvsName); }
+  void pg(std::string const& key, std::string const& pgName, std::string const& switchRef, int vlanId = 0) {
+    auto const p = vi->portGroupIs(key);
+    p->pgNameIs(pgName);
+    p->switchRefIs(switchRef);
+    p->vlanIdIs(vlanId);
+  }
+  void host(std::string const& key, std::string const& hostName, std::string const& parentRef = "") {
+    auto const h = vi->esxHostIs(key);
+    h->hostNameIs(hostName);
+    h->parentRefIs(parentRef);
+  }
+  void vmk(std::string const& hostKey, std::string const& nicKey, std::string const& portGroup,
+           std::string const& address = "0.0.0.0/0", int mtu = 1500) {
+    auto const n = vi->esxHost(hostKey)->vnicIs(nicKey);
+    n->portGroupIs(portGroup);
+    n->ipAddrWithMaskIs(*Lan::IpAddrWithMask::parse(address));
+    n->mtuIs(mtu);
+  }
+  // One virtual NIC per listed port group.
+  void vm(std::string const& key, std::string const& vmName, std::string const& hostRef,
+          std::vector<std::string> const& portGroups) {
+    auto const v = vi->vmIs(key);
+    v->vmNameIs(vmName);
+    v->hostRefIs(hostRef);
+    for (std::size_t i = 0; i < portGroups.size(); ++i)
+      v->vnicIs("vnic-" + std::to_string(i))->portGroupIs(portGroups[i]);
+  }
+};
+
+}  // namespace GuestWatch::VxlanTest
