@@ -66,11 +66,16 @@ function(gw_folder_files dir sources_var tests_var)
   set(${tests_var} ${tests} PARENT_SCOPE)
 endfunction()
 
-# gw_add_folder(NAME [SCHEMAS ...] [TEST_SCHEMAS ...] [DEPS ...] [TEST_DEPS ...])
+# gw_add_folder(NAME [SCHEMAS ...] [TEST_SCHEMAS ...] [DEPS ...] [TEST_DEPS ...] [EXCLUDE ...])
 # The usual folder: its *.cpp (less *Test.cpp) form library NAME, its *Test.cpp one test binary NAME_tests.
+# EXCLUDE names sources that form a library of their own.
 function(gw_add_folder name)
-  cmake_parse_arguments(GW "" "" "SCHEMAS;TEST_SCHEMAS;DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(GW "" "" "SCHEMAS;TEST_SCHEMAS;DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   gw_folder_files(${CMAKE_CURRENT_SOURCE_DIR} sources tests)
+  list(TRANSFORM GW_EXCLUDE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  if(GW_EXCLUDE)
+    list(REMOVE_ITEM sources ${GW_EXCLUDE})
+  endif()
   gw_add_library(${name} SOURCES ${sources} SCHEMAS ${GW_SCHEMAS} DEPS ${GW_DEPS})
   if(tests)
     gw_add_test(${name}_tests SOURCES ${tests} SCHEMAS ${GW_TEST_SCHEMAS} DEPS ${name} ${GW_TEST_DEPS})
