@@ -104,6 +104,11 @@ Outcome SoapBackend::logEvent(LogMsg const& msg) {
   return outcomeOf("PostEvent", client_.postEvent(on.ref, on.name, msg.text));
 }
 
+Result<std::map<std::string, OrbDvPortStat>> SoapBackend::fetchDvPorts(std::string const&,
+                                                                       std::vector<std::string> const&) {
+  return Fault{Fault::Kind::failed, "FetchDVPorts", "not served by this connection"};
+}
+
 Outcome SoapBackend::checkSession() { return outcomeOf("CurrentTime", client_.currentTime()); }
 
 Outcome SoapBackend::follow(int maxWaitSeconds, ObjectSink const& sink) {
