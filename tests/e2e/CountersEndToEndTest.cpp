@@ -2,8 +2,6 @@
 // behind.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <fstream>
 #include <sstream>
 #include <string>
