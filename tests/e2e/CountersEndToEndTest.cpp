@@ -23,7 +23,9 @@ std::size_t descriptors(pid_t group) {
     std::ifstream stat(process.path() / "stat");
     std::string line;
     std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    auto const nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos || nameEnd + 2 > line.size()) continue;  // gone meanwhile
+    std::istringstream fields(line.substr(nameEnd + 2));
     std::string state;
     pid_t parent = 0, pgrp = 0;
     fields >> state >> parent >> pgrp;
