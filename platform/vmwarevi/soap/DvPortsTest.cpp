@@ -15,46 +15,40 @@ namespace {
 
 using SoapTest::TestHttpServer;
 using Reply = TestHttpServer::Reply;
+using SoapTest::soapEnvelope;
+using SoapTest::soapReply;
 
 constexpr Orb::U64 kNone = ~Orb::U64{0};
-
-std::string soap(std::string const& body) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soapenv:Envelope "
-         "xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soapenv:Body>" +
-         body + "</soapenv:Body></soapenv:Envelope>";
-}
-
-Reply ok(std::string const& body) { return TestHttpServer::answer(200, "text/xml; charset=utf-8", soap(body)); }
 
 Reply fault(char const* type) {
   return TestHttpServer::answer(
       500, "text/xml; charset=utf-8",
-      soap(std::string("<soapenv:Fault><faultcode>ServerFaultCode</faultcode><faultstring>") + type +
-           "</faultstring><detail><Fault xmlns=\"urn:vim25\" xsi:type=\"" + type + "\"/></detail></soapenv:Fault>"));
+      soapEnvelope(std::string("<soapenv:Fault><faultcode>ServerFaultCode</faultcode><faultstring>") + type +
+                   "</faultstring><detail><Fault xmlns=\"urn:vim25\" xsi:type=\"" + type +
+                   "\"/></detail></soapenv:Fault>"));
 }
 
-Reply const kRefreshed = ok("<RefreshDVPortStateResponse xmlns=\"urn:vim25\"></RefreshDVPortStateResponse>");
+Reply const kRefreshed = soapReply("<RefreshDVPortStateResponse xmlns=\"urn:vim25\"></RefreshDVPortStateResponse>");
 
 std::string port(char const* key, std::string const& stats) {
   return "<returnval><key>" + std::string(key) + "</key><state>" + stats + "</state></returnval>";
 }
 
 Reply const kPorts =
-    ok("<FetchDVPortsResponse xmlns=\"urn:vim25\">" +
-       port("1",
-            "<runtimeInfo><linkUp>true</linkUp></runtimeInfo><stats><packetsInMulticast>5</packetsInMulticast>"
-            "<packetsOutMulticast>2</packetsOutMulticast><bytesInMulticast>50</bytesInMulticast>"
-            "<bytesOutMulticast>20</bytesOutMulticast><packetsInUnicast>4</packetsInUnicast>"
-            "<packetsOutUnicast>1</packetsOutUnicast><bytesInUnicast>40</bytesInUnicast>"
-            "<bytesOutUnicast>10</bytesOutUnicast><packetsInBroadcast>6</packetsInBroadcast>"
-            "<packetsOutBroadcast>3</packetsOutBroadcast><bytesInBroadcast>60</bytesInBroadcast>"
-            "<bytesOutBroadcast>30</bytesOutBroadcast><packetsInDropped>0</packetsInDropped></stats>") +
-       port("2",
-            "<stats><packetsInBroadcast>-1</packetsInBroadcast><bytesOutMulticast>-1</bytesOutMulticast>"
-            "<bytesInUnicast>7</bytesInUnicast></stats>") +
-       port("3", "<runtimeInfo><linkUp>false</linkUp></runtimeInfo>") + port("9", "<stats></stats>") +
-       "</FetchDVPortsResponse>");
+    soapReply("<FetchDVPortsResponse xmlns=\"urn:vim25\">" +
+              port("1",
+                   "<runtimeInfo><linkUp>true</linkUp></runtimeInfo><stats><packetsInMulticast>5</packetsInMulticast>"
+                   "<packetsOutMulticast>2</packetsOutMulticast><bytesInMulticast>50</bytesInMulticast>"
+                   "<bytesOutMulticast>20</bytesOutMulticast><packetsInUnicast>4</packetsInUnicast>"
+                   "<packetsOutUnicast>1</packetsOutUnicast><bytesInUnicast>40</bytesInUnicast>"
+                   "<bytesOutUnicast>10</bytesOutUnicast><packetsInBroadcast>6</packetsInBroadcast>"
+                   "<packetsOutBroadcast>3</packetsOutBroadcast><bytesInBroadcast>60</bytesInBroadcast>"
+                   "<bytesOutBroadcast>30</bytesOutBroadcast><packetsInDropped>0</packetsInDropped></stats>") +
+              port("2",
+                   "<stats><packetsInBroadcast>-1</packetsInBroadcast><bytesOutMulticast>-1</bytesOutMulticast>"
+                   "<bytesInUnicast>7</bytesInUnicast></stats>") +
+              port("3", "<runtimeInfo><linkUp>false</linkUp></runtimeInfo>") + port("9", "<stats></stats>") +
+              "</FetchDVPortsResponse>");
 
 VimClientConfig config(std::string const& url) {
   VimClientConfig c;
