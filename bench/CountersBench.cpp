@@ -1,5 +1,6 @@
 // "show guestwatch interface ... vnic counters" for 100 vNIC ports behind one interface, from handleCommand
-// to the closed socket, on the simulated vCenter with a real worker thread.
+// to the closed socket, on the simulated vCenter with a real worker thread: alone, and queued behind a
+// neighbour query of 2,500 hosts on the same thread.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,50 +26,51 @@ using namespace GuestWatch;
 
 constexpr int kPorts = 100;
 
-std::string mac(int i) {
+std::string mac(char const* prefix, int i) {
   char text[18];
-  std::snprintf(text, sizeof text, "00:50:56:00:%02x:%02x", (i >> 8) & 0xff, i & 0xff);
+  std::snprintf(text, sizeof text, "%s:%02x:%02x", prefix, (i >> 8) & 0xff, i & 0xff);
   return text;
 }
 
-std::string scenario() {
+// `hosts` hosts with an uplink on the distributed switch, cabled to this switch; the VMs on the first.
+std::string scenario(int hosts) {
+  std::string list;
+  for (int h = 0; h < hosts; ++h) {
+    if (h) list += ",";
+    list += R"({"name": "esx-)" + std::to_string(h) + R"(", "pnics": [{"device": "vmnic0", "mac": ")" +
+            mac("00:25:b5:00", h) + R"(", "dvs": "dvs", "neighbour": {"deviceId": "leaf1",
+            "bridgeMac": "02:00:00:00:00:01", "port": "Ethernet1"}}]})";
+  }
   std::string vms;
   for (int i = 0; i < kPorts; ++i) {
     if (i) vms += ",";
-    vms += R"({"name": "vm-)" + std::to_string(i) + R"(", "host": "esx-1", "nics": [{"mac": ")" + mac(i) +
-           R"(", "portGroup": "dv-web", "counters": {"packetsIn": [)" + std::to_string(i) +
+    vms += R"({"name": "vm-)" + std::to_string(i) + R"(", "host": "esx-0", "nics": [{"mac": ")" +
+           mac("00:50:56:00", i) + R"(", "portGroup": "dv-web", "counters": {"packetsIn": [)" + std::to_string(i) +
            R"(, 1, 1], "bytesIn": 1000, "bytesOut": 2000}}]})";
   }
   return R"({"vcenter": {"username": "u", "password": "p"},
     "datacenters": [{"name": "DC", "distributedSwitches": [{"name": "dvs", "portGroups": [{"name": "dv-web"}]}],
-      "clusters": [{"name": "c1", "hosts": [{"name": "esx-1"}]}]}],
-    "vms": [)" +
-         vms + "]}";
+      "clusters": [{"name": "c1", "hosts": [)" +
+         list + R"(]}]}], "vms": [)" + vms + "]}";
 }
 
+// The session on the simulated vCenter's inventory, read through a real worker thread, and the
+// interface's status entry with every VM behind it.
 struct World {
-  World() {
+  explicit World(int hosts) : file(scenario(hosts)) {
     VmwareVI::Sim::registerBackends();
     config->urlIs(file.url());
     config->usernameIs("u");
     config->passwordIs("p");
     soapThread->addWebServiceRequest(VmwareVI::connectRequestFactory("ConnectRequest"));
-    VmwareVI::Sim::loopUntil([&] { return session->sessionState() == VmwareVI::kSessionConnected; });
-    vi->dvsIs("dvs-1")->uuIdIs("uuid-dvs-1");
+    soapThread->addWebServiceRequest(VmwareVI::checkForUpdatesRequestFactory("CheckForUpdatesRequest"));
+    VmwareVI::Sim::loopUntil([&] { return vi->initialSync(); });
     auto const intf = status->intfStatusIs("Ethernet1");
-    intf->switchIdIs("uuid-dvs-1");
+    intf->switchIdIs(vi->dvsIteratorConst()->uuId());
     auto const segment = intf->portGroupSegmentIs("dvportgroup-1", PortGroup::PtrConst());
-    for (int i = 0; i < kPorts; ++i) {
-      std::string const ref = "vm-" + std::to_string(i + 1);
-      auto const vm = vi->vmIs(ref);
-      vm->vmNameIs("vm-" + std::to_string(i));
-      auto const nic = vm->vnicIs("4000");
-      nic->macAddressIs(mac(i));
-      nic->portKeyIs(std::to_string(i));
-      nic->switchIdIs("uuid-dvs-1");
-      nic->labelIs("Network adapter 1");
-      segment->vmEntryIs(*Lan::EthAddr::parse(mac(i)), vm->vmName())->vmRefIs(ref);
-    }
+    for (auto vm = vi->vmIteratorConst(); vm; ++vm)
+      for (auto nic = vm->vnicIteratorConst(); nic; ++nic)
+        segment->vmEntryIs(*Lan::EthAddr::parse(nic->macAddress().stringValue()), vm->vmName())->vmRefIs(vm.key());
     sessionSm = guestWatchSessSmFactory({.vi = vi,
                                          .status = status,
                                          .sessionConfig = Orb::Ptr<Orb::Dir const>(new Orb::Dir("config")),
@@ -81,22 +83,29 @@ struct World {
                                          .triggerClock = {}});
   }
 
-  VmwareVI::Sim::TestScenarioFile file{scenario()};
+  VmwareVI::Sim::TestScenarioFile file;
   VmwareVI::VI::Ptr vi{new VmwareVI::VI("vi")};
   Status::Ptr status{new Status("session")};
   VmwareVI::ViConfig::Ptr config{new VmwareVI::ViConfig("viConfig")};
-  VmwareVI::SessionStatus::Ptr session = VmwareVI::sessionStatusFactory("session");
   VmwareVI::VmwareVISm::Ptr sm =
-      VmwareVI::vmwareVISmFactory(VmwareVI::soapStatusFactory("soap"), session, "UpdateThread", config, vi, false);
+      VmwareVI::vmwareVISmFactory(VmwareVI::soapStatusFactory("soap"), VmwareVI::sessionStatusFactory("session"),
+                                  "UpdateThread", config, vi, false);
   VmwareVI::SoapThread::Ptr soapThread = VmwareVI::soapThreadFactory(sm);
   GuestWatchSessSm::Ptr sessionSm;
 };
 
+// state.range(0) hosts; with state.range(1), each command queues behind a query of every host.
 void BM_InterfaceCountersRoundTrip(benchmark::State& state) {
-  World w;
+  World w(static_cast<int>(state.range(0)));
+  bool const behindHostQuery = state.range(1) != 0;
   auto& callback = *w.sessionSm->showGuestWatchInterfaceCallback();
   std::size_t bytes = 0;
   for (auto _ : state) {
+    if (behindHostQuery) {
+      auto const query = VmwareVI::updateHostNwInfoRequestFactory("UpdateHostNwInfoRequest");
+      query->queryAllHostsIs(true);
+      w.soapThread->addWebServiceRequest(query);
+    }
     int fds[2];
     socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
     auto const local = static_cast<Orb::U32>(fds[0]);
@@ -111,7 +120,7 @@ void BM_InterfaceCountersRoundTrip(benchmark::State& state) {
   }
   state.counters["answerBytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_InterfaceCountersRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterfaceCountersRoundTrip)->Args({1, 0})->Args({2500, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
