@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/ShowGuestWatchInterfaceCallback.h"
@@ -93,6 +94,24 @@ struct VnicCountersTest : ::testing::Test {
     return {pair.peerRead(), !Agent::socketOpen(pair.local)};
   }
 
+  // The one request the command queued, for these ports of the switch and for `target`; null when it
+  // queued none, as an empty `ports` expects.
+  Orb::Ptr<RefreshDvPortRequest const> queued(std::string const& command, std::vector<Orb::U32> const& ports,
+                                              char const* target) {
+    auto const requests = std::exchange(recorder->requests, {});
+    if (ports.empty()) {
+      EXPECT_TRUE(requests.empty()) << command;
+      return {};
+    }
+    EXPECT_EQ(requests.size(), 1U) << command;
+    if (requests.empty()) return {};
+    auto const& r = requests.front();
+    EXPECT_EQ(r->dvPortQueue(), ports) << command;
+    EXPECT_EQ(r->dvsMoId(), Orb::String8("dvs-1")) << command;
+    EXPECT_EQ(r->targetCallback(), Orb::String8(target)) << command;
+    return r;
+  }
+
   Orb::Ptr<Recorder> recorder{new Recorder};
   SessionTest::Inputs inputs;
   GuestWatchSessSm::Ptr session;
@@ -120,22 +139,16 @@ TEST_F(VnicCountersTest, AnInterfaceAsksForThePortsOfTheVnicsBehindIt) {
       {"show guestwatch interface Ethernet1 vnic summary", "TBD", {}},
   };
   for (auto const& c : cases) {
-    recorder->requests.clear();
     auto const asked = ask(*session->showGuestWatchInterfaceCallback(), c.command);
     EXPECT_EQ(asked.written, c.written) << c.command;
-    if (c.ports.empty()) {
-      EXPECT_TRUE(recorder->requests.empty()) << c.command;
+    auto const r = queued(c.command, c.ports, "ShowGuestWatchInterfaceCallback");
+    if (!r) {
       EXPECT_EQ(asked.closed, std::string(c.written) != "TBD") << c.command;
       continue;
     }
-    ASSERT_EQ(recorder->requests.size(), 1U) << c.command;
-    auto const& r = *recorder->requests.front();
-    EXPECT_EQ(r.dvPortQueue(), c.ports) << c.command;
-    EXPECT_EQ(r.dvsMoId(), Orb::String8("dvs-1"));
-    EXPECT_EQ(r.targetCallback(), Orb::String8("ShowGuestWatchInterfaceCallback"));
-    EXPECT_EQ(r.intf(), Orb::String8(interfaceCounterPieces(c.command).intf));
+    EXPECT_EQ(r->intf(), Orb::String8(interfaceCounterPieces(c.command).intf));
     EXPECT_EQ(vnicCounterLabels(), 2U);
-    vnicCounterLabelsDel(r.socket());
+    vnicCounterLabelsDel(r->socket());
   }
 }
 
@@ -171,22 +184,16 @@ TEST_F(VnicCountersTest, AVmAsksForTheFirstVnicWithTheLabel) {
       {R"(show guestwatch vm "vm-1" Ethernet1 True Network adapter 1)", kVmCountersUsage, {}},
   };
   for (auto const& c : cases) {
-    recorder->requests.clear();
     auto const asked = ask(*session->showGuestWatchVmCallback(), c.command);
     EXPECT_EQ(asked.written, c.written) << c.command;
-    if (c.ports.empty()) {
-      EXPECT_TRUE(recorder->requests.empty()) << c.command;
+    auto const r = queued(c.command, c.ports, "ShowGuestWatchVmCallback");
+    if (!r) {
       EXPECT_TRUE(asked.closed) << c.command;
       EXPECT_EQ(vnicCounterLabels(), 0U) << c.command;
       continue;
     }
-    ASSERT_EQ(recorder->requests.size(), 1U) << c.command;
-    auto const& r = *recorder->requests.front();
-    EXPECT_EQ(r.dvPortQueue(), c.ports) << c.command;
-    EXPECT_EQ(r.vm(), Orb::String8("vm-1"));
-    EXPECT_EQ(r.dvsMoId(), Orb::String8("dvs-1"));
-    EXPECT_EQ(r.targetCallback(), Orb::String8("ShowGuestWatchVmCallback"));
-    vnicCounterLabelsDel(r.socket());
+    EXPECT_EQ(r->vm(), Orb::String8("vm-1"));
+    vnicCounterLabelsDel(r->socket());
   }
 }
 
