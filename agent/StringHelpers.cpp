@@ -26,6 +26,12 @@ int numberOfDigits(double value) {
   return digits;
 }
 
+int numberOfDigits(std::uint64_t value) {
+  int digits = 1;
+  for (; value >= 10; value /= 10) ++digits;
+  return digits;
+}
+
 std::string toString(int value) { return std::to_string(value); }
 
 }  // namespace GuestWatch

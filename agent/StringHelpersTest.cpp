@@ -76,6 +76,23 @@ TEST(StringHelpers, NumberOfDigits) {
   for (auto const& c : cases) EXPECT_EQ(numberOfDigits(c.value), c.digits) << c.value;
 }
 
+TEST(StringHelpers, NumberOfDigitsOfACounterIsExactWhereTheDoubleRounds) {
+  struct Case {
+    std::uint64_t value;
+    int digits;
+  } const cases[] = {
+      {0, 1},
+      {9, 1},
+      {10, 2},
+      {9999999999999999ULL, 16},
+      {10000000000000000ULL, 17},
+      {std::numeric_limits<std::uint64_t>::max(), 20},
+  };
+  for (auto const& c : cases) EXPECT_EQ(numberOfDigits(c.value), c.digits) << c.value;
+  // The double nearest 10^16 - 1 is 10^16.
+  EXPECT_EQ(numberOfDigits(static_cast<double>(9999999999999999ULL)), 17);
+}
+
 TEST(StringHelpers, ToStringAsAStreamWritesIt) {
   EXPECT_EQ(toString(0), "0");
   EXPECT_EQ(toString(-42), "-42");

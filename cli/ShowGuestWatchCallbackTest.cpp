@@ -10,6 +10,7 @@
 #include "cli/ShowGuestWatchDebugCallback.h"
 #include "cli/ShowGuestWatchInterfaceCallback.h"
 #include "cli/ShowGuestWatchVmCallback.h"
+#include "cli/VnicCounterCommand.h"
 #include "platform/cmdreq/CliTestSupport.h"
 #include "session/SessionTestInputs.h"
 
@@ -93,13 +94,14 @@ TEST_F(ShowCommandTest, EachCallbackRefusesAnotherPrefix) {
   struct Case {
     Agent::AgentCommandCallback* callback;
     char const* own;
+    char const* ownAnswer;
   } const cases[] = {
-      {session->showGuestWatchInterfaceCallback().ptr(), "show guestwatch interface Ethernet1 vnic summary"},
-      {session->showGuestWatchVmCallback().ptr(), "show guestwatch vm"},
-      {session->showGuestWatchDebugCallback().ptr(), "show guestwatch debug vm vm-404"},
+      {session->showGuestWatchInterfaceCallback().ptr(), "show guestwatch interface Ethernet1 vnic summary", "TBD"},
+      {session->showGuestWatchVmCallback().ptr(), "show guestwatch vm", kVmCountersUsage},
+      {session->showGuestWatchDebugCallback().ptr(), "show guestwatch debug vm vm-404", ""},
   };
   for (auto const& c : cases) {
-    EXPECT_EQ(answer(*c.callback, c.own), "") << c.own;
+    EXPECT_EQ(answer(*c.callback, c.own), c.ownAnswer) << c.own;
     EXPECT_EQ(answer(*c.callback, "show guestwatch all"), "% Unknown command: show guestwatch all\n") << c.own;
   }
 }

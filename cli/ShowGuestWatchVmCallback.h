@@ -15,6 +15,9 @@ class ShowGuestWatchVmCallback : public ShowGuestWatchVmCallbackModel {
   void handleCommand(Orb::U32 socket, Orb::String8 cmd) override;
   // Answers to the requests this callback sends.
   void handleResponse(Orb::Ptr<VmwareVI::WebServiceResponse const> const& requestResp);
+
+  // Asks vCenter for the counters of one vNIC of the VM; the answer's row ends the command.
+  void handleVnicCounters(Orb::U32 socket, Orb::String8 cmd);
 };
 
 }  // namespace GuestWatch

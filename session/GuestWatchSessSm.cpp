@@ -1,5 +1,7 @@
 #include "session/GuestWatchSessSm.h"
 
+#include <map>
+
 #include "cli/ShowGuestWatchAllCallback.h"
 #include "cli/ShowGuestWatchDebugCallback.h"
 #include "cli/ShowGuestWatchInterfaceCallback.h"
@@ -21,7 +23,35 @@ Orb::Ptr<Callback> newCallback(char const* commandType) {
   return Orb::make<Callback>("GuestWatch", commandType);
 }
 
+std::map<std::string, VnicCounterLabel>& labels() {
+  static std::map<std::string, VnicCounterLabel> map;
+  return map;
+}
+
+std::string socketKeyPrefix(Orb::U32 socket) { return std::to_string(socket) + ":"; }
+
 }  // namespace
+
+std::string vnicCounterLabelKey(Orb::U32 socket, std::string const& owner, std::string const& portKey) {
+  return socketKeyPrefix(socket) + owner + "-" + portKey;
+}
+
+void vnicCounterLabelIs(std::string const& key, VnicCounterLabel label) { labels()[key] = std::move(label); }
+
+VnicCounterLabel vnicCounterLabel(std::string const& key) {
+  auto const it = labels().find(key);
+  return it == labels().end() ? VnicCounterLabel() : it->second;
+}
+
+void vnicCounterLabelsDel(Orb::U32 socket) {
+  auto& map = labels();
+  std::string const prefix = socketKeyPrefix(socket);
+  // The socket's keys sort together: the digits end at the colon.
+  auto it = map.lower_bound(prefix);
+  while (it != map.end() && it->first.starts_with(prefix)) it = map.erase(it);
+}
+
+std::size_t vnicCounterLabels() { return labels().size(); }
 
 GuestWatchSessSm::GuestWatchSessSm(Inputs const& in)
     : sessionConfig_(in.sessionConfig),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "hosts/EsxSm.h"
 #include "platform/cmdreq/AgentCommandRequestDirSm.h"
 #include "platform/orb/Clock.h"
@@ -278,5 +280,21 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
 inline GuestWatchSessSm::Ptr guestWatchSessSmFactory(GuestWatchSessSm::Inputs const& in) {
   return Orb::make<GuestWatchSessSm>(in);
 }
+
+// The VM name and vNIC label of each port a vNIC counters request asks for, kept until its answer's rows
+// are written: vCenter's answer names only the ports. One map per process; activity loop only.
+struct VnicCounterLabel {
+  std::string vmName;
+  std::string vnicLabel;
+};
+// The key of a port asked for on `socket`; the owner is the interface or the VM reference of the command.
+// The socket comes first, so that two clients asking for the same port at once keep their own labels.
+std::string vnicCounterLabelKey(Orb::U32 socket, std::string const& owner, std::string const& portKey);
+void vnicCounterLabelIs(std::string const& key, VnicCounterLabel label);
+// Empty texts for a key not held.
+VnicCounterLabel vnicCounterLabel(std::string const& key);
+// Erases the labels of the request on `socket`, once it is answered or given up.
+void vnicCounterLabelsDel(Orb::U32 socket);
+std::size_t vnicCounterLabels();
 
 }  // namespace GuestWatch

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,10 @@ class Backend {
   // Enters the message in vCenter's event list, on the object its reference names when the inventory has
   // one, else on the inventory's root.
   virtual Outcome logEvent(LogMsg const& msg) = 0;
+  // The counters of these ports of the distributed switch `dvsKey` (its reference), by port key; ports the
+  // server does not report, or reports without counters, are left out.
+  virtual Result<std::map<std::string, OrbDvPortStat>> fetchDvPorts(std::string const& dvsKey,
+                                                                    std::vector<std::string> const& portKeys) = 0;
 };
 
 class VsBackend {

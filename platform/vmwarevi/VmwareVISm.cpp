@@ -64,6 +64,13 @@ Job VmwareVISm::workFor(WebServiceRequest const& request) {
   }
   if (auto const* r = dynamic_cast<LogMsgRequest const*>(&request))
     return [this, msgs = r->logMsgQueue()](Worker& w) { doLogEvents(w, msgs); };
+  if (auto const* r = dynamic_cast<RefreshDvPortRequest const*>(&request)) {
+    auto const held = std::make_shared<HeldSocket>(r->socket());
+    return [this, ask = dvPortAskOf(*r), held](Worker& w) {
+      held->taken();
+      doFetchDvPorts(w, ask);
+    };
+  }
   GW_TRACE(6, name() << ": no service for " << request.orbTypeName() << " " << request.name());
   return Job();
 }
@@ -124,6 +131,18 @@ void VmwareVISm::doLogEvents(Worker& w, std::vector<LogMsg> const& msgs) {
       return doFault(w, Phase::call, *f);
     }
   }
+}
+
+void VmwareVISm::doFetchDvPorts(Worker& w, DvPortAsk const& ask) {
+  if (!backend_) return post(w, [ask](VmwareVISm& sm) { dvPortFailureIs(sm.vi_.ptr(), ask, "not logged in"); });
+  auto read = backend_->fetchDvPorts(ask.dvsKey, ask.portKeys);
+  if (!read.ok()) {
+    doFault(w, Phase::call, read.fault());
+    return post(w, [ask, reason = read.fault().callAndReason()](VmwareVISm& sm) {
+      dvPortFailureIs(sm.vi_.ptr(), ask, reason);
+    });
+  }
+  post(w, [ask, counters = std::move(read.value())](VmwareVISm& sm) { dvPortCountersIs(sm.vi_.ptr(), ask, counters); });
 }
 
 void VmwareVISm::doFault(Worker& w, Phase phase, Fault const& f) {

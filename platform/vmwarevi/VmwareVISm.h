@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/vmwarevi/ConnectionSm.h"
+#include "platform/vmwarevi/DvPortCounters.h"
 #include "platform/vmwarevi/VmwareViInventory.h"
 #include "platform/vmwarevi/VmwareViStatus.h"
 
@@ -55,6 +56,7 @@ class VmwareVISm : public ConnectionSm<VmwareVISm, SoapRequestHandler> {
   void doCheckForUpdates(Worker& w, bool block);
   void doQueryNetworkHints(Worker& w, std::vector<Data::HostQuery> const& hosts, std::string const& bridgeMacAddr);
   void doLogEvents(Worker& w, std::vector<LogMsg> const& msgs);
+  void doFetchDvPorts(Worker& w, DvPortAsk const& ask);
   void doFault(Worker& w, Phase phase, Fault const& f);
 
   // Loop thread.

@@ -82,6 +82,7 @@ class DaemonProcess {
   }
   // A configuration change: the launcher passes SIGHUP on to the daemon.
   void reload() const { kill(pid_, SIGHUP); }
+  pid_t pid() const { return pid_; }
 
   // The JSON at `path` in the state database of `slice` (empty: the default slice); empty when there is
   // nothing there (the daemon's refusal goes to the client's errors).

@@ -139,7 +139,7 @@ void Builder::read(JsonValue const& doc) {
   if (vc.has("eventLog")) out_.eventLog = besideScenario(out_.file, vc.member("eventLog").text());
   for (auto const& dc : doc.elements("datacenters")) readDatacenter(dc);
   for (auto const& j : doc.elements("vms")) {
-    Data::Vm vm = readVm(j);
+    Data::Vm vm = readVm(j, 0.0);
     placeVm(vm.key, &vm);
     work_.vms.put(std::move(vm));
   }
@@ -283,7 +283,7 @@ void Builder::readPnic(JsonValue const& j, Data::Host& h, std::vector<Data::Pnic
   h.pnics.push_back(std::move(p));
 }
 
-Data::Vm Builder::readVm(JsonValue const& j) {
+Data::Vm Builder::readVm(JsonValue const& j, double at) {
   j.onlyKeys({"name", "host", "power", "faultTolerance", "type", "nics"});
   Data::Vm vm;
   vm.key = newKey("vm-");
@@ -306,11 +306,12 @@ Data::Vm Builder::readVm(JsonValue const& j) {
   if (type != "vm" && type != "template") j.member("type").fail("must be \"vm\" or \"template\"");
   vm.vmType = type == "vm" ? VmType::virtualMachine : VmType::vmTemplate;
   for (auto const& n : j.elements("nics")) {
-    n.onlyKeys({"mac", "portGroup", "connected"});
+    n.onlyKeys({"mac", "portGroup", "connected", "counters"});
     // vCenter numbers a VM's network adapters from device key 4000 on.
     Data::Vnic nic = readVnic(n, h, std::to_string(4000 + vm.vnics.size()), PeerType::vmNic);
     nic.label = "Network adapter " + std::to_string(vm.vnics.size() + 1);
     nic.active = n.boolean("connected", true);
+    if (auto const counters = n.optionalMember("counters")) portCountersIs(*counters, nic, at);
     vm.vnics.push_back(std::move(nic));
   }
   return vm;

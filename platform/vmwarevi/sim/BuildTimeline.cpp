@@ -15,6 +15,17 @@ double seconds(JsonValue const& j) {
   return s;
 }
 
+// The VM's NIC with the MAC address of `mac`.
+template <class Vm>
+auto& nicWithMac(JsonValue const& mac, Vm& vm) {
+  auto const address = Lan::EthAddr::parse(mac.text());
+  auto const nic = std::find_if(vm.vnics.begin(), vm.vnics.end(), [&](Data::Vnic const& n) {
+    return address && Lan::EthAddr::parse(n.macAddress) == address;
+  });
+  if (nic == vm.vnics.end()) mac.fail("the VM has no NIC with this MAC address");
+  return *nic;
+}
+
 }  // namespace
 
 void Builder::readTimeline(JsonValue const& list) {
@@ -28,9 +39,10 @@ void Builder::readTimeline(JsonValue const& list) {
 
 void Builder::readEvent(JsonValue const& j, double at) {
   j.onlyKeys({"at", "powerOn", "powerOff", "migrate", "addVm", "removeVm", "addHost", "removeHost", "moveNic",
-              "setVlan", "rename", "addPortGroup", "removePortGroup", "unreachable"});
-  std::string const what = j.oneOf({"powerOn", "powerOff", "migrate", "addVm", "removeVm", "addHost", "removeHost",
-                                    "moveNic", "setVlan", "rename", "addPortGroup", "removePortGroup", "unreachable"});
+              "setVlan", "rename", "addPortGroup", "removePortGroup", "unreachable", "setCounters"});
+  std::string const what =
+      j.oneOf({"powerOn", "powerOff", "migrate", "addVm", "removeVm", "addHost", "removeHost", "moveNic", "setVlan",
+               "rename", "addPortGroup", "removePortGroup", "unreachable", "setCounters"});
   JsonValue const v = j.member(what.c_str());
   if (what == "powerOn" || what == "powerOff") {
     Data::Vm vm = this->vm(v, v.text());
@@ -39,7 +51,7 @@ void Builder::readEvent(JsonValue const& j, double at) {
   } else if (what == "migrate") {
     migrate(v, at);
   } else if (what == "addVm") {
-    change(at, readVm(v));
+    change(at, readVm(v, at));
   } else if (what == "removeVm") {
     removeVm(this->vm(v, v.text()).key, at);
   } else if (what == "addHost") {
@@ -56,6 +68,8 @@ void Builder::readEvent(JsonValue const& j, double at) {
     addPortGroup(v, at);
   } else if (what == "removePortGroup") {
     removePortGroup(v, at);
+  } else if (what == "setCounters") {
+    setCounters(v, at);
   } else {
     double const d = seconds(v);
     if (d == 0) v.fail("must be more than 0");
@@ -115,13 +129,16 @@ void Builder::migrate(JsonValue const& j, double at) {
 void Builder::moveNic(JsonValue const& j, double at) {
   j.onlyKeys({"vm", "mac", "portGroup"});
   Data::Vm vm = this->vm(j.member("vm"), j.member("vm").text());
-  auto const mac = Lan::EthAddr::parse(j.member("mac").text());
-  auto const nic = std::find_if(vm.vnics.begin(), vm.vnics.end(),
-                                [&](Data::Vnic const& n) { return mac && Lan::EthAddr::parse(n.macAddress) == mac; });
-  if (nic == vm.vnics.end()) j.member("mac").fail("the VM has no NIC with this MAC address");
-  bindVnic(*nic, j.member("portGroup"), j.member("portGroup").text(), *work_.hosts.find(vm.hostRef));
-  ++nic->configId;
+  Data::Vnic& nic = nicWithMac(j.member("mac"), vm);
+  bindVnic(nic, j.member("portGroup"), j.member("portGroup").text(), *work_.hosts.find(vm.hostRef));
+  ++nic.configId;
   change(at, std::move(vm));
+}
+
+void Builder::setCounters(JsonValue const& j, double at) {
+  j.onlyKeys({"vm", "mac", "counters"});
+  Data::Vm const& vm = this->vm(j.member("vm"), j.member("vm").text());
+  portCountersIs(j.member("counters"), nicWithMac(j.member("mac"), vm), at);
 }
 
 void Builder::setVlan(JsonValue const& j, double at) {

@@ -37,7 +37,8 @@ class Builder {
   Data::Host readHost(JsonValue const& j, std::string const& dcKey, std::string const& clusterKey);
   void readPnic(JsonValue const& j, Data::Host& host, std::vector<Data::PnicHint>& cabling);
   void readStandardSwitch(JsonValue const& j, Data::Host& host);
-  Data::Vm readVm(JsonValue const& j);
+  // A VM entering `at` seconds after the start (0: at the start).
+  Data::Vm readVm(JsonValue const& j, double at);
   Data::Vnic readVnic(JsonValue const& j, Data::Host const& host, std::string const& key, PeerType type);
   // Attaches the NIC to the port group of that name: the host's standard one, else the distributed one
   // of the host's datacenter.
@@ -48,6 +49,10 @@ class Builder {
   Data::Host const& host(JsonValue const& where, std::string const& name) const;
   Data::Vm const& vm(JsonValue const& where, std::string const& name) const;
   std::string newKey(std::string const& prefix) { return prefix + std::to_string(++counters_[prefix]); }
+
+  // Port counters (BuildCounters.cpp): those of the VM's NIC, from `at` on.
+  void portCountersIs(JsonValue const& j, Data::Vnic const& nic, double at);
+  void setCounters(JsonValue const& j, double at);
 
   // The timeline (BuildTimeline.cpp).
   void readTimeline(JsonValue const& list);

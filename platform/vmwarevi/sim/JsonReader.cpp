@@ -1,6 +1,8 @@
 #include "platform/vmwarevi/sim/JsonReader.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <string_view>
 
 #include "platform/orb/JsonOwner.h"
@@ -86,6 +88,17 @@ Orb::S64 JsonValue::integer(Orb::S64 min, Orb::S64 max) const {
   Orb::S64 const v = json_integer_value(value_);
   if (v < min || v > max) fail("must lie in " + std::to_string(min) + ".." + std::to_string(max));
   return v;
+}
+
+Orb::U64 JsonValue::counter() const {
+  if (json_is_integer(value_)) return static_cast<Orb::U64>(integer(0, std::numeric_limits<Orb::S64>::max()));
+  expect(json_is_string(value_), "a whole number >= 0 or its decimal text");
+  std::string const digits = json_string_value(value_);
+  Orb::U64 value = 0;
+  auto const [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+    fail("\"" + digits + "\" is no decimal count up to 18446744073709551615");
+  return value;
 }
 
 std::vector<JsonValue> JsonValue::elements() const {

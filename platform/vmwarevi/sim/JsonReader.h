@@ -35,6 +35,8 @@ class JsonValue {
   bool boolean() const;
   double number() const;
   Orb::S64 integer(Orb::S64 min, Orb::S64 max) const;
+  // A whole number >= 0, or its decimal text where JSON integers end: any 64-bit counter.
+  Orb::U64 counter() const;
   std::vector<JsonValue> elements() const;
 
   // Optional members with a default.

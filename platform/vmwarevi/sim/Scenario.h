@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/vmwarevi/DvPortStat.h"
 #include "platform/vmwarevi/VsData.h"
 #include "platform/vmwarevi/sim/Model.h"
 #include "platform/vmwarevi/sim/ScenarioError.h"
@@ -15,6 +16,14 @@ namespace VmwareVI::Sim {
 struct Change {
   double at;
   Data::Update update;
+};
+
+// The counters vCenter reports for a distributed port from `at` seconds after the start on.
+struct PortCounters {
+  double at;
+  std::string dvsKey;
+  std::string portKey;
+  OrbDvPortStat stat;
 };
 
 // vCenter answers nothing from `from` until `until` seconds after the start.
@@ -32,8 +41,9 @@ struct Scenario {
   // Where the messages posted to vCenter are written, one JSON object a line; empty: nowhere.
   std::string eventLog;
   Model initial;
-  std::vector<Change> changes;  // in time order
-  std::vector<Outage> outages;  // in time order
+  std::vector<Change> changes;         // in time order
+  std::vector<Outage> outages;         // in time order
+  std::vector<PortCounters> counters;  // in time order
   // The neighbours of each host's physical NICs, by host key (hosts the timeline adds included).
   std::unordered_map<std::string, std::vector<Data::PnicHint>> cabling;
   bool hasVshield = false;

@@ -78,7 +78,7 @@ TEST(Scenario, MalformedFilesAreRefusedWithTheirPlaceAndReason) {
        "timeline[0]: needs one of \"powerOn\", \"powerOff\", "
        "\"migrate\", \"addVm\", \"removeVm\", \"addHost\", "
        "\"removeHost\", \"moveNic\", \"setVlan\", \"rename\", \"addPortGroup\", \"removePortGroup\", "
-       "\"unreachable\""},
+       "\"unreachable\", \"setCounters\""},
       {scenario("", timelineStart + R"({"at": 1, "rename": {"vm": "web-1", "to": "web-1"}}])"),
        "timeline[0].rename.vm: a VM named \"web-1\" already exists"},
       {scenario("", timelineStart + R"({"at": 1, "rename": {"distributedSwitch": "dvs", "to": ""}}])"),
@@ -96,6 +96,22 @@ TEST(Scenario, MalformedFilesAreRefusedWithTheirPlaceAndReason) {
        "timeline[0].setVlan.trunk: \"\" is no VLAN or VLAN range"},
       {scenario("", timelineStart + R"({"at": 1, "setVlan": {"portGroup": "dv-web", "vlan": 4095}}])"),
        "timeline[0].setVlan.vlan: must lie in 0..4094"},
+      {scenario("", timelineStart + R"({"at": 1, "setCounters": {"vm": "web-1", "mac": "00:50:56:00:00:02",
+        "counters": {}}}])"),
+       "timeline[0].setCounters.counters: only a NIC on a distributed port group has port counters"},
+      {scenario("", timelineStart + R"({"at": 1, "setCounters": {"vm": "web-1", "mac": "00:50:56:00:00:01",
+        "counters": {"bytesIn": -1}}}])"),
+       "timeline[0].setCounters.counters.bytesIn: must lie in 0..9223372036854775807"},
+      {scenario("", timelineStart + R"({"at": 1, "setCounters": {"vm": "web-1", "mac": "00:50:56:00:00:01",
+        "counters": {"bytesOut": "18446744073709551616"}}}])"),
+       "timeline[0].setCounters.counters.bytesOut: \"18446744073709551616\" is no decimal count up to "
+       "18446744073709551615"},
+      {scenario("", timelineStart + R"({"at": 1, "setCounters": {"vm": "web-1", "mac": "00:50:56:00:00:01",
+        "counters": {"packetsIn": [1, 2]}}}])"),
+       "timeline[0].setCounters.counters.packetsIn: must list 3 counts: unicast, multicast, broadcast"},
+      {scenario("", timelineStart + R"({"at": 1, "setCounters": {"vm": "web-1", "mac": "00:50:56:00:00:01",
+        "counters": {"bytes": 1}}}])"),
+       "timeline[0].setCounters.counters: unknown key \"bytes\""},
       {scenario("", R"(, "vshield": {"username": "a", "password": "b",
         "segments": [{"name": "s", "vni": 5001, "scope": "tz"}]})"),
        "vshield.segments[0].scope: no network scope named \"tz\""},

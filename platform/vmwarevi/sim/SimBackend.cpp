@@ -30,6 +30,11 @@ Result<std::vector<Data::HostHints>> SimBackend::queryNetworkHints(std::vector<D
 
 Outcome SimBackend::logEvent(LogMsg const& msg) { return sim_->logEvent(msg); }
 
+Result<std::map<std::string, OrbDvPortStat>> SimBackend::fetchDvPorts(std::string const& dvsKey,
+                                                                      std::vector<std::string> const& portKeys) {
+  return sim_->dvPorts(dvsKey, portKeys);
+}
+
 Outcome SimVsBackend::login(std::string const& username, std::string const& password) {
   Scenario const& s = sim_->scenario();
   if (!s.hasVshield) return Fault{Fault::Kind::unreachable, "Login", "No vShield manager in sim:" + s.file};

@@ -19,6 +19,8 @@ class SimBackend : public Backend {
   Result<Data::Updates> waitForUpdates(double maxWait, Pause& pause) override;
   Result<std::vector<Data::HostHints>> queryNetworkHints(std::vector<Data::HostQuery> const& hosts) override;
   Outcome logEvent(LogMsg const& msg) override;
+  Result<std::map<std::string, OrbDvPortStat>> fetchDvPorts(std::string const& dvsKey,
+                                                            std::vector<std::string> const& portKeys) override;
 
  private:
   std::shared_ptr<Simulation> sim_;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <set>
 
 #include "platform/orb/Clock.h"
 
@@ -87,6 +88,29 @@ Result<std::vector<Data::HostHints>> Simulation::hints(std::vector<std::string> 
     auto const cabling = scenario_->cabling.find(key);
     out.push_back(
         Data::HostHints{key, cabling == scenario_->cabling.end() ? std::vector<Data::PnicHint>() : cabling->second});
+  }
+  return out;
+}
+
+Result<std::map<std::string, OrbDvPortStat>> Simulation::dvPorts(std::string const& dvsKey,
+                                                                 std::vector<std::string> const& portKeys) {
+  std::lock_guard lock(mutex_);
+  double const now = Orb::now();
+  if (down(now)) return noAnswer("FetchDVPorts");
+  advance(now);
+  std::map<std::string, OrbDvPortStat> out;
+  Data::Dvs const* dvs = model_.dvses.find(dvsKey);
+  if (!dvs) return out;
+  std::set<std::string> const asked(portKeys.begin(), portKeys.end());
+  model_.vms.forEach([&](Data::Vm const& vm) {
+    for (auto const& nic : vm.vnics)
+      if (nic.switchId == dvs->uuId && asked.count(nic.portKey)) out[nic.portKey];
+  });
+  // The latest counters of each port so far.
+  for (auto const& c : scenario_->counters) {
+    if (start_ + c.at > now) break;
+    if (c.dvsKey != dvsKey) continue;
+    if (auto const port = out.find(c.portKey); port != out.end()) port->second = c.stat;
   }
   return out;
 }

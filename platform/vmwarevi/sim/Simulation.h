@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,11 @@ class Simulation {
   Result<Data::Updates> waitForUpdates(std::size_t& seen, double maxWait, Pause& pause);
   // The neighbours of the NICs of the hosts the inventory holds now.
   Result<std::vector<Data::HostHints>> hints(std::vector<std::string> const& hostKeys);
+
+  // The counters of the ports of switch `dvsKey` that a VM's NIC is on now, for the keys asked; others
+  // are left out.
+  Result<std::map<std::string, OrbDvPortStat>> dvPorts(std::string const& dvsKey,
+                                                       std::vector<std::string> const& portKeys);
 
   // A message posted to vCenter's event list: when (seconds after the start), on which object, what.
   struct Event {

@@ -195,6 +195,8 @@ void InventoryState::apply(ObjectUpdate&& update) {
       return;
     }
     case Type::dvs:
+      // Calls on the switch name it by the type the server reports (vCenter's own, or the base type).
+      dvsTypes_[update.obj.value] = update.obj.type;
       return applyObject(dvses_, &changedDvses_, std::move(update));
     case Type::portGroup:
       return applyObject(portGroups_, &changedPortGroups_, std::move(update));
@@ -286,9 +288,10 @@ InventoryState::NamedObject InventoryState::managedObject(std::string const& key
   for (auto found : {named(hosts_, "HostSystem", [](Host const& o) { return o.name; }),
                      named(vms_, "VirtualMachine", [](Vm const& o) { return o.name; }),
                      named(datacenters_, "Datacenter", [](Datacenter const& o) { return o.name; }),
-                     named(dvses_, "VmwareDistributedVirtualSwitch", [](Data::Dvs const& o) { return o.dvsName; }),
                      named(portGroups_, "DistributedVirtualPortgroup", [](PortGroup const& o) { return o.name; })})
     if (found) return *found;
+  if (auto const dvs = dvses_.find(key); dvs != dvses_.end())
+    return NamedObject{MoRef{dvsTypes_.at(key), key}, dvs->second.dvsName};
   return NamedObject{};
 }
 

@@ -118,6 +118,7 @@ class InventoryState {
   std::map<std::string, Datacenter> datacenters_;
   std::map<std::string, Container> containers_;
   std::map<std::string, Data::Dvs> dvses_;
+  std::map<std::string, std::string> dvsTypes_;
   std::map<std::string, PortGroup> portGroups_;
   std::map<std::string, Host> hosts_;
   std::map<std::string, Vm> vms_;

@@ -10,6 +10,7 @@
 #include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/ClientGlobals.h"
 #include "platform/vmwarevi/WebServiceThread.h"
+#include "platform/vmwarevi/soap/DvPorts.h"
 #include "platform/vmwarevi/soap/Neighbours.h"
 #include "platform/vmwarevi/wire/TlsWarning.h"
 
@@ -102,6 +103,21 @@ Outcome SoapBackend::login(std::string const& username, std::string const& passw
 Outcome SoapBackend::logEvent(LogMsg const& msg) {
   auto const on = state_.managedObject(msg.objectRef);
   return outcomeOf("PostEvent", client_.postEvent(on.ref, on.name, msg.text));
+}
+
+Result<std::map<std::string, OrbDvPortStat>> SoapBackend::fetchDvPorts(std::string const& dvsKey,
+                                                                       std::vector<std::string> const& portKeys) {
+  MoRef dvs = state_.managedObject(dvsKey).ref;
+  if (dvs.empty()) dvs = MoRef{"VmwareDistributedVirtualSwitch", dvsKey};
+  // Without the refresh vCenter answers counters it read earlier: still better than none.
+  if (auto const refused = client_.refreshDvPortState(dvs, portKeys)) {
+    if (!refused->isFault("MethodNotFound") && !refused->isFault("NotSupported"))
+      return failed("RefreshDVPortState", *refused);
+    GW_TRACE(5, "RefreshDVPortState: " << describe(*refused));
+  }
+  auto ports = client_.fetchDvPorts(dvs, portKeys);
+  if (!ports) return failed("FetchDVPorts", ports.error());
+  return dvPortCounters(ports.value(), portKeys);
 }
 
 Outcome SoapBackend::checkSession() { return outcomeOf("CurrentTime", client_.currentTime()); }

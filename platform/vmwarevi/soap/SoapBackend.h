@@ -40,6 +40,8 @@ class SoapBackend : public Backend {
   Result<std::vector<Data::HostHints>> queryNetworkHints(std::vector<Data::HostQuery> const& hosts) override;
   // A GeneralUserEvent through EventManager.PostEvent (LogUserEvent is not served by every server).
   Outcome logEvent(LogMsg const& msg) override;
+  Result<std::map<std::string, OrbDvPortStat>> fetchDvPorts(std::string const& dvsKey,
+                                                            std::vector<std::string> const& portKeys) override;
 
  private:
   // Reads answers from version_ on, each object into state_, until one is not truncated.

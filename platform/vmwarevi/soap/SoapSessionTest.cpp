@@ -14,15 +14,8 @@ namespace {
 
 using SoapTest::TestHttpServer;
 using Reply = TestHttpServer::Reply;
-
-std::string envelope(std::string const& body) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soapenv:Envelope "
-         "xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soapenv:Body>" +
-         body + "</soapenv:Body></soapenv:Envelope>";
-}
-
-Reply soapReply(std::string const& body) { return TestHttpServer::answer(200, "text/xml", envelope(body)); }
+using SoapTest::soapEnvelope;
+using SoapTest::soapReply;
 
 std::string response(std::string const& method, std::string const& value) {
   return "<" + method + "Response xmlns=\"urn:vim25\">" + value + "</" + method + "Response>";
@@ -31,9 +24,9 @@ std::string response(std::string const& method, std::string const& value) {
 Reply fault(int status, std::string const& type) {
   return TestHttpServer::answer(
       status, "text/xml",
-      envelope("<soapenv:Fault><faultcode>ServerFaultCode</faultcode><faultstring>" + type +
-               " happened</faultstring><detail><" + type + "Fault xmlns=\"urn:vim25\" xsi:type=\"" + type +
-               "\"/></detail></soapenv:Fault>"));
+      soapEnvelope("<soapenv:Fault><faultcode>ServerFaultCode</faultcode><faultstring>" + type +
+                   " happened</faultstring><detail><" + type + "Fault xmlns=\"urn:vim25\" xsi:type=\"" + type +
+                   "\"/></detail></soapenv:Fault>"));
 }
 
 std::string const kVm =
@@ -92,7 +85,7 @@ VimHttpConfig quickHttp() {
 }
 
 TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
-  std::string const good = envelope(updates(kVm));
+  std::string const good = soapEnvelope(updates(kVm));
   struct Case {
     std::string name;
     Reply answer;
@@ -101,7 +94,7 @@ TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
   };
   Case const cases[] = {
       {"malformed XML",
-       TestHttpServer::answer(200, "text/xml", envelope(updates("<objectSet><kind>enter</obj></objectSet>"))),
+       TestHttpServer::answer(200, "text/xml", soapEnvelope(updates("<objectSet><kind>enter</obj></objectSet>"))),
        kSessionConnected, "WaitForUpdatesEx: bad answer"},
       {"XML cut short", TestHttpServer::answer(200, "text/xml", good.substr(0, good.size() / 2)), kSessionConnected,
        "WaitForUpdatesEx: bad answer"},
@@ -116,10 +109,11 @@ TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
        TestHttpServer::answer(503, "text/html", "<html><body><h1>503 Service Unavailable</h1></body></html>"),
        kSessionDown, "WaitForUpdatesEx: HTTP error 503"},
       {"nested too deep",
-       TestHttpServer::answer(200, "text/xml", envelope(updates(kVm + repeated("<x>", 100) + repeated("</x>", 100)))),
+       TestHttpServer::answer(200, "text/xml",
+                              soapEnvelope(updates(kVm + repeated("<x>", 100) + repeated("</x>", 100)))),
        kSessionConnected, "WaitForUpdatesEx: bad answer: elements nested deeper than 64"},
       {"oversized answer",
-       TestHttpServer::answer(200, "text/xml", envelope(updates(std::string(200 * 1024, ' ') + kVm))),
+       TestHttpServer::answer(200, "text/xml", soapEnvelope(updates(std::string(200 * 1024, ' ') + kVm))),
        kSessionConnected, "WaitForUpdatesEx: answer too large"},
   };
   for (auto const& c : cases) {
@@ -151,9 +145,9 @@ TEST(SoapSessionTest, AServersFaultTextIsCappedAndKeptOnOneLine) {
   std::vector<Reply> replies = loggedIn();
   replies.push_back(TestHttpServer::answer(
       500, "text/xml",
-      envelope("<soapenv:Fault><faultcode>ServerFaultCode</faultcode><faultstring>" + text +
-               "</faultstring><detail><SystemErrorFault xmlns=\"urn:vim25\" xsi:type=\"SystemError\"/></detail>"
-               "</soapenv:Fault>")));
+      soapEnvelope("<soapenv:Fault><faultcode>ServerFaultCode</faultcode><faultstring>" + text +
+                   "</faultstring><detail><SystemErrorFault xmlns=\"urn:vim25\" xsi:type=\"SystemError\"/></detail>"
+                   "</soapenv:Fault>")));
   TestHttpServer server(replies);
   SoapTest::TestSession s(quickHttp());
   s.configIs(server.url(), "u", "p");

@@ -166,4 +166,17 @@ class TestHttpServer {
   std::thread thread_;
 };
 
+// A SOAP answer's text around `body`, as vCenter writes it.
+inline std::string soapEnvelope(std::string const& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soapenv:Envelope "
+         "xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soapenv:Body>" +
+         body + "</soapenv:Body></soapenv:Envelope>";
+}
+
+// An HTTP 200 answer that carries it.
+inline TestHttpServer::Reply soapReply(std::string const& body, std::string const& headers = "") {
+  return TestHttpServer::answer(200, "text/xml; charset=utf-8", soapEnvelope(body), headers);
+}
+
 }  // namespace VmwareVI::Soap::SoapTest

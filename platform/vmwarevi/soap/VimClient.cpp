@@ -279,6 +279,22 @@ VimResult<std::string> VimClient::postEvent(MoRef const& entity, std::string con
   return call(request, std::string());
 }
 
+VimOutcome VimClient::refreshDvPortState(MoRef const& dvs, std::vector<std::string> const& portKeys) {
+  SoapRequest request("RefreshDVPortState", dvs);
+  for (auto const& key : portKeys) request.text("portKeys", key);
+  auto done = call(request, std::string());
+  return done ? VimOutcome() : done.error();
+}
+
+VimResult<std::vector<DistributedVirtualPort>> VimClient::fetchDvPorts(MoRef const& dvs,
+                                                                       std::vector<std::string> const& portKeys) {
+  SoapRequest request("FetchDVPorts", dvs);
+  request.open("criteria", "DistributedVirtualSwitchPortCriteria");
+  for (auto const& key : portKeys) request.text("portKey", key);
+  request.close();
+  return call(request, std::vector<DistributedVirtualPort>());
+}
+
 VimResult<std::vector<LoggedEvent>> VimClient::queryEvents(std::string const& eventType) {
   if (auto error = ensureServiceContent()) return *error;
   SoapRequest request("QueryEvents", content_->eventManager);

@@ -74,6 +74,11 @@ class VimClient {
   VimResult<std::vector<PhysicalNicHint>> queryNetworkHint(MoRef const& networkSystem);
   // Posts a GeneralUserEvent with the message on the named entity (the root folder when `entity` is empty).
   VimResult<std::string> postEvent(MoRef const& entity, std::string const& name, std::string const& message);
+  // Has the distributed switch read the ports' state anew, counters included.
+  VimOutcome refreshDvPortState(MoRef const& dvs, std::vector<std::string> const& portKeys);
+  // The switch's ports with these keys.
+  VimResult<std::vector<DistributedVirtualPort>> fetchDvPorts(MoRef const& dvs,
+                                                              std::vector<std::string> const& portKeys);
   // The latest events of the type that vCenter keeps, newest first.
   VimResult<std::vector<LoggedEvent>> queryEvents(std::string const& eventType);
 

@@ -87,6 +87,16 @@ GW_VIM_FIELDS(CdpInfo, GW_VIM_FIELD(CdpInfo, devId), GW_VIM_FIELD(CdpInfo, portI
               GW_VIM_FIELD(CdpInfo, hardwarePlatform));
 GW_VIM_FIELDS(LldpInfo, GW_VIM_FIELD(LldpInfo, chassisId), GW_VIM_FIELD(LldpInfo, portId),
               GW_VIM_FIELD(LldpInfo, parameter));
+#define GW_VIM_STAT(member) GW_VIM_FIELD(DvsPortStatistics, member)
+GW_VIM_FIELDS(DvsPortStatistics, GW_VIM_STAT(packetsInUnicast), GW_VIM_STAT(packetsInMulticast),
+              GW_VIM_STAT(packetsInBroadcast), GW_VIM_STAT(packetsOutUnicast), GW_VIM_STAT(packetsOutMulticast),
+              GW_VIM_STAT(packetsOutBroadcast), GW_VIM_STAT(bytesInUnicast), GW_VIM_STAT(bytesInMulticast),
+              GW_VIM_STAT(bytesInBroadcast), GW_VIM_STAT(bytesOutUnicast), GW_VIM_STAT(bytesOutMulticast),
+              GW_VIM_STAT(bytesOutBroadcast));
+#undef GW_VIM_STAT
+GW_VIM_FIELDS(DvsPortState, GW_VIM_FIELD(DvsPortState, stats));
+GW_VIM_FIELDS(DistributedVirtualPort, GW_VIM_FIELD(DistributedVirtualPort, key),
+              GW_VIM_FIELD(DistributedVirtualPort, state));
 GW_VIM_FIELDS(PhysicalNicHint, GW_VIM_FIELD(PhysicalNicHint, device),
               field<&PhysicalNicHint::cdp>("connectedSwitchPort"), field<&PhysicalNicHint::lldp>("lldpInfo"));
 

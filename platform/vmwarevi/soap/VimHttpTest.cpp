@@ -13,17 +13,8 @@ namespace {
 
 using SoapTest::TestHttpServer;
 using Reply = TestHttpServer::Reply;
-
-std::string soap(std::string const& body) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soapenv:Envelope "
-         "xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soapenv:Body>" +
-         body + "</soapenv:Body></soapenv:Envelope>";
-}
-
-Reply soapReply(std::string const& body, std::string const& headers = "") {
-  return TestHttpServer::answer(200, "text/xml; charset=utf-8", soap(body), headers);
-}
+using SoapTest::soapEnvelope;
+using SoapTest::soapReply;
 
 Reply const kServiceContent = soapReply(
     "<RetrieveServiceContentResponse xmlns=\"urn:vim25\"><returnval>"
@@ -116,12 +107,12 @@ TEST(VimHttpTest, AddsTheSdkPathToABareUrl) {
 }
 
 TEST(VimHttpTest, FailuresAreClassified) {
-  std::string const notAuthenticated = soap(
+  std::string const notAuthenticated = soapEnvelope(
       "<soapenv:Fault><faultcode>ServerFaultCode</faultcode><faultstring>The session is not "
       "authenticated.</faultstring><detail><NotAuthenticatedFault xmlns=\"urn:vim25\" "
       "xsi:type=\"NotAuthenticated\"/></detail></soapenv:Fault>");
-  std::string const big = soap("<CurrentTimeResponse xmlns=\"urn:vim25\"><returnval>" + std::string(5000, 'x') +
-                               "</returnval></CurrentTimeResponse>");
+  std::string const big = soapEnvelope("<CurrentTimeResponse xmlns=\"urn:vim25\"><returnval>" + std::string(5000, 'x') +
+                                       "</returnval></CurrentTimeResponse>");
   struct Case {
     std::string name;
     std::vector<Reply> replies;
@@ -195,8 +186,8 @@ std::string gzipped(std::string const& text) {
 // A small compressed answer may inflate to a great deal: it is inflated only as fast as the reader
 // takes it, and what it inflates to counts against the answer limit.
 TEST(VimHttpTest, ACompressedAnswerIsInflatedAsItIsRead) {
-  std::string const body = soap("<CurrentTimeResponse xmlns=\"urn:vim25\">" + std::string(16 << 20, ' ') +
-                                "<returnval>2024-05-01T10:00:00Z</returnval></CurrentTimeResponse>");
+  std::string const body = soapEnvelope("<CurrentTimeResponse xmlns=\"urn:vim25\">" + std::string(16 << 20, ' ') +
+                                        "<returnval>2024-05-01T10:00:00Z</returnval></CurrentTimeResponse>");
   std::string const compressed = gzipped(body);
   ASSERT_LT(compressed.size(), 64u * 1024);
   struct Case {

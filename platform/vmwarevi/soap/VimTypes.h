@@ -247,6 +247,33 @@ struct PhysicalNicHint {
   std::optional<LldpInfo> lldp;
 };
 
+// --- DistributedVirtualSwitch.FetchDVPorts
+
+// A port's counters (xsd:long); a negative one is not available.
+struct DvsPortStatistics {
+  std::int64_t packetsInUnicast = 0;
+  std::int64_t packetsInMulticast = 0;
+  std::int64_t packetsInBroadcast = 0;
+  std::int64_t packetsOutUnicast = 0;
+  std::int64_t packetsOutMulticast = 0;
+  std::int64_t packetsOutBroadcast = 0;
+  std::int64_t bytesInUnicast = 0;
+  std::int64_t bytesInMulticast = 0;
+  std::int64_t bytesInBroadcast = 0;
+  std::int64_t bytesOutUnicast = 0;
+  std::int64_t bytesOutMulticast = 0;
+  std::int64_t bytesOutBroadcast = 0;
+};
+
+struct DvsPortState {
+  std::optional<DvsPortStatistics> stats;
+};
+
+struct DistributedVirtualPort {
+  std::string key;
+  std::optional<DvsPortState> state;
+};
+
 // --- PropertyCollector.WaitForUpdatesEx
 
 // The properties the inventory filter asks for (see VimProperties.h for type and path).
