@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/switch/Blanks.h"
+#include "platform/vmwarevi/PnicConfigId.h"
 #include "platform/vmwarevi/PortGroupVlan.h"
 #include "platform/vmwarevi/sim/Builder.h"
 
@@ -277,7 +278,7 @@ void Builder::readPnic(JsonValue const& j, Data::Host& h, std::vector<Data::Pnic
   p.model = j.text("model", "");
   p.operStatus = Interface::IntfOperStatus::up;
   p.linkStatus = Interface::LinkStatus::up;
-  p.configId = 1;
+  p.configId = Data::pnicConfigId(p);
   auto const n = j.optionalMember("neighbour");
   cabling.push_back(n ? readNeighbour(*n, p.key) : Data::PnicHint{p.key, {}, {}});
   h.pnics.push_back(std::move(p));

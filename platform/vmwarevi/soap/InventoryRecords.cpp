@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 
+#include "platform/vmwarevi/PnicConfigId.h"
 #include "platform/vmwarevi/PortGroupVlan.h"
 #include "platform/vmwarevi/soap/InventoryState.h"
 
@@ -101,7 +102,7 @@ Data::Pnic pnicOf(PhysicalNic const& nic, std::size_t index, std::string const& 
   }
   p.operStatus = up ? Interface::IntfOperStatus::up : Interface::IntfOperStatus::down;
   p.linkStatus = up ? Interface::LinkStatus::up : Interface::LinkStatus::down;
-  p.configId = 1;
+  p.configId = Data::pnicConfigId(p);
   return p;
 }
 
