@@ -95,6 +95,11 @@ Data::Pnic pnicOf(PhysicalNic const& nic, std::size_t index, std::string const& 
   p.label = nic.device;
   p.deviceName = nic.device;
   switchOf(p, nic, hostKey, host);
+  for (auto const& device : host.pciDevices) {
+    if (device.id != nic.pci) continue;
+    p.vendor = device.vendorName;
+    p.model = device.deviceName;
+  }
   bool const up = nic.linkSpeed.has_value();
   if (up) {
     p.speed = ethSpeed(nic.linkSpeed->speedMb);
