@@ -11,7 +11,7 @@
 namespace EndToEnd {
 namespace {
 
-constexpr double kCorrelated = 150.0;  // the inventory on the second poll, then the first host query
+constexpr double kCorrelated = 125.0;  // the inventory on the second poll, then the first host query
 
 struct Uplink {
   char const* intf;
@@ -35,13 +35,13 @@ Uplink const kCabled[] = {
 struct UplinkEndToEndTest : ::testing::Test {
   DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 
-  // The example's timeline, replaced by a rename and a removal after the first correlation.
+  // The example's timeline, replaced by a rename and a removal once the first correlation is due.
   void SetUp() override {
     fs::path const scenario = daemon.dir() / "sim-inventory.json";
     std::string text = readFile(scenario);
     text = std::regex_replace(text, std::regex(R"("timeline": \[[^\]]*\])"),
-                              R"("timeline": [{"at": 200, "rename": {"host": "esx-02.lab", "to": "esx-02b.lab"}},
-                                              {"at": 230, "removeHost": "esx-03.lab"}])");
+                              R"("timeline": [{"at": 130, "rename": {"host": "esx-02.lab", "to": "esx-02b.lab"}},
+                                              {"at": 150, "removeHost": "esx-03.lab"}])");
     std::ofstream(scenario) << text;
     daemon.start();
   }
