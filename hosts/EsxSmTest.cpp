@@ -78,6 +78,21 @@ TEST_F(EsxSmTest, ANicReplacedUnderItsKeyReplacesItsMachine) {
   EXPECT_EQ(w.status->intfStatus("Ethernet1")->hostRef(), Orb::String8(""));
 }
 
+// Bound to another host object: the name reaches the tied interfaces and the NICs get machines on it.
+TEST_F(EsxSmTest, ReboundToAnotherHostObjectItReplaysItsHandlers) {
+  w.uplink("host-10", "vmnic0", "Ethernet1");
+  auto const sm = machine();
+  Orb::activityManager()->runUntilIdle();
+  auto const mine = tied("Ethernet1", "host-10");
+  auto const other = Orb::Ptr(new VmwareVI::EsxHost("host-10"));
+  other->hostNameIs("esx-01-other.lab");
+  other->pnicIs("vmnic0")->peerIntfIs("Ethernet1");
+  sm->esxHostIs(other);
+  EXPECT_EQ(mine->hostName(), Orb::String8("esx-01-other.lab"));
+  ASSERT_TRUE(sm->pnicSm("vmnic0"));
+  EXPECT_EQ(sm->pnicSm("vmnic0")->esxHost(), other);
+}
+
 // The host leaving: its NICs' interfaces are emptied first, then its port groups and VMkernel NICs go.
 TEST_F(EsxSmTest, ItsEndEmptiesItsNicsInterfacesBeforeItsChildrenGo) {
   w.uplink("host-10", "vmnic0", "Ethernet1");
