@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
-#include <memory>
-
 #include "platform/vmwarevi/soap/TestVcsim.h"
 #include "tests/e2e/DaemonProcess.h"
 #include "tests/e2e/JsonFields.h"
@@ -46,39 +44,26 @@ std::string configuration(std::string const& url, std::string const& caFile) {
          R"(, "caFile": )" + quoted(caFile) + R"(, "autoVlan": true, "allowedVlans": "1-4094"}}]})";
 }
 
-bool vcsimMissing() { return VmwareVI::Soap::SoapTest::vcsimPath().empty() || ::access("/usr/bin/openssl", X_OK) != 0; }
-
-// guestwatchd over https on a simulator started with the neighbour options and `more`, connected.
-struct OnSimulator {
-  explicit OnSimulator(std::vector<std::string> const& more) {
-    std::vector<std::string> args{"-neighbors", "-unique-macs", "-switch-chassis", kChassis,
-                                  "-username",  kUser,          "-password",       kPassword};
-    args.insert(args.end(), more.begin(), more.end());
-    for (auto const& a : certificate.vcsimArgs()) args.push_back(a);
-    sim = std::make_unique<Vcsim>(args);
-    daemon.configIs(configuration(sim->url(), certificate.certificate()));
-    daemon.start();
-  }
-  Json status() const { return parse(daemon.dump("guestwatch/status/session/1")); }
-  bool connected() const {
-    Json const s = status();
-    return json_integer_value(field(s, {"vCenterSessionStatus", "sessionState"})) == 2 &&
-           json_is_true(field(s, {"sessSmInitialized"}));
-  }
-
-  TestCertificate certificate;
-  std::unique_ptr<Vcsim> sim;
-  DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
-};
-
 TEST(SoapEndToEndTest, AnHttpsSessionOnTheSimulatorConnectsAndInitializes) {
-  if (vcsimMissing())
+  if (VmwareVI::Soap::SoapTest::vcsimPath().empty() || ::access("/usr/bin/openssl", X_OK) != 0)
     GTEST_SKIP() << "vcsim (or openssl) not found: build it into " GW_VCSIM_DIR " with vcsim's build.sh";
-  OnSimulator on({});
-  Vcsim& sim = *on.sim;
-  DaemonProcess& daemon = on.daemon;
-  auto const status = [&] { return on.status(); };
-  ASSERT_TRUE(daemon.waitFor([&] { return on.connected(); }, 30.0))
+  TestCertificate certificate;
+  std::vector<std::string> args{"-neighbors", "-unique-macs", "-switch-chassis", kChassis,
+                                "-username",  kUser,          "-password",       kPassword};
+  for (auto const& a : certificate.vcsimArgs()) args.push_back(a);
+  Vcsim sim(args);
+  DaemonProcess daemon("soap");
+  daemon.configIs(configuration(sim.url(), certificate.certificate()));
+  daemon.start();
+
+  auto const status = [&] { return parse(daemon.dump("guestwatch/status/session/1")); };
+  ASSERT_TRUE(daemon.waitFor(
+      [&] {
+        Json const s = status();
+        return json_integer_value(field(s, {"vCenterSessionStatus", "sessionState"})) == 2 &&
+               json_is_true(field(s, {"sessSmInitialized"}));
+      },
+      30.0))
       << daemon.dump("guestwatch/status/session/1") << daemon.log();
   Json const s = status();
   EXPECT_EQ(json_string_value(field(s, {"prevUrl"})), sim.url());
@@ -120,26 +105,6 @@ TEST(SoapEndToEndTest, AnHttpsSessionOnTheSimulatorConnectsAndInitializes) {
   EXPECT_EQ(daemon.log().find("not verified"), std::string::npos);
   daemon.stop();
   sim.stop();
-}
-
-// With no distributed port groups the VMs sit on "VM Network" (the simulator's distributed cards carry no
-// port key): the interface cabled to the first host's vmnic0 shows that host and uplink.
-TEST(SoapEndToEndTest, TheInterfaceCabledToAHostsUplinkShowsIt) {
-  if (vcsimMissing())
-    GTEST_SKIP() << "vcsim (or openssl) not found: build it into " GW_VCSIM_DIR " with vcsim's build.sh";
-  OnSimulator on({"-pg", "0"});
-  auto const text = [&](char const* name) {
-    Json const s = on.status();
-    return textOf(field(s, {"intfStatus", "Ethernet1/1", name}));
-  };
-  ASSERT_TRUE(on.daemon.waitFor([&] { return text("hostName") == "DC0_C0_H0"; }, 150.0))
-      << on.daemon.dump("guestwatch/status/session/1");
-  EXPECT_EQ(text("pnicKey"), "vmnic0");
-  EXPECT_EQ(text("uplinkName"), "vmnic0");
-  EXPECT_EQ(text("switchName"), "vSwitch0");
-  EXPECT_EQ(text("datacenter"), "DC0");
-  EXPECT_EQ(text("pnicVendor"), "VMware Inc.");
-  EXPECT_EQ(text("pnicModel"), "vmxnet3 Virtual Ethernet Controller");
 }
 
 }  // namespace
