@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds guestwatchd, runs it on examples/ (a switch and a session on the simulated vCenter), waits until
-# the session is connected and its inventory followed, prints the published session status and its dynamic
-# VLANs, and stops.
+# the session is connected, its inventory followed and the ESX uplinks tied to the switch interfaces, prints the
+# published session status (the hosts behind each interface) and its dynamic VLANs, and stops.
 # --keep leaves the daemon running (stop it with: kill $(cat build-example/guestwatchd.pid)).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +29,13 @@ for _ in $(seq 1 120); do
   fi
   sleep 1
 done
+# The first host query after that ties the uplinks to the switch interfaces (about a minute more).
+echo "waiting for the ESX uplinks to be tied to the switch interfaces (about a minute)..." >&2
+for _ in $(seq 1 120); do
+  cli dump guestwatch/status/session/1 2>/dev/null | grep -q '"hostRef": "host-3"' && break
+  sleep 1
+done
+# Each interface's entry under intfStatus: the ESX host, uplink and virtual switch cabled to it.
 cli dump guestwatch/status/session
 # The session's dynamic VLANs: allowed per interface, and in use.
 cli dump bridging/input/dynvlan/allowedvlan

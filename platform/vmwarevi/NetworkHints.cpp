@@ -1,5 +1,8 @@
 #include "platform/vmwarevi/NetworkHints.h"
 
+#include <set>
+#include <utility>
+
 namespace VmwareVI {
 
 namespace {
@@ -12,17 +15,22 @@ bool isSwitch(Data::Peer const& p, Lan::EthAddr const& bridge) {
   return mac && *mac == bridge;
 }
 
-void tieMapEntries(VI& vi, Data::HostHints const& host, Lan::EthAddr const& bridge) {
+// Host and NIC keys of the NICs an answer newly tied to a map entry.
+using Ties = std::set<std::pair<std::string, std::string>>;
+
+void tieMapEntries(VI& vi, Data::HostHints const& host, Lan::EthAddr const& bridge, Ties& ties) {
   for (auto const& h : host.pnics) {
     if (!isSwitch(h.cdp, bridge) && !isSwitch(h.lldp, bridge)) continue;
     auto const entry = vi.intfToEsxMap(Orb::Name(shownPeer(h).portId));
     if (!entry) continue;
+    if (entry->hostRef() != Orb::String8(host.hostKey) || entry->vmnicKey() != Orb::String8(h.pnicKey))
+      ties.emplace(host.hostKey, h.pnicKey);
     entry->hostRefIs(host.hostKey);
     entry->vmnicKeyIs(h.pnicKey);
   }
 }
 
-void fillNeighbours(EsxHost& host, Data::HostHints const& hints) {
+void fillNeighbours(EsxHost& host, Data::HostHints const& hints, Ties const& ties) {
   for (auto const& h : hints.pnics) {
     auto const pnic = host.pnic(Orb::Name(h.pnicKey));
     if (!pnic) continue;
@@ -31,6 +39,7 @@ void fillNeighbours(EsxHost& host, Data::HostHints const& hints) {
     pnic->peerSysNameIs(peer.systemName);
     pnic->peerDevIdIs(peer.deviceId);
     pnic->peerIntfIs(peer.portId);
+    if (ties.contains({hints.hostKey, h.pnicKey})) pnic->configIdIs(pnic->configId() + 1);
   }
 }
 
@@ -38,11 +47,12 @@ void fillNeighbours(EsxHost& host, Data::HostHints const& hints) {
 
 void applyNetworkHints(VI& vi, std::vector<Data::HostHints> const& hints, std::string const& bridgeMacAddr) {
   auto const bridge = Lan::EthAddr::parse(bridgeMacAddr);
+  Ties ties;
   if (bridge)
     for (auto const& host : hints)
-      if (vi.esxHost(Orb::Name(host.hostKey))) tieMapEntries(vi, host, *bridge);
+      if (vi.esxHost(Orb::Name(host.hostKey))) tieMapEntries(vi, host, *bridge, ties);
   for (auto const& host : hints)
-    if (auto const h = vi.esxHost(Orb::Name(host.hostKey))) fillNeighbours(*h, host);
+    if (auto const h = vi.esxHost(Orb::Name(host.hostKey))) fillNeighbours(*h, host, ties);
 }
 
 }  // namespace VmwareVI

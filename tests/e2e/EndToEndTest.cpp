@@ -285,11 +285,6 @@ std::vector<std::string> keys(json_t const* object) {
   return out;
 }
 
-std::string textOf(json_t const* at) {
-  char const* t = json_string_value(at);
-  return t ? t : "";
-}
-
 std::size_t count(std::string const& text, std::string const& what) {
   std::size_t n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

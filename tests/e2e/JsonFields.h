@@ -22,4 +22,10 @@ inline json_t const* field(Json const& root, std::initializer_list<char const*> 
   return at;
 }
 
+// A string field's text; empty when it is missing or no string.
+inline std::string textOf(json_t const* at) {
+  char const* t = json_string_value(at);
+  return t ? t : "";
+}
+
 }  // namespace EndToEnd

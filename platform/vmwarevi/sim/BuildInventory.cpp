@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/switch/Blanks.h"
+#include "platform/vmwarevi/PnicConfigId.h"
 #include "platform/vmwarevi/PortGroupVlan.h"
 #include "platform/vmwarevi/sim/Builder.h"
 
@@ -51,6 +52,8 @@ Data::Peer peer(std::string const& deviceId, std::string const& port, std::strin
   return Data::Peer{deviceId, port, systemName, mgmtAddr};
 }
 
+}  // namespace
+
 Data::PnicHint readNeighbour(JsonValue const& j, std::string const& pnicKey) {
   j.onlyKeys({"protocols", "deviceId", "bridgeMac", "port", "systemName", "mgmtAddr"});
   std::string const deviceId = j.text("deviceId", "");
@@ -72,6 +75,8 @@ Data::PnicHint readNeighbour(JsonValue const& j, std::string const& pnicKey) {
   if (lldp) hint.lldp = peer(bridgeMac.empty() ? deviceId : bridgeMac, port, systemName, mgmtAddr);
   return hint;
 }
+
+namespace {
 
 // Mb/s -> the speed enumeration; refuses a speed an Ethernet NIC does not run at.
 Interface::EthSpeed ethSpeed(JsonValue const& j) {
@@ -242,16 +247,7 @@ void Builder::readStandardSwitch(JsonValue const& j, Data::Host& h) {
   }
 }
 
-void Builder::readPnic(JsonValue const& j, Data::Host& h, std::vector<Data::PnicHint>& cabling) {
-  j.onlyKeys({"device", "mac", "switch", "dvs", "uplink", "speed", "mtu", "vendor", "model", "neighbour"});
-  Data::Pnic p;
-  p.key = j.member("device").text();
-  for (auto const& other : h.pnics)
-    if (other.key == p.key) j.member("device").fail("the host has a NIC named \"" + p.key + "\" already");
-  p.pnicId = static_cast<Orb::U8>(h.pnics.size());
-  p.deviceName = p.key;
-  p.label = p.key;
-  p.macAddress = macText(j.member("mac"));
+void Builder::attachPnic(JsonValue const& j, Data::Pnic& p, Data::Host const& h) {
   if (j.has("switch") && j.has("dvs")) j.fail("\"switch\" and \"dvs\" exclude each other");
   if (auto const s = j.optionalMember("switch")) {
     std::string const name = s->text();
@@ -268,6 +264,19 @@ void Builder::readPnic(JsonValue const& j, Data::Host& h, std::vector<Data::Pnic
     p.uplinkName = j.text("uplink", "uplink" + std::to_string(uplinks + 1));
     p.uplinkPortKey = std::to_string(dvsPorts_[dvs.key]++);
   }
+}
+
+void Builder::readPnic(JsonValue const& j, Data::Host& h, std::vector<Data::PnicHint>& cabling) {
+  j.onlyKeys({"device", "mac", "switch", "dvs", "uplink", "speed", "mtu", "vendor", "model", "neighbour"});
+  Data::Pnic p;
+  p.key = j.member("device").text();
+  for (auto const& other : h.pnics)
+    if (other.key == p.key) j.member("device").fail("the host has a NIC named \"" + p.key + "\" already");
+  p.pnicId = static_cast<Orb::U8>(h.pnics.size());
+  p.deviceName = p.key;
+  p.label = p.key;
+  p.macAddress = macText(j.member("mac"));
+  attachPnic(j, p, h);
   if (auto const s = j.optionalMember("speed")) {
     p.speed = ethSpeed(*s);
     p.duplex = Interface::EthDuplex::full;
@@ -277,7 +286,7 @@ void Builder::readPnic(JsonValue const& j, Data::Host& h, std::vector<Data::Pnic
   p.model = j.text("model", "");
   p.operStatus = Interface::IntfOperStatus::up;
   p.linkStatus = Interface::LinkStatus::up;
-  p.configId = 1;
+  p.configId = Data::pnicConfigId(p);
   auto const n = j.optionalMember("neighbour");
   cabling.push_back(n ? readNeighbour(*n, p.key) : Data::PnicHint{p.key, {}, {}});
   h.pnics.push_back(std::move(p));

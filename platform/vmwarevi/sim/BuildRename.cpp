@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/vmwarevi/PnicConfigId.h"
 #include "platform/vmwarevi/sim/Builder.h"
 
 namespace VmwareVI::Sim {
@@ -77,6 +78,8 @@ void Builder::renameDvs(JsonValue const& j, std::string const& to, double at) {
   work_.hosts.forEach([&](Data::Host const& h) {
     Data::Host copy = h;
     bool const pnics = renameOn(copy.pnics);
+    if (pnics)
+      for (auto& p : copy.pnics) p.configId = Data::pnicConfigId(p);
     if (renameOn(copy.vnics) || pnics) hosts.push_back(std::move(copy));
   });
   for (auto& h : hosts) change(at, std::move(h));

@@ -39,10 +39,11 @@ void Builder::readTimeline(JsonValue const& list) {
 
 void Builder::readEvent(JsonValue const& j, double at) {
   j.onlyKeys({"at", "powerOn", "powerOff", "migrate", "addVm", "removeVm", "addHost", "removeHost", "moveNic",
-              "setVlan", "rename", "addPortGroup", "removePortGroup", "unreachable", "setCounters"});
+              "setVlan", "rename", "addPortGroup", "removePortGroup", "recable", "moveUplink", "unreachable",
+              "setCounters"});
   std::string const what =
       j.oneOf({"powerOn", "powerOff", "migrate", "addVm", "removeVm", "addHost", "removeHost", "moveNic", "setVlan",
-               "rename", "addPortGroup", "removePortGroup", "unreachable", "setCounters"});
+               "rename", "addPortGroup", "removePortGroup", "recable", "moveUplink", "unreachable", "setCounters"});
   JsonValue const v = j.member(what.c_str());
   if (what == "powerOn" || what == "powerOff") {
     Data::Vm vm = this->vm(v, v.text());
@@ -70,6 +71,10 @@ void Builder::readEvent(JsonValue const& j, double at) {
     removePortGroup(v, at);
   } else if (what == "setCounters") {
     setCounters(v, at);
+  } else if (what == "recable") {
+    recable(v, at);
+  } else if (what == "moveUplink") {
+    moveUplink(v, at);
   } else {
     double const d = seconds(v);
     if (d == 0) v.fail("must be more than 0");

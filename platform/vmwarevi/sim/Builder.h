@@ -15,6 +15,9 @@ namespace VmwareVI::Sim {
 // fills each record as vCenter reports it, and plays the timeline on a working copy of the inventory to
 // record each change as the state of the object it changed. Every lookup is hashed, so big scenarios
 // load in time linear in their size.
+// A NIC's neighbour as a scenario describes it.
+Data::PnicHint readNeighbour(JsonValue const& j, std::string const& pnicKey);
+
 class Builder {
  public:
   explicit Builder(Scenario& out) : out_(out) {}
@@ -36,6 +39,8 @@ class Builder {
   Data::PortGroup readDvPortGroup(JsonValue const& j, Data::Dvs const& dvs);
   Data::Host readHost(JsonValue const& j, std::string const& dcKey, std::string const& clusterKey);
   void readPnic(JsonValue const& j, Data::Host& host, std::vector<Data::PnicHint>& cabling);
+  // Makes the NIC an uplink of the switch named by "switch" or "dvs" (with "uplink") of the host.
+  void attachPnic(JsonValue const& j, Data::Pnic& p, Data::Host const& host);
   void readStandardSwitch(JsonValue const& j, Data::Host& host);
   // A VM entering `at` seconds after the start (0: at the start).
   Data::Vm readVm(JsonValue const& j, double at);
@@ -60,6 +65,10 @@ class Builder {
   void change(double at, Data::Update update);
   void migrate(JsonValue const& j, double at);
   void moveNic(JsonValue const& j, double at);
+  void moveUplink(JsonValue const& j, double at);
+  void recable(JsonValue const& j, double at);
+  // The NIC named by "pnic" of `host`.
+  static Data::Pnic& pnicOf(JsonValue const& j, Data::Host& host);
   void setVlan(JsonValue const& j, double at);
   // The key of the distributed port group named by "portGroup" (and "datacenter").
   std::string dvPortGroupKey(JsonValue const& j) const;

@@ -29,6 +29,8 @@ void JsonValue::expect(bool ok, char const* what) const {
   if (!ok) fail(std::string("must be ") + what);
 }
 
+bool JsonValue::isNull() const { return json_is_null(value_); }
+
 bool JsonValue::has(char const* key) const { return json_is_object(value_) && json_object_get(value_, key); }
 
 JsonValue JsonValue::member(char const* key) const {

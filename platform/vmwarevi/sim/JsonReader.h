@@ -31,6 +31,7 @@ class JsonValue {
   // The one key of `keys` that the object has; refuses none or several.
   std::string oneOf(std::initializer_list<char const*> keys) const;
 
+  bool isNull() const;
   std::string text() const;
   bool boolean() const;
   double number() const;

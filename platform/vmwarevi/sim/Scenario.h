@@ -26,6 +26,14 @@ struct PortCounters {
   OrbDvPortStat stat;
 };
 
+// From `at` seconds after the start, the host's NIC `hint.pnicKey` has the neighbour `hint` (none when
+// its device ids are empty).
+struct Recabling {
+  double at;
+  std::string hostKey;
+  Data::PnicHint hint;
+};
+
 // vCenter answers nothing from `from` until `until` seconds after the start.
 struct Outage {
   double from;
@@ -46,6 +54,7 @@ struct Scenario {
   std::vector<PortCounters> counters;  // in time order
   // The neighbours of each host's physical NICs, by host key (hosts the timeline adds included).
   std::unordered_map<std::string, std::vector<Data::PnicHint>> cabling;
+  std::vector<Recabling> recablings;  // in time order
   bool hasVshield = false;
   std::string vsUsername;
   std::string vsPassword;

@@ -78,7 +78,11 @@ TEST(Scenario, MalformedFilesAreRefusedWithTheirPlaceAndReason) {
        "timeline[0]: needs one of \"powerOn\", \"powerOff\", "
        "\"migrate\", \"addVm\", \"removeVm\", \"addHost\", "
        "\"removeHost\", \"moveNic\", \"setVlan\", \"rename\", \"addPortGroup\", \"removePortGroup\", "
-       "\"unreachable\", \"setCounters\""},
+       "\"recable\", \"moveUplink\", \"unreachable\", \"setCounters\""},
+      {scenario("", timelineStart + R"({"at": 1, "recable": {"host": "esx-1", "pnic": "vmnic9", "neighbour": null}}])"),
+       "timeline[0].recable.pnic: the host has no NIC named \"vmnic9\""},
+      {scenario("", timelineStart + R"({"at": 1, "moveUplink": {"host": "esx-1", "pnic": "vmnic0"}}])"),
+       "timeline[0].moveUplink: needs \"switch\" or \"dvs\""},
       {scenario("", timelineStart + R"({"at": 1, "rename": {"vm": "web-1", "to": "web-1"}}])"),
        "timeline[0].rename.vm: a VM named \"web-1\" already exists"},
       {scenario("", timelineStart + R"({"at": 1, "rename": {"distributedSwitch": "dvs", "to": ""}}])"),

@@ -86,8 +86,18 @@ Result<std::vector<Data::HostHints>> Simulation::hints(std::vector<std::string> 
   for (auto const& key : hostKeys) {
     if (!model_.hosts.find(key)) continue;
     auto const cabling = scenario_->cabling.find(key);
-    out.push_back(
+    Data::HostHints& host = out.emplace_back(
         Data::HostHints{key, cabling == scenario_->cabling.end() ? std::vector<Data::PnicHint>() : cabling->second});
+    for (auto const& r : scenario_->recablings) {
+      if (start_ + r.at > now) break;
+      if (r.hostKey != key) continue;
+      auto const nic = std::find_if(host.pnics.begin(), host.pnics.end(),
+                                    [&](Data::PnicHint const& h) { return h.pnicKey == r.hint.pnicKey; });
+      if (nic == host.pnics.end())
+        host.pnics.push_back(r.hint);
+      else
+        *nic = r.hint;
+    }
   }
   return out;
 }

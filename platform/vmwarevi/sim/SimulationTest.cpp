@@ -83,3 +83,38 @@ TEST_F(SimulationTest, ARetrievalShowsTheInventoryAsOfNow) {
 }
 
 }  // namespace
+
+// A cable moved and an uplink moved to another switch, at their times.
+TEST(SimulationUplinksTest, RecableAndMoveUplinkTakeEffectAtTheirTimes) {
+  Sim::TestWorld world{false, 1000.0};
+  Sim::TestScenarioFile file{R"({"vcenter": {"username": "u", "password": "p"},
+    "datacenters": [{"name": "DC", "distributedSwitches": [{"name": "dvs-a"}],
+      "clusters": [{"name": "c", "hosts": [{"name": "esx-1",
+        "standardSwitches": [{"name": "vSwitch0"}],
+        "pnics": [{"device": "vmnic0", "mac": "00:25:b5:00:00:01", "switch": "vSwitch0",
+                   "neighbour": {"bridgeMac": "02:00:00:00:00:01", "port": "Ethernet1"}}]}]}]}],
+    "timeline": [{"at": 10, "recable": {"host": "esx-1", "pnic": "vmnic0",
+                                        "neighbour": {"deviceId": "leaf2", "port": "Ethernet9"}}},
+                 {"at": 20, "recable": {"host": "esx-1", "pnic": "vmnic0", "neighbour": null}},
+                 {"at": 30, "moveUplink": {"host": "esx-1", "pnic": "vmnic0", "dvs": "dvs-a", "uplink": "up9"}}]})"};
+  auto const sim = Sim::simulation(file.path());
+  auto const port = [&](double at) {
+    Orb::activityManager()->advanceTo(at);
+    auto hints = sim->hints({"host-1"});
+    EXPECT_TRUE(hints.ok());
+    auto const nic = hints.value().at(0).pnics.at(0);
+    return nic.cdp.portId + "/" + nic.lldp.portId;
+  };
+  EXPECT_EQ(port(1005.0), "Ethernet1/Ethernet1");
+  EXPECT_EQ(port(1010.0), "Ethernet9/Ethernet9");
+  EXPECT_EQ(port(1025.0), "/");
+
+  std::size_t seen = 0;
+  auto const before = sim->retrieve(seen).value().hosts.at(0).pnics.at(0);
+  Orb::activityManager()->advanceTo(1030.0);
+  auto const after = sim->retrieve(seen).value().hosts.at(0).pnics.at(0);
+  EXPECT_EQ(after.dvsName, "dvs-a");
+  EXPECT_EQ(after.uplinkName, "up9");
+  EXPECT_NE(after.switchId, before.switchId);
+  EXPECT_NE(after.configId, before.configId);
+}

@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 
+#include "platform/vmwarevi/PnicConfigId.h"
 #include "platform/vmwarevi/PortGroupVlan.h"
 #include "platform/vmwarevi/soap/InventoryState.h"
 
@@ -94,6 +95,11 @@ Data::Pnic pnicOf(PhysicalNic const& nic, std::size_t index, std::string const& 
   p.label = nic.device;
   p.deviceName = nic.device;
   switchOf(p, nic, hostKey, host);
+  for (auto const& device : host.pciDevices) {
+    if (device.id != nic.pci) continue;
+    p.vendor = device.vendorName;
+    p.model = device.deviceName;
+  }
   bool const up = nic.linkSpeed.has_value();
   if (up) {
     p.speed = ethSpeed(nic.linkSpeed->speedMb);
@@ -101,7 +107,7 @@ Data::Pnic pnicOf(PhysicalNic const& nic, std::size_t index, std::string const& 
   }
   p.operStatus = up ? Interface::IntfOperStatus::up : Interface::IntfOperStatus::down;
   p.linkStatus = up ? Interface::LinkStatus::up : Interface::LinkStatus::down;
-  p.configId = 1;
+  p.configId = Data::pnicConfigId(p);
   return p;
 }
 

@@ -30,6 +30,9 @@ void assign(InventoryState::Host& host, PropertyChange& c) {
     case Property::hostHardware:
       host.hardware = take<HostHardwareSummary>(c);
       return;
+    case Property::hostPciDevices:
+      host.pciDevices = take<std::vector<HostPciDevice>>(c);
+      return;
     case Property::hostPnics:
       host.pnics = take<std::vector<PhysicalNic>>(c);
       return;

@@ -43,6 +43,7 @@ class InventoryState {
     std::string parent;  // its compute resource
     MoRef networkSystem;
     HostHardwareSummary hardware;
+    std::vector<HostPciDevice> pciDevices;
     std::vector<PhysicalNic> pnics;
     std::vector<HostVirtualNic> vnics;
     std::vector<HostVirtualSwitch> vswitches;

@@ -84,6 +84,9 @@ TEST_F(InventoryStateTest, AHostRecordGathersItsNetworkAndItsDatacenter) {
   EXPECT_EQ(standard.speed, Interface::EthSpeed::speed10Gbps);
   EXPECT_EQ(standard.duplex, Interface::EthDuplex::full);
   EXPECT_EQ(standard.linkStatus, Interface::LinkStatus::up);
+  // Vendor and model: those of the host's PCI device with the NIC's PCI id.
+  EXPECT_EQ(standard.vendor, "Intel(R)");
+  EXPECT_EQ(standard.model, "Ethernet Controller X550");
   Data::Pnic const& uplink = h.pnics[1];
   EXPECT_EQ(uplink.pnicId, 1);
   EXPECT_EQ(uplink.switchId, "50 2a 8e 1c");
@@ -92,6 +95,7 @@ TEST_F(InventoryStateTest, AHostRecordGathersItsNetworkAndItsDatacenter) {
   EXPECT_EQ(uplink.uplinkName, "uplink1");
   EXPECT_EQ(uplink.mtu, 9000);
   EXPECT_EQ(uplink.linkStatus, Interface::LinkStatus::down);  // no link speed: no link
+  EXPECT_EQ(uplink.vendor, "");                               // no PCI id
 
   ASSERT_EQ(h.vnics.size(), 2u);
   EXPECT_EQ(h.vnics[0].portGroup, "Management Network");

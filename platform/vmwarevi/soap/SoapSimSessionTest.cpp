@@ -107,6 +107,11 @@ TEST_F(SoapSimSessionTest, TheFirstCheckBringsEveryObjectOfTheSimulator) {
     EXPECT_EQ(host->hostName(), baseName(h.at(0)));
     EXPECT_EQ(s_.vi->dcRefTodcName(host->dcRef()), "DC0") << h.at(1);
     EXPECT_GT(host->pnics(), 0u) << h.at(1);
+    // Vendor and model: those of the host's PCI device the NIC sits on.
+    for (auto nic = host->pnicIteratorConst(); nic; ++nic) {
+      EXPECT_EQ(nic->vendor(), "VMware Inc.") << h.at(1) << " " << nic->name();
+      EXPECT_EQ(nic->model(), "vmxnet3 Virtual Ethernet Controller") << h.at(1) << " " << nic->name();
+    }
     EXPECT_FALSE(host->networkId().empty()) << h.at(1);
   }
   EXPECT_EQ(s_.vi->vms(), vms.size());

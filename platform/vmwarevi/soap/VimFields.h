@@ -32,7 +32,9 @@ GW_VIM_FIELDS(LinkSpeed, GW_VIM_FIELD(LinkSpeed, speedMb), GW_VIM_FIELD(LinkSpee
 GW_VIM_FIELDS(PhysicalNicSpec, GW_VIM_FIELD(PhysicalNicSpec, linkSpeed));
 GW_VIM_FIELDS(PhysicalNic, GW_VIM_FIELD(PhysicalNic, key), GW_VIM_FIELD(PhysicalNic, device),
               GW_VIM_FIELD(PhysicalNic, mac), GW_VIM_FIELD(PhysicalNic, driver), GW_VIM_FIELD(PhysicalNic, linkSpeed),
-              GW_VIM_FIELD(PhysicalNic, spec));
+              GW_VIM_FIELD(PhysicalNic, spec), GW_VIM_FIELD(PhysicalNic, pci));
+GW_VIM_FIELDS(HostPciDevice, GW_VIM_FIELD(HostPciDevice, id), GW_VIM_FIELD(HostPciDevice, vendorName),
+              GW_VIM_FIELD(HostPciDevice, deviceName));
 GW_VIM_FIELDS(HostIpConfig, GW_VIM_FIELD(HostIpConfig, dhcp), GW_VIM_FIELD(HostIpConfig, ipAddress),
               GW_VIM_FIELD(HostIpConfig, subnetMask));
 GW_VIM_FIELDS(DvsPortConnection, GW_VIM_FIELD(DvsPortConnection, switchUuid),

@@ -77,6 +77,7 @@ constexpr PropertyPath kProperties[] = {
     {"HostSystem", "name", Property::name, valueOf<std::string>},
     {"HostSystem", "parent", Property::parent, valueOf<MoRef>},
     {"HostSystem", "summary.hardware", Property::hostHardware, valueOf<HostHardwareSummary>},
+    {"HostSystem", "hardware.pciDevice", Property::hostPciDevices, arrayOf<HostPciDevice>},
     {"HostSystem", "configManager.networkSystem", Property::hostNetworkSystem, valueOf<MoRef>},
     {"HostSystem", "config.network.pnic", Property::hostPnics, arrayOf<PhysicalNic>},
     {"HostSystem", "config.network.vnic", Property::hostVnics, arrayOf<HostVirtualNic>},

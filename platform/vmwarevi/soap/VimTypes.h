@@ -65,6 +65,14 @@ struct PhysicalNic {
   std::string driver;
   std::optional<LinkSpeed> linkSpeed;  // unset: link down
   PhysicalNicSpec spec;
+  std::string pci;  // the id of its PCI device
+};
+
+// One PCI device of a host (HostPciDevice); the NICs name theirs by id.
+struct HostPciDevice {
+  std::string id;
+  std::string vendorName;
+  std::string deviceName;
 };
 
 struct HostIpConfig {
@@ -287,6 +295,7 @@ enum class Property {
   hostPortGroups,
   hostProxySwitches,
   hostHardware,
+  hostPciDevices,
   hostNetworkSystem,
   vmHost,
   vmPowerState,           // "poweredOn", "poweredOff", "suspended"
@@ -302,10 +311,10 @@ enum class Property {
 };
 
 // Empty (monostate) when the property is unset or removed, or its path is unknown.
-using PropertyValue =
-    std::variant<std::monostate, std::string, MoRef, HostHardwareSummary, std::vector<PhysicalNic>,
-                 std::vector<HostVirtualNic>, std::vector<HostVirtualSwitch>, std::vector<HostPortGroup>,
-                 std::vector<HostProxySwitch>, std::vector<VirtualEthernetCard>, DvsVlanSpec>;
+using PropertyValue = std::variant<std::monostate, std::string, MoRef, HostHardwareSummary, std::vector<HostPciDevice>,
+                                   std::vector<PhysicalNic>, std::vector<HostVirtualNic>,
+                                   std::vector<HostVirtualSwitch>, std::vector<HostPortGroup>,
+                                   std::vector<HostProxySwitch>, std::vector<VirtualEthernetCard>, DvsVlanSpec>;
 
 enum class ChangeOp { assign, add, remove, indirectRemove };
 

@@ -1,0 +1,64 @@
+#include "hosts/EsxSm.h"
+
+#include "hosts/UpdateHostInfo.h"
+#include "platform/orb/Trace.h"
+#include "session/DropChildOnOther.h"
+#include "session/GuestWatchSessSm.h"
+
+GW_TRACE_FILE("GuestWatchSessSm");
+
+namespace GuestWatch {
+
+Orb::Name EsxSm::name() const {
+  auto const host = esxHost();
+  return host ? host->name() : Orb::Name();
+}
+
+void EsxSm::handleInitialized() {
+  GW_TRACE(8, "void GuestWatch::EsxSm::handleInitialized()");
+  initializedIs(true);
+  portGroupCollectionSmIs({.portGroupCollection = esxHost(), .guestWatchSm = guestWatchSm_});
+  vnicCollectionSmIs({.esxHost = esxHost(), .esxSm = this});
+}
+
+void EsxSm::handleNameAndDCRef() {
+  if (!initialized()) return;
+  auto const host = esxHost();
+  Orb::String8 const datacenter = datacenterOf(*host);
+  for (auto it = guestWatchSm_->status()->intfStatusIterator(); it; ++it) {
+    if (Orb::Name(it->hostRef()) != host->name()) continue;
+    GW_TRACE(8, "Set hostName " << host->hostName() << " on intf " << it->name());
+    it->hostNameIs(host->hostName());
+    it->datacenterIs(datacenter);
+  }
+}
+
+// A NIC replaced by another object under its key replaces its machine, the old one going first.
+void EsxSm::handlePnic(Orb::String8 const& key) {
+  if (!initialized()) return;
+  GW_TRACE(8, "void GuestWatch::EsxSm::handlePnic(Orb::String)");
+  auto const host = esxHost();
+  auto const nic = host->pnic(key);
+  if (!nic) {
+    pnicSmDel(key);
+    return;
+  }
+  GW_TRACE(9, "New NIC added  " << key << " for Host " << host->hostName());
+  GW_TRACE(9, "pnic key " << nic->name());
+  dropChildOnOther(pnicSm_, key, nic, &PnicSm::pnic);
+  pnicSmIs(host, nic, guestWatchSm_);
+}
+
+void EsxSm::handlePnic() {
+  if (!initialized()) return;
+  GW_TRACE(8, "void GuestWatch::EsxSm::handlePnic()");
+  auto const host = esxHost();
+  GW_TRACE(9, "NICs added   for Host " << host->hostName());
+  for (auto it = host->pnicIteratorConst(); it; ++it) {
+    GW_TRACE(9, " PnicSm " << it->name());
+    dropChildOnOther(pnicSm_, it.key(), it.ptr(), &PnicSm::pnic);
+    pnicSmIs(host, it.ptr(), guestWatchSm_);
+  }
+}
+
+}  // namespace GuestWatch

@@ -1,0 +1,86 @@
+#include "hosts/PnicSm.h"
+
+#include "hosts/UpdateIntfStatus.h"
+#include "platform/orb/Trace.h"
+#include "session/GuestWatchSessSm.h"
+
+GW_TRACE_FILE("GuestWatchSessSm");
+
+namespace GuestWatch {
+
+PnicSm::PnicSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) {
+  orbEsxHost_.is(in.esxHost, this);
+  orbPnic_.is(in.pnic, this);
+}
+
+// The interface is cleared while both reactors still hold the host and the NIC.
+PnicSm::~PnicSm() {
+  doDestroy();
+  orbTearDown();
+}
+
+Orb::Name PnicSm::name() const {
+  auto const nic = pnic();
+  return nic ? nic->name() : Orb::Name();
+}
+
+void PnicSm::handleInitialized() {
+  GW_TRACE(8, "void GuestWatch::PnicSm::handleInitialized()");
+  initializedIs(true);
+  GW_TRACE(9, "initialized to true ");
+}
+
+void PnicSm::handleMacAddr() {
+  if (!initialized()) return;
+  GW_TRACE(8, "void GuestWatch::PnicSm::handleMacAddr()");
+  GW_TRACE(9, "mac addr " << pnic()->macAddress());
+}
+
+void PnicSm::handleConfigId() {
+  if (!initialized()) return;
+  GW_TRACE(8, "void GuestWatch::PnicSm::handleConfigId()");
+  auto const nic = pnic();
+  auto const host = esxHost();
+  GW_TRACE(9, "config Id " << nic->configId());
+  auto const map = guestWatchSm_->vi()->intfToEsxMap(nic->peerIntf());
+  if (!map || Orb::Name(map->hostRef()) != host->name() || Orb::Name(map->vmnicKey()) != nic->name()) return;
+  updateIntfStatus(*guestWatchSm_, host, nic);
+}
+
+void PnicSm::handleHostName() {
+  if (!initialized()) return;
+  oldHostNameIs(esxHost()->hostName());
+}
+
+void PnicSm::handlePeerDevId() {
+  GW_TRACE(8, "void GuestWatch::PnicSm::handlePeerDevId()");
+  if (!pnic()->peerIntf().empty()) handlePeerIntf();
+}
+
+void PnicSm::handlePeerIntf() {
+  auto const nic = pnic();
+  auto const host = esxHost();
+  GW_TRACE(8, "handlePeerIntf : " << host->hostName() << " " << nic->name() << " " << nic->peerIntf());
+  if (!initialized()) return;
+  auto const map = guestWatchSm_->vi()->intfToEsxMap(nic->peerIntf());
+  if (!map || Orb::Name(map->hostRef()) != host->name()) return;
+  if (nic->peerDevId() != guestWatchSm_->bridgingConfig()->bridgeMacAddr().stringValue()) return;
+  map->nwInfoRspCntIs(0);
+  map->nwInfoReqCntIs(0);
+  updateIntfStatus(*guestWatchSm_, host, nic);
+}
+
+// The interface must not go on publishing an uplink (or host) that is gone: it starts afresh, as empty as a
+// link that never had a host.
+void PnicSm::doDestroy() {
+  GW_TRACE(8, "void GuestWatch::PnicSm::doDestroy()");
+  auto const nic = pnic();
+  auto const host = esxHost();
+  if (!nic || !host) return;
+  auto const status = guestWatchSm_->status();
+  auto const entry = status->intfStatus(nic->peerIntf());
+  if (!entry || Orb::Name(entry->hostRef()) != host->name()) return;
+  restartIntfStatus(status, entry);
+}
+
+}  // namespace GuestWatch
