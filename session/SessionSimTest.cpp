@@ -126,7 +126,8 @@ char const kLab[] = R"({
   "timeline": [
     {"at": 600, "powerOn": "test-01"},
     {"at": 660, "migrate": {"vm": "web-01", "host": "esx-02.lab", "duration": 120}},
-    {"at": 900, "moveNic": {"vm": "app-01", "mac": "00:50:56:aa:01:02", "portGroup": "dv-db"}}]
+    {"at": 900, "moveNic": {"vm": "app-01", "mac": "00:50:56:aa:01:02", "portGroup": "dv-db"}},
+    {"at": 1000, "setMac": {"vm": "test-01", "mac": "00:50:56:aa:02:04", "to": "00:50:56:aa:02:05"}}]
 })";
 
 struct VmEntrySimTest : SessionSimTest {
@@ -167,7 +168,7 @@ struct VmEntrySimTest : SessionSimTest {
   std::size_t read = 0;
 };
 
-TEST_F(VmEntrySimTest, PowerOnMigrateAndMoveNicReachTheEntries) {
+TEST_F(VmEntrySimTest, PowerOnMigrateMoveNicAndSetMacReachTheEntries) {
   runTo(31);  // the simulation's time runs a little behind the loop's: changes show at the next check
   ASSERT_TRUE(inputs.vi->initialSync());
   // Keys as vCenter numbers them: esx-01.lab host-1; web-01 vm-1, app-01 vm-2, test-01 vm-3.
@@ -205,6 +206,11 @@ TEST_F(VmEntrySimTest, PowerOnMigrateAndMoveNicReachTheEntries) {
   EXPECT_EQ(entry("Ethernet1", "key-vim.host.PortGroup-VM Network", app), nullptr);
   ASSERT_NE(entry("Ethernet2", "dvportgroup-2", app), nullptr);
   EXPECT_EQ(messages(), (Names{"DEL app-01 Ethernet1", "ADD app-01 Ethernet2"}));
+
+  runTo(1060);  // a new MAC address: the old one's entry goes, the new one is placed
+  EXPECT_EQ(entry("Ethernet3", "key-vim.host.PortGroup-VM Network", test), nullptr);
+  EXPECT_NE(entry("Ethernet3", "key-vim.host.PortGroup-VM Network", "00:50:56:aa:02:05"), nullptr);
+  EXPECT_EQ(messages(), (Names{"DEL test-01 Ethernet3", "ADD test-01 Ethernet3"}));
 }
 
 }  // namespace
