@@ -17,17 +17,6 @@ Orb::String8 vlanText(PortGroup const& pg) {
   return text.empty() ? Orb::String8("native") : text;
 }
 
-FTStatus ftStatusOf(VmwareVI::FTStatus s) {
-  switch (s) {
-    case VmwareVI::FTStatus::primary:
-      return FTStatus::primary;
-    case VmwareVI::FTStatus::secondary:
-      return FTStatus::secondary;
-    default:
-      return FTStatus::notConfigured;
-  }
-}
-
 // One addition or removal message; `intf` is the interface the message names.
 void logVmEntry(char const* message, VmwareVI::Vm const& vm, VmwareVI::Vnic const& vnic, Orb::String8 const& mac,
                 PortGroup const& pg, IntfStatus const& intf) {
