@@ -6,10 +6,9 @@ GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-VnicSm::VnicSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) {
+VnicSm::VnicSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm), vi_(in.vi) {
   orbVm_.is(in.vm, this);
   orbVnic_.is(in.vnic, this);
-  orbVi_.is(in.vi, this);
 }
 
 VnicSm::~VnicSm() {

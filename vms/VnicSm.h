@@ -68,16 +68,10 @@ class VnicSm : public Orb::StateMachine<VnicSm> {
     }
   };
 
-  // Only holds the inventory.
-  class OrbVi : public Orb::Reactor<VnicSm, VmwareVI::VI::NotifieeConst> {
-   public:
-    using Reactor::Reactor;
-  };
-
   explicit VnicSm(Inputs const& in);
   // The VM entries go first (doDestroy), then the reactors fall silent.
   ~VnicSm() override;
-  auto orbParts() { return std::tie(orbVm_, orbVnic_, orbVi_); }
+  auto orbParts() { return std::tie(orbVm_, orbVnic_); }
   Inputs inputs() const { return {vm(), vnic(), guestWatchSm(), vi()}; }
 
   // Watched inputs; another entity replays the handlers of that input, the same one does nothing.
@@ -85,8 +79,9 @@ class VnicSm : public Orb::StateMachine<VnicSm> {
   void vmIs(Orb::Ptr<VmwareVI::Vm const> const& vm) { orbVm_.is(vm, this); }
   Orb::Ptr<VmwareVI::Vnic const> vnic() const { return orbVnic_.notifier(); }
   void vnicIs(Orb::Ptr<VmwareVI::Vnic const> const& vnic) { orbVnic_.is(vnic, this); }
-  Orb::Ptr<VmwareVI::VI const> vi() const { return orbVi_.notifier(); }
-  void viIs(Orb::Ptr<VmwareVI::VI const> const& vi) { orbVi_.is(vi, this); }
+  // The inventory is only held: watching it would make every inventory change visit every vNIC machine.
+  Orb::Ptr<VmwareVI::VI const> const& vi() const { return vi_; }
+  void viIs(Orb::Ptr<VmwareVI::VI const> const& vi) { vi_ = vi; }
   GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }
   // The machine's key in its VM machine's collection.
   Orb::Name name() const { return vnic() ? vnic()->name() : Orb::Name(); }
@@ -123,7 +118,7 @@ class VnicSm : public Orb::StateMachine<VnicSm> {
   Orb::ReactorSlot<OrbVm> orbVm_;
   Orb::ReactorSlot<OrbVnic> orbVnic_;
   GuestWatchSessSm* guestWatchSm_;
-  Orb::ReactorSlot<OrbVi> orbVi_;
+  Orb::Ptr<VmwareVI::VI const> vi_;
   Orb::String8 prevPgKey_;
   Orb::String8 prevMacAddress_;
   Orb::String8 vmotionPg_;
