@@ -1,9 +1,11 @@
 // What the session state machine costs while the library fills a large inventory: hosts and VMs entered
-// one by one (each entered empty, then its fields set), with the session creating their children.
+// one by one (each entered empty, then its fields set), with the session creating their children and
+// placing the VM entries behind the interfaces filled; and what one VM change costs end to end.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -31,16 +33,44 @@ void addHost(VmwareVI::VI& vi, int i) {
   pnic->macAddressIs("00:25:b5:00:00:01");
 }
 
-void addVm(VmwareVI::VI& vi, int i, int hosts) {
+// One vNIC on a distributed port, with a MAC of its own.
+VmwareVI::Vm::Ptr addVm(VmwareVI::VI& vi, int i, int hosts) {
   auto const vm = vi.vmIs(key("vm-", i));
   vm->vmNameIs(key("web-", i));
   vm->hostRefIs(key("host-", i % hosts));
   vm->hostNameIs(key("esx-", i % hosts));
   vm->powerStateIs(true);
   auto const vnic = vm->vnicIs("4000");
-  vnic->macAddressIs("00:50:56:00:00:01");
+  char mac[18];
+  std::snprintf(mac, sizeof mac, "00:50:56:%02x:%02x:%02x", (i >> 16) & 0xff, (i >> 8) & 0xff, i & 0xff);
+  vnic->macAddressIs(mac);
   vnic->portGroupIs("dvportgroup-1");
+  vnic->portKeyIs("10");
+  vnic->switchIdIs("dvs-1");
   vnic->configIdIs(1);
+  return vm;
+}
+
+// Interface entries as the interface status fill leaves them: `perHost` uplinks of each of the first
+// `hosts` hosts on the VMs' switch.
+void fillInterfaces(GuestWatch::Status& status, int hosts, int perHost) {
+  for (int h = 0; h < hosts; ++h) {
+    for (int u = 0; u < perHost; ++u) {
+      auto const e = status.intfStatusIs(key("Ethernet", h * perHost + u + 1));
+      e->hostRefIs(key("host-", h));
+      e->switchIdIs("dvs-1");
+      e->hostNameIs(key("esx-", h));
+      e->switchNameIs("dvs-lab");
+      e->datacenterIs("DC");
+    }
+  }
+}
+
+// The event-log messages are formatted and written, to a buffered sink.
+void quietLog() {
+  if (!std::freopen("/dev/null", "w", stderr)) return;
+  static char buffer[1 << 16];
+  std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
 }
 
 void runLoop() { Orb::activityManager()->runUntilIdle(); }
@@ -82,18 +112,22 @@ void fill(VmwareVI::VI& vi, int vms, int hosts, Growth& growth) {
   growth.heap = heapBytes() - heap;
 }
 
-// Arguments: VMs, hosts, whether a session runs. Memory is read in the first iteration; the resident growth
-// is only meaningful for the first benchmark of the process, whose heap no earlier run has grown.
+// Arguments: VMs, hosts, whether a session runs, how many hosts have filled interfaces (one each). Memory is read in
+// the first iteration; the resident growth is only meaningful for the first benchmark of the process, whose heap no
+// earlier run has grown.
 void BM_FillInventory(benchmark::State& state) {
   int const vms = static_cast<int>(state.range(0));
   int const hosts = static_cast<int>(state.range(1));
   bool const withSession = state.range(2) != 0;
+  int const filled = static_cast<int>(state.range(3));
+  if (filled != 0) quietLog();
   Growth first{-1, -1};
   std::size_t children = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto inputs = std::make_unique<GuestWatch::SessionTest::Inputs>();
     auto session = withSession ? inputs->session() : GuestWatch::GuestWatchSessSm::Ptr();
+    fillInterfaces(*inputs->status, filled, 1);
     runLoop();
     state.ResumeTiming();
     Growth growth;
@@ -114,13 +148,33 @@ void BM_FillInventory(benchmark::State& state) {
 }
 // A fixed count runs each case once, so that its first iteration is the first of its kind.
 BENCHMARK(BM_FillInventory)
-    ->ArgNames({"vms", "hosts", "session"})
-    ->Args({kVms, kHosts, 1})
-    ->Args({kVms, kHosts, 0})
-    ->Args({kVms / 10, kHosts / 10, 1})
-    ->Args({kVms / 10, kHosts / 10, 0})
+    ->ArgNames({"vms", "hosts", "session", "filled"})
+    ->Args({kVms, kHosts, 1, 64})
+    ->Args({kVms, kHosts, 1, 0})
+    ->Args({kVms, kHosts, 0, 0})
+    ->Args({kVms / 10, kHosts / 10, 1, 64})
+    ->Args({kVms / 10, kHosts / 10, 0, 0})
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
+
+// One VM change end to end: a power toggle of a VM whose vNIC sits behind 2 of 64 filled interfaces
+// rewrites both entries, writes both messages and arms the trigger.
+void BM_VmChange(benchmark::State& state) {
+  quietLog();
+  GuestWatch::SessionTest::Inputs inputs;
+  auto const session = inputs.session();
+  for (int h = 0; h < 32; ++h) addHost(*inputs.vi, h);
+  fillInterfaces(*inputs.status, 32, 2);
+  auto const vm = addVm(*inputs.vi, 0, 32);
+  runLoop();
+  bool on = true;
+  for (auto _ : state) {
+    on = !on;
+    vm->powerStateIs(on);
+  }
+  state.counters["entries"] = static_cast<double>(inputs.status->intfStatus("Ethernet1")->portGroupSegments());
+}
+BENCHMARK(BM_VmChange)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

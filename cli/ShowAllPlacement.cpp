@@ -1,13 +1,14 @@
 #include "cli/ShowAllSnapshot.h"
+#include "hosts/UpdateHostInfo.h"
 #include "vms/FindPortGroup.h"
 
 namespace GuestWatch {
 
-// The port-group look-ups of the VM entry placement. updateHostInfo comes with the host machines: until then
-// no host field is written, so every neighbour interface shows with "--".
+// The interface status fill's host fields and the port-group look-ups of the VM entry placement.
 ShowAllPlacement const& showAllPlacement() {
   static ShowAllPlacement const placement{
-      .updateHostInfo = [](IntfStatus::Ptr, VmwareVI::EsxHost::PtrConst, VmwareVI::Pnic::PtrConst) {},
+      .updateHostInfo = [](IntfStatus::Ptr entry, VmwareVI::EsxHost::PtrConst host,
+                           VmwareVI::Pnic::PtrConst nic) { updateHostInfo(entry, host, nic); },
       .findSwitchId = findSwitchId,
       .findPortGroupKey = findPortGroupKey,
   };

@@ -12,17 +12,6 @@ namespace GuestWatch {
 
 namespace {
 
-FTStatus ftStatusOf(VmwareVI::FTStatus ft) {
-  switch (ft) {
-    case VmwareVI::FTStatus::primary:
-      return FTStatus::primary;
-    case VmwareVI::FTStatus::secondary:
-      return FTStatus::secondary;
-    default:
-      return FTStatus::notConfigured;
-  }
-}
-
 // The neighbour's system name with its management address in parentheses; the device id when both are empty.
 Orb::Name switchKey(VmwareVI::Pnic const& pnic) {
   std::string key = pnic.peerSysName();

@@ -4,6 +4,7 @@
 #include "hosts/UpdateHostInfo.h"
 #include "platform/orb/Trace.h"
 #include "session/GuestWatchSessSm.h"
+#include "vms/VnicSm.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");
 
@@ -15,7 +16,7 @@ void placeVmEntriesOfHost(GuestWatchSessSm& guestWatchSessSm, Orb::Name const& h
   for (auto it = guestWatchSessSm.vmSmIterator(); it; ++it) {
     auto const vm = it->vm();
     if (!vm || Orb::Name(vm->hostRef()) != hostName) continue;
-    // Each of the VM's vNIC machines places its entry here (doUpdateVmEntry).
+    for (auto vnic = it->vnicSmIterator(); vnic; ++vnic) vnic->doUpdateVmEntry();
   }
 }
 

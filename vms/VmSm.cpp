@@ -1,6 +1,8 @@
 #include "vms/VmSm.h"
 
 #include "platform/orb/Trace.h"
+#include "session/DropChildOnOther.h"
+#include "session/GuestWatchSessSm.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");
 
@@ -12,6 +14,43 @@ void VmSm::handleInitialized() {
   GW_TRACE(8, "void GuestWatch::VmSm::handleInitialized()");
   initializedIs(true);
   GW_TRACE(9, "initialized to true ");
+}
+
+// Each vNIC machine follows the flag itself.
+void VmSm::handleInVmotion() {
+  if (initialized()) GW_TRACE(8, "void GuestWatch::VmSm::handleInVmotion()");
+}
+
+void VmSm::enterVnic(Orb::Ptr<VmwareVI::Vnic const> const& vnic) {
+  dropChildOnOther(vnicSm_, vnic->name(), vnic, &VnicSm::vnic);
+  vnicSmIs({.vm = vm(),
+            .vnic = vnic,
+            .guestWatchSm = guestWatchSm_,
+            .vi = Orb::Ptr<VmwareVI::VI const>(guestWatchSm_->vi())});
+}
+
+void VmSm::handleVnic(Orb::String8 const& name) {
+  if (!initialized()) return;
+  GW_TRACE(8, "void GuestWatch::VmSm::handleVnic( " << name << " )");
+  auto const vnic = vm()->vnic(name);
+  if (!vnic) {
+    vnicSmDel(name);
+    return;
+  }
+  GW_TRACE(9, "New NIC added  " << name << " for VM " << vm()->vmName());
+  GW_TRACE(9, "vnic key " << vnic->name());
+  enterVnic(vnic);
+}
+
+// Removes nothing: a vNIC gone from the VM loses its child on its own notification.
+void VmSm::handleVnic() {
+  if (!initialized()) return;
+  GW_TRACE(8, "void GuestWatch::VmSm::handleVnic()");
+  GW_TRACE(9, "NICs added   for VM " << vm()->vmName());
+  for (auto it = vm()->vnicIteratorConst(); it; ++it) {
+    GW_TRACE(9, " VnicSm " << it.key());
+    enterVnic(it.ptr());
+  }
 }
 
 }  // namespace GuestWatch

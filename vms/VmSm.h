@@ -2,15 +2,19 @@
 
 #include "platform/orb/StateMachine.h"
 #include "platform/vmwarevi/VmwareViInventory.h"
+#include "vms/VnicSm.h"
 
 namespace GuestWatch {
 
 class GuestWatchSessSm;
 
-// The state machine of one VM of the inventory.
+// The state machine of one VM of the inventory: one vNIC machine per vNIC of the VM.
 class VmSm : public Orb::StateMachine<VmSm> {
  public:
   using Ptr = Orb::Ptr<VmSm>;
+  using VnicSmMap = Orb::ChildMap<Orb::Name, VnicSm>;
+  using VnicSmIterator = VnicSmMap::Iterator<VmSm>;
+  using VnicSmIteratorConst = VnicSmMap::Iterator<VmSm const>;
 
   // The back pointer does not own the session: the session's destructor takes its children down.
   struct Inputs {
@@ -22,22 +26,60 @@ class VmSm : public Orb::StateMachine<VmSm> {
   class OrbVm : public Orb::Reactor<VmSm, VmwareVI::Vm::NotifieeConst> {
    public:
     using Reactor::Reactor;
+    void onInVmotion() override {
+      forward([](auto& sm) { sm.handleInVmotion(); });
+    }
+    void onVnic(Orb::Name const& n) override {
+      forward([&](auto& sm) { sm.handleVnic(n); });
+    }
+    void onVnicorbImmediate() override {
+      forward([](auto& sm) { sm.handleVnic(); });
+    }
+
+   protected:
+    void orbReplay() override {
+      onInVmotion();
+      onVnicorbImmediate();
+    }
   };
 
   explicit VmSm(Inputs const& in);
   ~VmSm() override { orbTearDown(); }
-  auto orbParts() { return std::tie(orbVm_); }
+  auto orbParts() { return std::tie(orbVm_, vnicSm_); }
   Inputs inputs() const { return {vm(), guestWatchSm()}; }
 
-  // The VM the reactor is bound to; empty without one.
+  // The VM the reactor is bound to; empty without one. Another VM replays the handlers.
   Orb::Ptr<VmwareVI::Vm const> vm() const { return orbVm_.notifier(); }
+  void vmIs(Orb::Ptr<VmwareVI::Vm const> const& vm) { orbVm_.is(vm, this); }
   GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }
+  Orb::Name name() const { return vm() ? vm()->name() : Orb::Name(); }
+
+  // One child per vNIC, keyed by its name: Is keeps the child built on the same inputs and refuses other
+  // inputs under a name in use (Orb::NameInUseException); Del does not switch the removed child off.
+  Orb::Ptr<VnicSm> vnicSm(Orb::Name const& name) const { return vnicSm_(name); }
+  Orb::Ptr<VnicSm> vnicSmIs(VnicSm::Inputs const& in) { return vnicSm_.is(Orb::validPtr(in.vnic.value)->name(), in); }
+  Orb::Ptr<VnicSm> vnicSmDel(Orb::Name const& name) { return vnicSm_.del(name); }
+  Orb::Ptr<VnicSm> vnicSmDel(VnicSmIterator& it) { return vnicSm_.del(it.key()); }
+  void vnicSmDelAll() { vnicSm_.delAll(Ptr(this)); }
+  VnicSmIterator vnicSmIterator() { return vnicSm_.iterator(Ptr(this)); }
+  VnicSmIteratorConst vnicSmIteratorConst() const { return vnicSm_.iterator(Orb::Ptr<VmSm const>(this)); }
+  std::size_t vnicSms() const { return vnicSm_.size(); }
+  void vnicSmNotify(Orb::Name const&) {}
 
   void handleInitialized();
+  void handleInVmotion();
+  void handleVnic(Orb::String8 const& name);
+  void handleVnic();
 
  private:
+  // The child of a vNIC the VM holds; the child of an object the inventory replaced goes first.
+  void enterVnic(Orb::Ptr<VmwareVI::Vnic const> const& vnic);
+
   Orb::ReactorSlot<OrbVm> orbVm_;
   GuestWatchSessSm* guestWatchSm_;
+  VnicSmMap vnicSm_;
 };
+
+inline VmSm::Ptr vmSmFactory(VmSm::Inputs const& in) { return Orb::make<VmSm>(in); }
 
 }  // namespace GuestWatch

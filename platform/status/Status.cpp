@@ -41,6 +41,17 @@ void Status::portGroupDelAll() {
   for (auto it = portGroupIterator(); it; ++it) portGroupDel(it);
 }
 
+FTStatus ftStatusOf(VmwareVI::FTStatus ft) {
+  switch (ft) {
+    case VmwareVI::FTStatus::primary:
+      return FTStatus::primary;
+    case VmwareVI::FTStatus::secondary:
+      return FTStatus::secondary;
+    default:
+      return FTStatus::notConfigured;
+  }
+}
+
 StandardRole::Ptr standardRoleFactory(Orb::Name const& name) { return StandardRole::Ptr(new StandardRole(name)); }
 
 PortGroupSegment::PtrConst holdingSegment(VmEntry const& entry) { return holder<PortGroupSegment>(entry); }

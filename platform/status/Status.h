@@ -22,6 +22,9 @@ class Status : public StatusModel {
   void portGroupDelAll();
 };
 
+// A VM's fault-tolerance state as published: primary and secondary kept, every other value not configured.
+FTStatus ftStatusOf(VmwareVI::FTStatus ft);
+
 // The vShield model `owner` publishes now, when it is a status (a VmwareVI::VsModelLocator): a vShield
 // connection fills that one, also after the status replaced the model it was given.
 VmwareVI::VS::Ptr publishedVs(Orb::Entity const& owner);

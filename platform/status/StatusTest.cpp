@@ -64,8 +64,19 @@ TEST_F(StatusFixture, FindOrCreateKeepsTheFirstEntryAndItsInputs) {
   entry->poweredOnIs(true);
   auto again = segment->vmEntryIs(mac, "vm-renamed");
   EXPECT_EQ(again, entry);
-  EXPECT_EQ(again->vmName(), "vm-one");
+  EXPECT_EQ(again->vmName(), "vm-renamed");
   EXPECT_TRUE(again->poweredOn());
+}
+
+// A segment made before its port group was published takes the one a later placement finds, and keeps it.
+TEST_F(StatusFixture, ASegmentWithoutPortGroupTakesTheFirstOneGiven) {
+  auto intf = status->intfStatusIs("Ethernet1");
+  auto segment = intf->portGroupSegmentIs("dvportgroup-1", GuestWatch::PortGroup::PtrConst());
+  EXPECT_EQ(segment->portGroup(), nullptr);
+  EXPECT_EQ(intf->portGroupSegmentIs("dvportgroup-1", pgA), segment);
+  EXPECT_EQ(segment->portGroup(), pgA);
+  intf->portGroupSegmentIs("dvportgroup-1", pgB);
+  EXPECT_EQ(segment->portGroup(), pgA);
 }
 
 // Deletes every entry at the iterator while walking, as the sweeps do.

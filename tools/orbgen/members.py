@@ -47,6 +47,9 @@ class Kind:
     def load(self, g):
         pass
 
+    def renewal(self):
+        return None
+
     def set_if_changed(self, g, e, signature):
         """An inline mutator that stores a changed value and notifies."""
         m, w = self.m, g.h.append
@@ -108,16 +111,32 @@ class Attr(Settable):
 
 
 class Ctor(Attr):
-    """A constructor input after the name; read-only."""
+    """A constructor input after the name; read-only unless a repeated find-or-create renews it (latest: the
+    later value wins; filled: an entry without one takes it), which gives it a mutator."""
+
+    def renewed(self):
+        return getattr(self.m, "renew", None)
 
     def decl(self, g, e):
+        if self.renewed():
+            return super().decl(g, e)
         g.h.append(f"  {self.getter()} {self.m.name}() const {{ return {self.m.name}_; }}")
 
     def callbacks(self):
-        return []
+        return super().callbacks() if self.renewed() else []
 
     def inline(self, g, e):
-        pass
+        if self.renewed():
+            super().inline(g, e)
+
+    def renewal(self):
+        """What a find-or-create does to an existing entry `*p` for this input; None for nothing."""
+        n = self.m.name
+        if self.renewed() == "latest":
+            return f"(*p)->{n}Is({n});"
+        if self.renewed() == "filled":
+            return f"if (!(*p)->{n}()) (*p)->{n}Is({n});"
+        return None
 
     def load(self, g):
         pass
@@ -396,6 +415,9 @@ class Collection(Keyed):
         w(f"  auto [p, inserted] = {m.name}_.insertWith(k, [&] {{")
         w(f"    return Orb::Ptr<{m.type}>(new {m.type}({name_of}{pass_args}));")
         w("  });")
+        for x in cps:
+            if (r := KINDS[x.kind](x).renewal()):
+                w(f"  if (!inserted) {r}")
         self.enter(g)
         w(f"Orb::Ptr<{m.type}> {n}::{m.name}Is({param(m.key)}k, Orb::Ptr<{m.type}> const& given) {{")
         w(f'  if (!given) Orb::throwNullMutatorArgument("{m.name}", "{g.qual(e)}");')

@@ -122,6 +122,16 @@ class OutputTest(GenTest):
                      "virtual void onOwner() {}", "virtual void onPart() {}", "virtual void onPort() {}"]:
             self.assertIn(line, h)
 
+    def test_renewed_inputs_get_a_mutator_and_are_renewed_by_find_or_create(self):
+        text = ("namespace N\nentity B\n  ctor label : Orb::String8 latest\n  ctor peer : B::PtrConst filled\n"
+                "  ctor fixed : U32\nentity A\n  collection b : Orb::Name -> B\n")
+        h, cpp = self.header(text), self.source(text)
+        for line in ["void labelIs(Orb::String8 const& v);", "virtual void onLabel() {}", "void peerIs("]:
+            self.assertIn(line, h)
+        self.assertNotIn("fixedIs", h)
+        self.assertIn("  if (!inserted) (*p)->labelIs(label);\n", cpp)
+        self.assertIn("  if (!inserted) if (!(*p)->peer()) (*p)->peerIs(peer);\n", cpp)
+
     # Members of 'entity AModel as A', what header and source must hold and what neither may.
     UNSTORED_OR_UNDUMPED = [
         ("ref manager : Other::Manager opaque\n  ref peer : AModel",

@@ -6,7 +6,7 @@ INT_ALIASES = {"U8", "U16", "U32", "U64", "S32", "S64"}
 CPP_KEYWORDS = {"friend", "class", "delete", "new", "default", "operator", "private", "public", "protected",
                 "template", "this", "union", "virtual", "namespace", "register", "switch", "case", "return"}
 # Flags each member kind takes besides the keyed kinds' hash|ordered and 'count NAME'.
-FLAGS = {"attr": {"secret"}, "ref": {"const", "opaque"}, "list": {"const"}, "ctor": {"inherited"}}
+FLAGS = {"attr": {"secret"}, "ref": {"const", "opaque"}, "list": {"const"}, "ctor": {"inherited", "latest", "filled"}}
 SINGLE_KINDS = ("ctor", "attr", "computed", "ref", "ptr", "child", "list", "queue")
 KEYED_KINDS = ("collection", "values", "refs")
 
@@ -151,7 +151,7 @@ class Parser:
             if "inherited" in flags:
                 kind = "inherited"
             self.add(kind, name, type=norm_type(typ), secret="secret" in flags, const="const" in flags,
-                     opaque="opaque" in flags)
+                     opaque="opaque" in flags, renew=next((f for f in flags if f in ("latest", "filled")), None))
             return
         m = KEYED_RE.match(self.text)
         if m:

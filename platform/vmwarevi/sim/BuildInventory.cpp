@@ -18,12 +18,6 @@ std::string hostPortGroupKey(std::string const& name) { return "key-vim.host.Por
 // The VMkernel port group VXLAN makes on a distributed switch for its VTEPs.
 constexpr char kVtepPrefix[] = "vxw-vmknicPg-";
 
-std::string macText(JsonValue const& j) {
-  std::string const text = j.text();
-  if (!Lan::EthAddr::parse(text)) j.fail("\"" + text + "\" is no MAC address");
-  return text;
-}
-
 // "100" or "100-200", within 0..4094 as vCenter takes trunk ranges.
 std::pair<int, int> vlanRange(JsonValue const& j, std::string_view item) {
   auto number = [&](std::string_view s) {
@@ -98,6 +92,12 @@ Interface::EthSpeed ethSpeed(JsonValue const& j) {
 }
 
 }  // namespace
+
+std::string macText(JsonValue const& j) {
+  std::string const text = j.text();
+  if (!Lan::EthAddr::parse(text)) j.fail("\"" + text + "\" is no MAC address");
+  return text;
+}
 
 void readVlans(JsonValue const& j, Data::PortGroup& pg, bool standard) {
   pg.trunk = false;

@@ -38,12 +38,12 @@ void Builder::readTimeline(JsonValue const& list) {
 }
 
 void Builder::readEvent(JsonValue const& j, double at) {
-  j.onlyKeys({"at", "powerOn", "powerOff", "migrate", "addVm", "removeVm", "addHost", "removeHost", "moveNic",
+  j.onlyKeys({"at", "powerOn", "powerOff", "migrate", "addVm", "removeVm", "addHost", "removeHost", "moveNic", "setMac",
               "setVlan", "rename", "addPortGroup", "removePortGroup", "recable", "moveUplink", "unreachable",
               "setCounters"});
-  std::string const what =
-      j.oneOf({"powerOn", "powerOff", "migrate", "addVm", "removeVm", "addHost", "removeHost", "moveNic", "setVlan",
-               "rename", "addPortGroup", "removePortGroup", "recable", "moveUplink", "unreachable", "setCounters"});
+  std::string const what = j.oneOf({"powerOn", "powerOff", "migrate", "addVm", "removeVm", "addHost", "removeHost",
+                                    "moveNic", "setMac", "setVlan", "rename", "addPortGroup", "removePortGroup",
+                                    "recable", "moveUplink", "unreachable", "setCounters"});
   JsonValue const v = j.member(what.c_str());
   if (what == "powerOn" || what == "powerOff") {
     Data::Vm vm = this->vm(v, v.text());
@@ -61,6 +61,8 @@ void Builder::readEvent(JsonValue const& j, double at) {
     removeHost(v, at);
   } else if (what == "moveNic") {
     moveNic(v, at);
+  } else if (what == "setMac") {
+    setMac(v, at);
   } else if (what == "setVlan") {
     setVlan(v, at);
   } else if (what == "rename") {
@@ -131,13 +133,25 @@ void Builder::migrate(JsonValue const& j, double at) {
   });
 }
 
-void Builder::moveNic(JsonValue const& j, double at) {
-  j.onlyKeys({"vm", "mac", "portGroup"});
+void Builder::changeNic(JsonValue const& j, double at, std::function<void(Data::Vnic&, Data::Vm const&)> const& edit) {
   Data::Vm vm = this->vm(j.member("vm"), j.member("vm").text());
   Data::Vnic& nic = nicWithMac(j.member("mac"), vm);
-  bindVnic(nic, j.member("portGroup"), j.member("portGroup").text(), *work_.hosts.find(vm.hostRef));
+  edit(nic, vm);
   ++nic.configId;
   change(at, std::move(vm));
+}
+
+void Builder::moveNic(JsonValue const& j, double at) {
+  j.onlyKeys({"vm", "mac", "portGroup"});
+  changeNic(j, at, [&](Data::Vnic& nic, Data::Vm const& vm) {
+    bindVnic(nic, j.member("portGroup"), j.member("portGroup").text(), *work_.hosts.find(vm.hostRef));
+  });
+}
+
+void Builder::setMac(JsonValue const& j, double at) {
+  j.onlyKeys({"vm", "mac", "to"});
+  std::string const to = macText(j.member("to"));
+  changeNic(j, at, [&](Data::Vnic& nic, Data::Vm const&) { nic.macAddress = to; });
 }
 
 void Builder::setCounters(JsonValue const& j, double at) {

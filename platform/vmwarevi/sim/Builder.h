@@ -11,6 +11,9 @@
 
 namespace VmwareVI::Sim {
 
+// The MAC text at `j`; fails the document when it is no MAC address.
+std::string macText(JsonValue const& j);
+
 // Turns a scenario document into a Scenario: gives every object its vCenter reference, resolves names,
 // fills each record as vCenter reports it, and plays the timeline on a working copy of the inventory to
 // record each change as the state of the object it changed. Every lookup is hashed, so big scenarios
@@ -69,6 +72,9 @@ class Builder {
   void recable(JsonValue const& j, double at);
   // The NIC named by "pnic" of `host`.
   static Data::Pnic& pnicOf(JsonValue const& j, Data::Host& host);
+  void setMac(JsonValue const& j, double at);
+  // The NIC of "vm" whose MAC is "mac", changed by `edit` (with its VM) and given a new configuration.
+  void changeNic(JsonValue const& j, double at, std::function<void(Data::Vnic&, Data::Vm const&)> const& edit);
   void setVlan(JsonValue const& j, double at);
   // The key of the distributed port group named by "portGroup" (and "datacenter").
   std::string dvPortGroupKey(JsonValue const& j) const;

@@ -77,7 +77,7 @@ TEST(Scenario, MalformedFilesAreRefusedWithTheirPlaceAndReason) {
       {scenario("", timelineStart + R"({"at": 1}])"),
        "timeline[0]: needs one of \"powerOn\", \"powerOff\", "
        "\"migrate\", \"addVm\", \"removeVm\", \"addHost\", "
-       "\"removeHost\", \"moveNic\", \"setVlan\", \"rename\", \"addPortGroup\", \"removePortGroup\", "
+       "\"removeHost\", \"moveNic\", \"setMac\", \"setVlan\", \"rename\", \"addPortGroup\", \"removePortGroup\", "
        "\"recable\", \"moveUplink\", \"unreachable\", \"setCounters\""},
       {scenario("", timelineStart + R"({"at": 1, "recable": {"host": "esx-1", "pnic": "vmnic9", "neighbour": null}}])"),
        "timeline[0].recable.pnic: the host has no NIC named \"vmnic9\""},
@@ -207,7 +207,8 @@ TEST(Scenario, TheTimelineRecordsEachChangeAsTheStateOfItsObject) {
       {"at": 30, "removeHost": "esx-1"},
       {"at": 10, "migrate": {"vm": "web-1", "host": "esx-2", "duration": 4, "fail": true}},
       {"at": 12, "powerOff": "web-1"},
-      {"at": 20, "unreachable": 5}])"));
+      {"at": 20, "unreachable": 5},
+      {"at": 25, "setMac": {"vm": "web-1", "mac": "00:50:56:00:00:02", "to": "00:50:56:00:00:0c"}}])"));
   auto const s = Sim::loadScenario(file.path());
   std::vector<std::string> seen;
   for (auto const& c : s->changes) {
@@ -215,15 +216,17 @@ TEST(Scenario, TheTimelineRecordsEachChangeAsTheStateOfItsObject) {
     if (auto const* vm = std::get_if<Data::Vm>(&c.update))
       text += vm->key + (vm->powerState ? " on" : " off") + (vm->inVmotion ? " moving to " + vm->vmotionDst : "") +
               (vm->vmotionFailed ? " failed" : "") + " nic1 " + vm->vnics[1].portGroup + "#" +
-              std::to_string(vm->vnics[1].configId);
+              std::to_string(vm->vnics[1].configId) +
+              (vm->vnics[1].macAddress == "00:50:56:00:00:02" ? "" : " " + vm->vnics[1].macAddress);
     else if (auto const* r = std::get_if<Data::Removal>(&c.update))
       text += "removed " + r->key;
     seen.push_back(text);
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{
-                      "5 vm-1 on nic1 dvportgroup-1#2", "10 vm-1 on moving to host-2 nic1 dvportgroup-1#2",
-                      "12 vm-1 off moving to host-2 nic1 dvportgroup-1#2", "14 vm-1 off failed nic1 dvportgroup-1#2",
-                      "30 removed vm-1", "30 removed host-1"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{
+                "5 vm-1 on nic1 dvportgroup-1#2", "10 vm-1 on moving to host-2 nic1 dvportgroup-1#2",
+                "12 vm-1 off moving to host-2 nic1 dvportgroup-1#2", "14 vm-1 off failed nic1 dvportgroup-1#2",
+                "25 vm-1 off failed nic1 dvportgroup-1#3 00:50:56:00:00:0c", "30 removed vm-1", "30 removed host-1"}));
   ASSERT_EQ(s->outages.size(), 1u);
   EXPECT_EQ(s->outages[0].from, 20);
   EXPECT_EQ(s->outages[0].until, 25);

@@ -238,7 +238,7 @@ Data::Vm InventoryState::record(std::string const& key, Vm const& vm) const {
     if (!nic.switchUuid.empty()) n.dvsName = dvsName(nic.switchUuid);
     n.active = nic.connected;
     n.vnicType = PeerType::vmNic;
-    n.configId = 1;
+    n.configId = nic.configId;
   }
   return r;
 }

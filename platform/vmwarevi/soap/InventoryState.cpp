@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <algorithm>
+#include <tuple>
 
 namespace VmwareVI::Soap {
 
@@ -72,6 +73,16 @@ InventoryState::Nic nicOf(VirtualEthernetCard&& card) {
   return nic;
 }
 
+// A card as it was configured before: the same configuration keeps its number, another one counts on.
+void configIdIs(InventoryState::Nic& nic, std::vector<InventoryState::Nic> const& before) {
+  auto const old = std::find_if(before.begin(), before.end(), [&](auto const& b) { return b.key == nic.key; });
+  if (old == before.end()) return;
+  auto const config = [](InventoryState::Nic const& n) {
+    return std::tie(n.portGroup, n.portKey, n.switchUuid, n.mac, n.connected);
+  };
+  nic.configId = config(*old) == config(nic) ? old->configId : old->configId + 1;
+}
+
 // Fault tolerance states without a running pair.
 bool faultTolerant(std::string const& state) {
   return !state.empty() && state != "notConfigured" && state != "disabled";
@@ -101,9 +112,10 @@ void assign(InventoryState::Vm& vm, PropertyChange& c) {
       return;
     case Property::vmEthernetCards: {
       auto cards = take<std::vector<VirtualEthernetCard>>(c);
+      auto const before = std::move(vm.nics);
       vm.nics.clear();
       vm.nics.reserve(cards.size());
-      for (auto& card : cards) vm.nics.push_back(nicOf(std::move(card)));
+      for (auto& card : cards) configIdIs(vm.nics.emplace_back(nicOf(std::move(card))), before);
       return;
     }
     default:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -60,6 +61,8 @@ class InventoryState {
     std::string portKey;
     std::string switchUuid;
     bool connected = false;
+    // Counts the card's configurations: another backing, MAC or connection is a new one.
+    std::uint32_t configId = 1;
   };
   struct Vm {
     std::string name;

@@ -226,5 +226,41 @@ TEST_F(InventoryStateTest, AChangeBringsTheWholeRecordsOfWhatShowsIt) {
   EXPECT_EQ(state.vms(), 2u);  // vm-60 (a modify of the fixture) and vm-90
 }
 
+// A card reconfigured in vCenter is placed again: its configuration number counts on for another
+// backing, MAC or connection, and stays for anything else.
+TEST_F(InventoryStateTest, AReconfiguredCardGetsANewConfigId) {
+  auto card = [](std::string mac, std::string portgroup, bool connected, std::string label) {
+    VirtualEthernetCard c;
+    c.key = 4000;
+    c.macAddress = std::move(mac);
+    c.deviceInfo.label = std::move(label);
+    c.connectable.connected = connected;
+    c.backing.xsiType = "VirtualEthernetCardDistributedVirtualPortBackingInfo";
+    c.backing.port.portgroupKey = std::move(portgroup);
+    c.backing.port.portKey = "5";
+    c.backing.port.switchUuid = "50 2a 8e 1c";
+    return c;
+  };
+  struct Case {
+    char const* change;
+    VirtualEthernetCard card;
+    std::uint32_t configId;
+  };
+  Case const cases[] = {
+      {"first seen", card("00:50:56:01:02:03", "dvportgroup-13", true, "a"), 1},
+      {"label only", card("00:50:56:01:02:03", "dvportgroup-13", true, "b"), 1},
+      {"port group", card("00:50:56:01:02:03", "dvportgroup-14", true, "b"), 2},
+      {"mac", card("00:50:56:01:02:04", "dvportgroup-14", true, "b"), 3},
+      {"disconnected", card("00:50:56:01:02:04", "dvportgroup-14", false, "b"), 4},
+      {"unchanged", card("00:50:56:01:02:04", "dvportgroup-14", false, "b"), 4},
+  };
+  state.apply({UpdateKind::enter, {"VirtualMachine", "vm-91"}, {}});
+  for (auto const& c : cases) {
+    state.apply(modify("VirtualMachine", "vm-91", Property::vmEthernetCards, std::vector<VirtualEthernetCard>{c.card}));
+    auto const updates = state.takeChanges();
+    EXPECT_EQ(record<Data::Vm>(updates, "vm-91").vnics.at(0).configId, c.configId) << c.change;
+  }
+}
+
 }  // namespace
 }  // namespace VmwareVI::Soap
