@@ -226,6 +226,9 @@ Data::Vm InventoryState::record(std::string const& key, Vm const& vm) const {
   r.powerState = vm.poweredOn;
   r.vmType = vm.isTemplate ? VmType::vmTemplate : VmType::virtualMachine;
   if (vm.faultTolerant) r.ftStatus = vm.secondary ? FTStatus::secondary : FTStatus::primary;
+  r.vmotionDst = vm.vmotionDst;
+  r.inVmotion = vm.inVmotion;
+  r.vmotionFailed = vm.vmotionFailed;
   r.vnics.reserve(vm.nics.size());
   for (auto const& nic : vm.nics) {
     Data::Vnic& n = r.vnics.emplace_back();

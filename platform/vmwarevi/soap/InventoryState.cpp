@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "platform/vmwarevi/soap/VmMoves.h"
+
 namespace VmwareVI::Soap {
 
 namespace {
@@ -151,7 +153,7 @@ bool shownElsewhere(InventoryState::Container const&, Property) { return true; }
 bool shownElsewhere(InventoryState::Vm const&, Property) { return false; }
 bool shownElsewhere(InventoryState::PortGroup const&, Property) { return false; }
 
-enum class Type { unknown, datacenter, folder, computeResource, dvs, portGroup, host, vm };
+enum class Type { unknown, datacenter, folder, computeResource, dvs, portGroup, host, vm, eventCollector };
 
 Type typeOf(std::string_view managedType) {
   static constexpr std::pair<std::string_view, Type> kTypes[] = {
@@ -164,6 +166,7 @@ Type typeOf(std::string_view managedType) {
       {"DistributedVirtualPortgroup", Type::portGroup},
       {"HostSystem", Type::host},
       {"VirtualMachine", Type::vm},
+      {"EventHistoryCollector", Type::eventCollector},
   };
   for (auto const& [name, type] : kTypes)
     if (name == managedType) return type;
@@ -219,9 +222,26 @@ void InventoryState::apply(ObjectUpdate&& update) {
       return applyObject(hosts_, &changedHosts_, std::move(update));
     case Type::vm:
       return applyObject(vms_, &changedVms_, std::move(update));
+    case Type::eventCollector:
+      for (auto& c : update.changeSet)
+        if (c.property == Property::eventPage) eventPage_ = take<std::vector<VmMoveEvent>>(c);
+      return;
     case Type::unknown:
       return;
   }
+}
+
+// Events come by the page: the latest few, unordered, each page holding those of the last. The VMs
+// they name are applied by then, whatever the order of the answer.
+void InventoryState::applyEventPage() {
+  std::ranges::sort(eventPage_, {}, &VmMoveEvent::key);
+  for (auto const& event : eventPage_) {
+    if (event.key <= lastEventKey_) continue;
+    lastEventKey_ = event.key;
+    auto const vm = vms_.find(event.vm.vm.value);
+    if (vm != vms_.end() && moveIs(vm->second, event) && keepsChanges_) changedVms_.keys.insert(vm->first);
+  }
+  eventPage_.clear();
 }
 
 void InventoryState::dependentsOf(std::string const& key, Host const&) {
@@ -254,6 +274,7 @@ void allRecords(Records& out, Map const& objects, Make const& make) {
 }  // namespace
 
 Data::Inventory InventoryState::inventory() {
+  applyEventPage();
   auto const make = [this](std::string const& key, auto const& object) { return record(key, object); };
   Data::Inventory out;
   allRecords(out.datacenters, datacenters_, make);
@@ -267,6 +288,7 @@ Data::Inventory InventoryState::inventory() {
 }
 
 Data::Updates InventoryState::takeChanges() {
+  applyEventPage();
   Data::Updates out;
   auto const removals = [&](Changed const& c, Data::Kind kind) {
     for (auto const& key : c.removed) out.push_back(Data::Removal{kind, key});

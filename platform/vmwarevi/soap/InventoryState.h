@@ -13,7 +13,8 @@
 // thread, and the whole records of the library's inventory made from it. A change of one property
 // yields the whole new record of its object, and of the objects whose records show it: a host's name
 // in its VMs, a distributed switch's name in the NICs on it, the folders and compute resources between
-// a host and its datacenter in the host and the datacenter.
+// a host and its datacenter in the host and the datacenter. The event collector's page of VM moves shows
+// in the records of the VMs it names.
 namespace VmwareVI::Soap {
 
 class InventoryState {
@@ -71,6 +72,10 @@ class InventoryState {
     bool isTemplate = false;
     bool faultTolerant = false;
     bool secondary = false;
+    // From the event collector: the move under way (its destination host) and how the last one ended.
+    std::string vmotionDst;
+    bool inVmotion = false;
+    bool vmotionFailed = false;
     std::vector<Nic> nics;
   };
 
@@ -100,6 +105,8 @@ class InventoryState {
 
   template <class Object>
   void applyObject(std::map<std::string, Object>& objects, Changed* changed, ObjectUpdate&& update);
+  // The events of the collector's page that are new, oldest first, on the VMs they name.
+  void applyEventPage();
   // The records that show something of this object.
   void dependentsOf(std::string const& key, Host const& host);
   void dependentsOf(std::string const& key, Data::Dvs const& dvs);
@@ -126,6 +133,11 @@ class InventoryState {
   std::map<std::string, PortGroup> portGroups_;
   std::map<std::string, Host> hosts_;
   std::map<std::string, Vm> vms_;
+
+  // The collector's page as last reported (unordered, repeating what it showed before), and the key
+  // of the newest event applied.
+  std::vector<VmMoveEvent> eventPage_;
+  std::int64_t lastEventKey_ = 0;
 
   bool keepsChanges_ = false;
   Changed changedDatacenters_, changedDvses_, changedPortGroups_, changedHosts_, changedVms_;

@@ -11,8 +11,8 @@
 namespace VmwareVI::Soap {
 namespace {
 
-UpdateSet fixture() {
-  std::ifstream in(std::string(GW_SOAP_TESTDATA) + "/updateset.xml");
+UpdateSet fixture(std::string const& file = "updateset.xml") {
+  std::ifstream in(std::string(GW_SOAP_TESTDATA) + "/" + file);
   std::stringstream text;
   text << in.rdbuf();
   UpdateSet updates;
@@ -260,6 +260,168 @@ TEST_F(InventoryStateTest, AReconfiguredCardGetsANewConfigId) {
     auto const updates = state.takeChanges();
     EXPECT_EQ(record<Data::Vm>(updates, "vm-91").vnics.at(0).configId, c.configId) << c.change;
   }
+}
+
+}  // namespace
+}  // namespace VmwareVI::Soap
+
+namespace VmwareVI::Soap {
+namespace {
+
+VmMoveEvent moveEvent(std::string type, std::int64_t key, std::string vm, std::string host, std::string destHost = "") {
+  VmMoveEvent e;
+  e.xsiType = std::move(type);
+  e.key = key;
+  e.vm.vm = {"VirtualMachine", std::move(vm)};
+  e.host.host = {"HostSystem", std::move(host)};
+  if (!destHost.empty()) e.destHost.host = {"HostSystem", std::move(destHost)};
+  return e;
+}
+
+ObjectUpdate eventPage(std::vector<VmMoveEvent> events) {
+  return modify("EventHistoryCollector", "session[1]c1", Property::eventPage, std::move(events));
+}
+
+// What vm-57's record shows of its move.
+struct MoveFields {
+  std::string hostRef;
+  std::string hostName;
+  std::string vmotionDst;
+  bool inVmotion = false;
+  bool vmotionFailed = false;
+  friend bool operator==(MoveFields const&, MoveFields const&) = default;
+  friend std::ostream& operator<<(std::ostream& os, MoveFields const& m) {
+    return os << m.hostRef << "/" << m.hostName << " dst " << m.vmotionDst << " in " << m.inVmotion << " failed "
+              << m.vmotionFailed;
+  }
+};
+
+MoveFields moveFields(Data::Vm const& vm) {
+  return {vm.hostRef, vm.hostName, vm.vmotionDst, vm.inVmotion, vm.vmotionFailed};
+}
+
+MoveFields const kOnEsx1{"host-21", "esx1.lab", "", false, false};
+MoveFields const kMovingToEsx2{"host-21", "esx1.lab", "host-30", true, false};
+MoveFields const kOnEsx2{"host-30", "esx2.lab", "", false, false};
+MoveFields const kFailed{"host-21", "esx1.lab", "", false, true};
+
+// vm-57 runs on host-21 (esx1.lab); each event is of its move to host-30 (esx2.lab). Events name the
+// VM's host of the moment: the source while the move is under way or failed, the new one once landed.
+TEST_F(InventoryStateTest, EachMoveEventShowsInTheVmsRecord) {
+  struct Case {
+    std::string type;
+    std::string host;
+    MoveFields fields;
+  };
+  Case const cases[] = {
+      {"VmBeingHotMigratedEvent", "host-21", kMovingToEsx2},
+      {"VmBeingMigratedEvent", "host-21", kMovingToEsx2},
+      {"VmBeingRelocatedEvent", "host-21", kMovingToEsx2},
+      {"VmMigratedEvent", "host-30", kOnEsx2},
+      {"VmRelocatedEvent", "host-30", kOnEsx2},
+      {"DrsVmMigratedEvent", "host-30", kOnEsx2},
+      {"VmFailedMigrateEvent", "host-21", kFailed},
+      {"VmRelocateFailedEvent", "host-21", kFailed},
+  };
+  EXPECT_EQ(moveFields(only(inventory.vms, "vm-57")), kOnEsx1);
+  for (auto const& c : cases) {
+    InventoryState fresh;
+    for (auto& o : fixture().objects) fresh.apply(std::move(o));
+    fresh.inventory();
+    fresh.apply(eventPage({moveEvent(c.type, 100, "vm-57", c.host, "host-30")}));
+    auto const updates = fresh.takeChanges();
+    ASSERT_EQ(keys(updates), std::vector<std::string>{"vm-57"}) << c.type;
+    EXPECT_EQ(moveFields(record<Data::Vm>(updates, "vm-57")), c.fields) << c.type;
+  }
+}
+
+// The page shows the latest events, unordered, again and again: each event is applied once, oldest first.
+TEST_F(InventoryStateTest, AMoveStartsAndLandsEachEventOnce) {
+  auto const start = moveEvent("VmBeingHotMigratedEvent", 100, "vm-57", "host-21", "host-30");
+  auto const landed = moveEvent("VmMigratedEvent", 103, "vm-57", "host-30");
+  struct Step {
+    char const* what;
+    std::vector<VmMoveEvent> page;
+    bool changed;
+    MoveFields fields;
+  };
+  Step const steps[] = {
+      {"start", {start}, true, kMovingToEsx2},
+      {"the same page again", {start}, false, kMovingToEsx2},
+      {"landed, listed first", {landed, start}, true, kOnEsx2},
+      {"both again", {start, landed}, false, kOnEsx2},
+      {"failed again to host-21",
+       {moveEvent("VmFailedMigrateEvent", 107, "vm-57", "host-30", "host-21"), landed},
+       true,
+       MoveFields{"host-30", "esx2.lab", "", false, true}},
+      {"a start and its failure in one page",
+       {moveEvent("VmFailedMigrateEvent", 110, "vm-57", "host-30", "host-21"),
+        moveEvent("VmBeingMigratedEvent", 109, "vm-57", "host-30", "host-21")},
+       true,
+       MoveFields{"host-30", "esx2.lab", "", false, true}},
+      {"a later start clears the failure",
+       {moveEvent("VmBeingMigratedEvent", 112, "vm-57", "host-30", "host-21")},
+       true,
+       MoveFields{"host-30", "esx2.lab", "host-21", true, false}},
+  };
+  Data::Vm last = only(inventory.vms, "vm-57");
+  for (auto const& s : steps) {
+    state.apply(eventPage(s.page));
+    auto const updates = state.takeChanges();
+    EXPECT_EQ(!updates.empty(), s.changed) << s.what;
+    if (!updates.empty()) last = record<Data::Vm>(updates, "vm-57");
+    EXPECT_EQ(moveFields(last), s.fields) << s.what;
+  }
+}
+
+// A landing shown again after the VM went elsewhere does not move it back.
+TEST_F(InventoryStateTest, AnEventAppliedOnceIsNotAppliedAgainLater) {
+  auto const landed = moveEvent("VmMigratedEvent", 103, "vm-57", "host-30");
+  state.apply(eventPage({landed}));
+  EXPECT_EQ(moveFields(record<Data::Vm>(state.takeChanges(), "vm-57")), kOnEsx2);
+  state.apply(modify("VirtualMachine", "vm-57", Property::vmHost, MoRef{"HostSystem", "host-21"}));
+  state.apply(eventPage({landed, moveEvent("VmPoweredOnEvent", 104, "vm-57", "host-30")}));
+  EXPECT_EQ(moveFields(record<Data::Vm>(state.takeChanges(), "vm-57")), kOnEsx1);
+}
+
+// The recorded page: vm-57 landed on host-30, vm-60's move failed; the other VMs are not held.
+TEST_F(InventoryStateTest, ARecordedPageEndsEachMoveAsItsLastEventSays) {
+  for (auto& o : fixture("eventpage.xml").objects) state.apply(std::move(o));
+  auto const updates = state.takeChanges();
+  EXPECT_EQ(keys(updates), (std::vector<std::string>{"vm-57", "vm-60"}));
+  EXPECT_EQ(moveFields(record<Data::Vm>(updates, "vm-57")), kOnEsx2);
+  Data::Vm const& failed = record<Data::Vm>(updates, "vm-60");
+  EXPECT_TRUE(failed.vmotionFailed);
+  EXPECT_FALSE(failed.inVmotion);
+}
+
+// Keys grow across VMs: an older event listed after a newer one of another VM is not lost.
+TEST_F(InventoryStateTest, EventsOfSeveralVmsInOnePageAllApply) {
+  state.apply(eventPage({moveEvent("VmBeingMigratedEvent", 105, "vm-60", "host-21", "host-30"),
+                         moveEvent("VmBeingHotMigratedEvent", 104, "vm-57", "host-21", "host-30")}));
+  auto const updates = state.takeChanges();
+  EXPECT_EQ(keys(updates), (std::vector<std::string>{"vm-57", "vm-60"}));
+  EXPECT_EQ(record<Data::Vm>(updates, "vm-60").vmotionDst, "host-30");
+  EXPECT_EQ(moveFields(record<Data::Vm>(updates, "vm-57")), kMovingToEsx2);
+}
+
+TEST_F(InventoryStateTest, AnEventOfAVmNotHeldIsIgnored) {
+  state.apply(eventPage({moveEvent("VmBeingHotMigratedEvent", 100, "vm-999", "host-21", "host-30")}));
+  EXPECT_TRUE(state.takeChanges().empty());
+  EXPECT_EQ(state.vms(), 2u);
+  // Its key counts as seen: the VM appearing later does not get the old move.
+  state.apply({UpdateKind::enter, {"VirtualMachine", "vm-999"}, {}});
+  state.apply(eventPage({moveEvent("VmBeingHotMigratedEvent", 100, "vm-999", "host-21", "host-30")}));
+  EXPECT_FALSE(record<Data::Vm>(state.takeChanges(), "vm-999").inVmotion);
+}
+
+// In the full retrieval the page may come before the VMs it names: it is applied once all are read.
+TEST(InventoryStateRetrievalTest, APageReadBeforeItsVmsStillShows) {
+  InventoryState state;
+  state.apply(eventPage({moveEvent("VmBeingHotMigratedEvent", 100, "vm-57", "host-21", "host-30")}));
+  for (auto& o : fixture().objects) state.apply(std::move(o));
+  EXPECT_EQ(moveFields(only(state.inventory().vms, "vm-57")), kMovingToEsx2);
+  EXPECT_TRUE(state.takeChanges().empty());
 }
 
 }  // namespace

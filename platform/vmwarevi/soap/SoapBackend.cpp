@@ -12,6 +12,7 @@
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "platform/vmwarevi/soap/DvPorts.h"
 #include "platform/vmwarevi/soap/Neighbours.h"
+#include "platform/vmwarevi/soap/VmMoves.h"
 #include "platform/vmwarevi/wire/TlsWarning.h"
 
 GW_TRACE_FILE("SoapBackend");
@@ -97,7 +98,19 @@ Outcome SoapBackend::connect() {
 Outcome SoapBackend::login(std::string const& username, std::string const& password) {
   Outcome const f = outcomeOf("Login", client_.login(username, password));
   loggedIn_ = !f;
+  // The collector belongs to the session: a new session needs a new one.
+  eventCollector_ = MoRef();
+  if (loggedIn_) followVmMoves();
   return f;
+}
+
+void SoapBackend::followVmMoves() {
+  auto collector = client_.createEventCollector(vmMoveEventTypes());
+  if (!collector) {
+    GW_TRACE(5, "CreateCollectorForEvents: " << describe(collector.error()) << ": vMotion is not followed");
+    return;
+  }
+  eventCollector_ = collector.value();
 }
 
 Outcome SoapBackend::logEvent(LogMsg const& msg) {
@@ -146,7 +159,7 @@ Result<Data::Inventory> SoapBackend::retrieveInventory() {
     if (!view) return failed("CreateContainerView", view.error());
     view_ = view.value();
   }
-  auto filter = client_.createInventoryFilter(view_);
+  auto filter = client_.createInventoryFilter(view_, eventCollector_);
   if (!filter) return failed("CreateFilter", filter.error());
   filter_ = filter.value();
   // Each object goes into the state as it is read: the answer is never held whole.

@@ -16,8 +16,9 @@ void registerBackends();
 
 // One connection. The inventory is followed with one property filter on a view of every object the
 // inventory shows; its changes come as whole records, made from what this connection keeps of every
-// object. Faults: NotAuthenticated (and a refused login) are notAuthenticated, no answer (connection,
-// TLS, time-out, HTTP error status) is unreachable, anything else the server said is failed.
+// object. The same filter watches an event collector of the session for vMotion; a server without one
+// is followed without vMotion. Faults: NotAuthenticated (and a refused login) are notAuthenticated, no answer
+// (connection, TLS, time-out, HTTP error status) is unreachable, anything else the server said is failed.
 class SoapBackend : public Backend {
  public:
   // How many objects one answer of the full retrieval carries at most (servers that honour it).
@@ -44,6 +45,8 @@ class SoapBackend : public Backend {
                                                             std::vector<std::string> const& portKeys) override;
 
  private:
+  // Creates the session's collector of VM move events; without it, moves are not followed.
+  void followVmMoves();
   // Reads answers from version_ on, each object into state_, until one is not truncated.
   Outcome follow(int maxWaitSeconds, ObjectSink const& sink);
   // The fault of a failed call; notes whether the session may still stand.
@@ -57,6 +60,7 @@ class SoapBackend : public Backend {
   InventoryState state_;
   MoRef view_;
   MoRef filter_;
+  MoRef eventCollector_;
   std::string version_;
   bool trimDue_ = false;
 };

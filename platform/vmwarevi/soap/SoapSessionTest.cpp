@@ -47,9 +47,10 @@ std::string repeated(std::string const& text, int times) {
   return out;
 }
 
-// The service content less the reference named `missing`.
-Reply serviceContent(std::string const& missing = "") {
+// The service content less the references named in `missing` (by default a server without events).
+Reply serviceContent(std::vector<std::string> const& missing = {"eventManager"}) {
   std::pair<std::string, std::string> const refs[] = {
+      {"eventManager", "<eventManager type=\"EventManager\">EventManager</eventManager>"},
       {"rootFolder", "<rootFolder type=\"Folder\">group-d1</rootFolder>"},
       {"propertyCollector",
        "<propertyCollector type=\"PropertyCollector\">"
@@ -60,7 +61,7 @@ Reply serviceContent(std::string const& missing = "") {
        "</sessionManager>"}};
   std::string content;
   for (auto const& [name, element] : refs)
-    if (name != missing) content += element;
+    if (std::ranges::find(missing, name) == missing.end()) content += element;
   return soapReply(response("RetrieveServiceContent", "<returnval>" + content + "</returnval>"));
 }
 
@@ -209,7 +210,7 @@ TEST(SoapSessionTest, ARefusedLoginLeavesTheSessionUnconnected) {
 TEST(SoapSessionTest, AServiceContentWithoutAReferenceTheClientNeedsIsRefused) {
   for (std::string const missing : {"sessionManager", "propertyCollector", "rootFolder", "viewManager"}) {
     std::vector<Reply> replies = loggedIn();
-    replies[1] = serviceContent(missing);
+    replies[1] = serviceContent({missing, "eventManager"});
     TestHttpServer server(replies);
     SoapTest::TestSession s(quickHttp());
     s.configIs(server.url(), "u", "p");
@@ -314,6 +315,150 @@ TEST(SoapSessionTest, AWaitEndsSoonOnceTheWorkerMustStop) {
   EXPECT_EQ(waited.fault().kind, Fault::Kind::unreachable);
   EXPECT_EQ(waited.fault().text, "cancelled: cancelled");
   EXPECT_NE(server.requests().back().find("<maxWaitSeconds>50</maxWaitSeconds>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace VmwareVI::Soap
+
+namespace VmwareVI::Soap {
+namespace {
+
+// What a server with events answers up to the retrieval: loggedIn() with the event collector made
+// after the login.
+std::vector<Reply> loggedInWithEvents() {
+  std::vector<Reply> replies = loggedIn();
+  replies[1] = serviceContent({});
+  replies.insert(replies.begin() + 3,
+                 {soapReply(response("CurrentTime", "<returnval>2026-12-27T21:00:00.517Z</returnval>")),
+                  soapReply(response("CreateCollectorForEvents",
+                                     "<returnval type=\"EventHistoryCollector\">session[1]c1</returnval>"))});
+  return replies;
+}
+
+// The collector's page of latest events in an answer.
+std::string eventPage(std::string const& events) {
+  return "<objectSet><kind>modify</kind><obj type=\"EventHistoryCollector\">session[1]c1</obj><changeSet>"
+         "<name>latestPage</name><op>assign</op><val xsi:type=\"ArrayOfEvent\">" +
+         events + "</val></changeSet></objectSet>";
+}
+
+// An event of vm-7 as vCenter logs it, on `host` and, for a move under way or failed, to `destHost`.
+std::string moveEvent(std::string const& type, int key, std::string const& host, std::string const& destHost = "") {
+  auto const hostArgument = [](std::string const& element, std::string const& ref) {
+    return "<" + element + "><name>" + ref + ".lab</name><host type=\"HostSystem\">" + ref + "</host></" + element +
+           ">";
+  };
+  return "<Event xsi:type=\"" + type + "\"><key>" + std::to_string(key) + "</key><chainId>" + std::to_string(key) +
+         "</chainId><createdTime>2026-12-27T21:01:00.1Z</createdTime><userName>VSPHERE.LOCAL\\Administrator"
+         "</userName>" +
+         hostArgument("host", host) +
+         "<vm><name>web-7</name><vm type=\"VirtualMachine\">vm-7</vm></vm><fullFormattedMessage>moving web-7"
+         "</fullFormattedMessage>" +
+         (destHost.empty() ? "" : hostArgument("destHost", destHost)) + "</Event>";
+}
+
+// The events of vm-7's moves reach its entry, the new host and the failure before inVmotion clears.
+TEST(SoapEventSessionTest, MovesFromTheEventCollectorReachTheVmInOrder) {
+  std::string const start = moveEvent("VmBeingHotMigratedEvent", 10, "host-1", "host-2");
+  std::string const landed = moveEvent("VmMigratedEvent", 11, "host-2");
+  std::string const back = moveEvent("VmBeingMigratedEvent", 12, "host-2", "host-1");
+  std::string const failed = moveEvent("VmFailedMigrateEvent", 13, "host-2", "host-1");
+  struct Step {
+    char const* what;
+    std::string answer;
+    std::vector<std::string> changes;  // the VM's notifications
+    std::string hostRef, vmotionDst;
+    bool inVmotion, vmotionFailed;
+  };
+  Step const steps[] = {
+      {"start", eventPage(start), {"vmotionDst", "inVmotion"}, "host-1", "host-2", true, false},
+      {"landed", eventPage(landed + start), {"hostRef", "vmotionDst", "inVmotion"}, "host-2", "", false, false},
+      {"the same page again", eventPage(start + landed), {}, "host-2", "", false, false},
+      {"back", eventPage(back + start + landed), {"vmotionDst", "inVmotion"}, "host-2", "host-1", true, false},
+      {"failed",
+       eventPage(failed + back + landed),
+       {"vmotionDst", "vmotionFailed", "inVmotion"},
+       "host-2",
+       "",
+       false,
+       true},
+  };
+  std::string const onHost1 =
+      "<objectSet><kind>enter</kind><obj type=\"VirtualMachine\">vm-7</obj><changeSet><name>runtime.host</name>"
+      "<op>assign</op><val xsi:type=\"ManagedObjectReference\" type=\"HostSystem\">host-1</val></changeSet>"
+      "</objectSet>";
+  std::vector<Reply> replies = loggedInWithEvents();
+  replies.push_back(soapReply(updates(onHost1 + eventPage(""))));
+  for (auto const& s : steps) replies.push_back(soapReply(updates(s.answer)));
+  TestHttpServer server(replies);
+  SoapTest::TestSession s(quickHttp());
+  s.configIs(server.url(), "u", "p");
+  ASSERT_TRUE(s.connect());
+  ASSERT_TRUE(s.check());
+  Vm::PtrConst const vm = s.vi->vm("vm-7");
+  ASSERT_TRUE(vm);
+  EXPECT_FALSE(vm->inVmotion());
+  struct Seen : Vm::NotifieeConst {
+    using NotifieeConst::NotifieeConst;
+    std::vector<std::string> changes;
+    void onHostRef() override { changes.push_back("hostRef"); }
+    void onVmotionDst() override { changes.push_back("vmotionDst"); }
+    void onInVmotion() override { changes.push_back("inVmotion"); }
+    void onVmotionFailed() override { changes.push_back("vmotionFailed"); }
+  };
+  Orb::Ptr<Seen> seen(new Seen(vm));
+  for (auto const& step : steps) {
+    seen->changes.clear();
+    ASSERT_TRUE(s.check()) << step.what;
+    EXPECT_EQ(seen->changes, step.changes) << step.what;
+    EXPECT_EQ(vm->hostRef(), step.hostRef) << step.what;
+    EXPECT_EQ(vm->vmotionDst(), step.vmotionDst) << step.what;
+    EXPECT_EQ(vm->inVmotion(), step.inVmotion) << step.what;
+    EXPECT_EQ(vm->vmotionFailed(), step.vmotionFailed) << step.what;
+  }
+  auto const requests = server.requests();
+  ASSERT_EQ(requests.size(), replies.size());
+  // From the server's clock on, for the move events only; the filter watches the collector's page.
+  EXPECT_NE(requests[4].find("<time><beginTime>2026-12-27T21:00:00.517Z</beginTime></time>"), std::string::npos)
+      << requests[4];
+  EXPECT_NE(requests[4].find("<eventTypeId>VmRelocateFailedEvent</eventTypeId>"), std::string::npos);
+  EXPECT_EQ(requests[4].find("GeneralUserEvent"), std::string::npos);
+  EXPECT_NE(requests[6].find("<obj type=\"EventHistoryCollector\">session[1]c1</obj>"), std::string::npos)
+      << requests[6];
+  EXPECT_NE(requests[6].find("<type>EventHistoryCollector</type><all>false</all><pathSet>latestPage</pathSet>"),
+            std::string::npos);
+}
+
+// A server that has no event collector to give is followed without vMotion, and not asked again.
+TEST(SoapEventSessionTest, WithoutAnEventCollectorTheSessionGoesOnWithoutVmotion) {
+  struct Case {
+    std::string name;
+    std::vector<Reply> replies;  // up to the first wait
+  };
+  std::vector<Reply> refused = loggedInWithEvents();
+  refused[4] = fault(500, "NotSupported");
+  std::vector<Reply> noClock = loggedInWithEvents();
+  noClock[3] = fault(500, "SystemError");
+  noClock.erase(noClock.begin() + 4);
+  Case const cases[] = {{"no event manager", loggedIn()}, {"collector refused", refused}, {"no clock", noClock}};
+  for (auto const& c : cases) {
+    std::vector<Reply> replies = c.replies;
+    replies.push_back(soapReply(updates(kVm)));
+    replies.push_back(soapReply(updates(kVm)));
+    TestHttpServer server(replies);
+    SoapTest::TestSession s(quickHttp());
+    s.configIs(server.url(), "u", "p");
+    ASSERT_TRUE(s.connect()) << c.name;
+    ASSERT_TRUE(s.check()) << c.name;
+    ASSERT_TRUE(s.check()) << c.name;
+    EXPECT_EQ(s.session->sessionState(), kSessionConnected) << c.name;
+    ASSERT_TRUE(s.vi->vm("vm-7")) << c.name;
+    EXPECT_TRUE(s.vi->vm("vm-7")->powerState()) << c.name;
+    auto const requests = server.requests();
+    ASSERT_EQ(requests.size(), replies.size()) << c.name;
+    for (auto const& r : requests) EXPECT_EQ(r.find("EventHistoryCollector"), std::string::npos) << c.name << r;
+    EXPECT_EQ(s.newEvents().size(), 1u) << c.name;  // connected, nothing more
+  }
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ VimResult<MoRef> VimClient::createInventoryView() {
   return call(request, MoRef{});
 }
 
-VimResult<MoRef> VimClient::createInventoryFilter(MoRef const& view) {
+VimResult<MoRef> VimClient::createInventoryFilter(MoRef const& view, MoRef const& eventCollector) {
   if (auto error = ensureServiceContent()) return *error;
   SoapRequest request("CreateFilter", content_->propertyCollector);
   request.open("spec");
@@ -204,6 +204,10 @@ VimResult<MoRef> VimClient::createInventoryFilter(MoRef const& view) {
     }
     request.close();
   }
+  // The schema wants every propSet before the first objectSet.
+  PropertyPath const& page = eventPageProperty();
+  if (!eventCollector.empty())
+    request.open("propSet").text("type", page.managedType).text("all", "false").text("pathSet", page.path).close();
   request.open("objectSet").ref("obj", view).text("skip", "true");
   request.open("selectSet", "TraversalSpec")
       .text("name", "traverseView")
@@ -211,8 +215,24 @@ VimResult<MoRef> VimClient::createInventoryFilter(MoRef const& view) {
       .text("path", "view")
       .text("skip", "false")
       .close();
-  request.close().close();
+  request.close();
+  if (!eventCollector.empty()) request.open("objectSet").ref("obj", eventCollector).text("skip", "false").close();
+  request.close();
   request.text("partialUpdates", "false");
+  return call(request, MoRef{});
+}
+
+VimResult<MoRef> VimClient::createEventCollector(std::span<std::string_view const> eventTypes) {
+  if (auto error = ensureServiceContent()) return *error;
+  if (content_->eventManager.empty()) return badAnswer("service content without eventManager");
+  // The server's clock, not ours: what it logged before the collector is history, not news.
+  auto const now = currentTime();
+  if (!now) return now.error();
+  SoapRequest request("CreateCollectorForEvents", content_->eventManager);
+  request.open("filter");
+  request.open("time").text("beginTime", now.value()).close();
+  for (auto const type : eventTypes) request.text("eventTypeId", type);
+  request.close();
   return call(request, MoRef{});
 }
 

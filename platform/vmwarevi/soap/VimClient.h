@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/vmwarevi/soap/VimTypes.h"
@@ -58,8 +60,11 @@ class VimClient {
 
   // A container view of the root folder, recursive, over the managed types of inventoryProperties().
   VimResult<MoRef> createInventoryView();
-  // A property filter on the view's objects for the paths of inventoryProperties(), whole values.
-  VimResult<MoRef> createInventoryFilter(MoRef const& view);
+  // A property filter on the view's objects for the paths of inventoryProperties(), whole values; with
+  // an event collector, its page of latest events as well.
+  VimResult<MoRef> createInventoryFilter(MoRef const& view, MoRef const& eventCollector = {});
+  // An event collector for the events of these types that the server logs from its current time on.
+  VimResult<MoRef> createEventCollector(std::span<std::string_view const> eventTypes);
   // The first call (version "") answers the whole state, later ones the changes since `version`; after
   // `maxWaitSeconds` without change the answer is empty, keeping `version`. `maxObjectUpdates` > 0
   // caps the objects per answer (then `truncated` says more is ready).

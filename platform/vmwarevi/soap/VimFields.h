@@ -102,6 +102,11 @@ GW_VIM_FIELDS(DistributedVirtualPort, GW_VIM_FIELD(DistributedVirtualPort, key),
 GW_VIM_FIELDS(PhysicalNicHint, GW_VIM_FIELD(PhysicalNicHint, device),
               field<&PhysicalNicHint::cdp>("connectedSwitchPort"), field<&PhysicalNicHint::lldp>("lldpInfo"));
 
+GW_VIM_FIELDS(HostEventArgument, GW_VIM_FIELD(HostEventArgument, name), GW_VIM_FIELD(HostEventArgument, host));
+GW_VIM_FIELDS(VmEventArgument, GW_VIM_FIELD(VmEventArgument, name), GW_VIM_FIELD(VmEventArgument, vm));
+GW_VIM_FIELDS(VmMoveEvent, GW_VIM_FIELD(VmMoveEvent, key), GW_VIM_FIELD(VmMoveEvent, host),
+              GW_VIM_FIELD(VmMoveEvent, vm), GW_VIM_FIELD(VmMoveEvent, destHost));
+
 #undef GW_VIM_FIELDS
 #undef GW_VIM_FIELD
 

@@ -104,8 +104,12 @@ constexpr PropertyPath kProperties[] = {
     {"Folder", "parent", Property::parent, valueOf<MoRef>},
 };
 
+// Not in the view: the event collector is watched as an object of its own.
+constexpr PropertyPath kEventPage{"EventHistoryCollector", "latestPage", Property::eventPage, arrayOf<VmMoveEvent>};
+
 // A path means the same in every type that has it, so the path alone finds the decoder.
 PropertyPath const* findPath(std::string_view path) {
+  if (path == kEventPage.path) return &kEventPage;
   auto const it = std::ranges::find(kProperties, path, &PropertyPath::path);
   return it == std::end(kProperties) ? nullptr : it;
 }
@@ -168,6 +172,8 @@ std::span<Field<ObjectUpdate> const> fieldsOf(ObjectUpdate const&) {
 }
 
 std::span<PropertyPath const> inventoryProperties() { return kProperties; }
+
+PropertyPath const& eventPageProperty() { return kEventPage; }
 
 std::span<std::string_view const> inventoryTypes() {
   static std::vector<std::string_view> const types = [] {

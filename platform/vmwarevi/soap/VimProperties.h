@@ -19,6 +19,8 @@ struct PropertyPath {
 
 // Grouped by managed type; every type appears in one run.
 std::span<PropertyPath const> inventoryProperties();
+// The event collector's page of latest events, watched beside the inventory.
+PropertyPath const& eventPageProperty();
 // The managed types of inventoryProperties(), in table order.
 std::span<std::string_view const> inventoryTypes();
 

@@ -8,6 +8,7 @@
 
 #include "platform/vmwarevi/soap/TestVcsim.h"
 #include "platform/vmwarevi/soap/VimClient.h"
+#include "platform/vmwarevi/soap/VmMoves.h"
 
 // Against the vCenter simulator: skipped when its binaries are not built.
 namespace VmwareVI::Soap {
@@ -47,11 +48,14 @@ auto const& first(Range const& range, Match match) {
   return *it;
 }
 
-// Logs in and reads the whole inventory; `version` is then where changes start.
-std::vector<ObjectUpdate> followInventory(VimClient& client, std::string& version) {
+// Logs in and reads the whole inventory, with the page of a collector of move events when `moves` is
+// set; `version` is then where changes start.
+std::vector<ObjectUpdate> followInventory(VimClient& client, std::string& version, bool moves = false) {
   ok(client.login(kUser, kPassword), "Login");
+  MoRef const collector =
+      moves ? ok(client.createEventCollector(vmMoveEventTypes()), "CreateCollectorForEvents") : MoRef();
   auto const& view = ok(client.createInventoryView(), "CreateContainerView");
-  ok(client.createInventoryFilter(view), "CreateFilter");
+  ok(client.createInventoryFilter(view, collector), "CreateFilter");
   std::vector<ObjectUpdate> objects;
   for (int answer = 0; answer < 10; ++answer) {
     auto const& updates = ok(client.waitForUpdatesEx(version, 5), "WaitForUpdatesEx");
@@ -242,6 +246,17 @@ TEST_F(VimSimTest, ChangesArriveAsUpdates) {
     control(c.command);
     EXPECT_TRUE(waitFor(client, version, c.seen)) << c.command[0];
   }
+}
+
+// The collector of move events is made as the server takes it, and the inventory filter brings its page.
+TEST_F(VimSimTest, TheEventCollectorsPageComesWithTheInventory) {
+  VimClient client(config());
+  std::string version;
+  auto const objects = followInventory(client, version, true);
+  auto const& page = first(objects, [](ObjectUpdate const& o) { return o.obj.type == "EventHistoryCollector"; });
+  ASSERT_EQ(page.changeSet.size(), 1u);
+  EXPECT_EQ(page.changeSet[0].property, Property::eventPage);
+  EXPECT_TRUE(std::ranges::any_of(objects, [](ObjectUpdate const& o) { return o.obj.type == "VirtualMachine"; }));
 }
 
 TEST_F(VimSimTest, NetworkHintsNameTheSwitchPorts) {

@@ -282,6 +282,27 @@ struct DistributedVirtualPort {
   std::optional<DvsPortState> state;
 };
 
+// --- EventHistoryCollector.latestPage
+
+struct HostEventArgument {
+  std::string name;
+  MoRef host;
+};
+
+struct VmEventArgument {
+  std::string name;
+  MoRef vm;
+};
+
+// An event of a VM moving to another host; xsiType names the event (e.g. "VmMigratedEvent").
+struct VmMoveEvent {
+  std::string xsiType;
+  std::int64_t key = 0;  // grows with every event vCenter logs
+  HostEventArgument host;
+  VmEventArgument vm;
+  HostEventArgument destHost;  // in the events of a move under way or failed
+};
+
 // --- PropertyCollector.WaitForUpdatesEx
 
 // The properties the inventory filter asks for (see VimProperties.h for type and path).
@@ -308,13 +329,15 @@ enum class Property {
   portgroupDvs,
   portgroupVlan,
   datacenterHostFolder,
+  eventPage,  // the event collector's latestPage
 };
 
 // Empty (monostate) when the property is unset or removed, or its path is unknown.
-using PropertyValue = std::variant<std::monostate, std::string, MoRef, HostHardwareSummary, std::vector<HostPciDevice>,
-                                   std::vector<PhysicalNic>, std::vector<HostVirtualNic>,
-                                   std::vector<HostVirtualSwitch>, std::vector<HostPortGroup>,
-                                   std::vector<HostProxySwitch>, std::vector<VirtualEthernetCard>, DvsVlanSpec>;
+using PropertyValue =
+    std::variant<std::monostate, std::string, MoRef, HostHardwareSummary, std::vector<HostPciDevice>,
+                 std::vector<PhysicalNic>, std::vector<HostVirtualNic>, std::vector<HostVirtualSwitch>,
+                 std::vector<HostPortGroup>, std::vector<HostProxySwitch>, std::vector<VirtualEthernetCard>,
+                 DvsVlanSpec, std::vector<VmMoveEvent>>;
 
 enum class ChangeOp { assign, add, remove, indirectRemove };
 

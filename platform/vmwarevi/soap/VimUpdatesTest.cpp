@@ -210,6 +210,40 @@ TEST_F(UpdateSetTest, ModifyCarriesOpsAndLeavesUnknownPathsUndecoded) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(vm.changeSet[2].value));
 }
 
+// The event collector's page as vCenter reports it: unordered, each event with the VM and its hosts.
+TEST(EventPageTest, DecodesEachEventsTypeKeyVmAndHosts) {
+  auto const updates = parseUpdates(testFile("eventpage.xml"));
+  ASSERT_EQ(updates.objects.size(), 1u);
+  auto const& collector = updates.objects[0];
+  EXPECT_EQ(collector.obj.type, "EventHistoryCollector");
+  auto const& events = value<std::vector<VmMoveEvent>>(collector, "latestPage");
+  struct Expected {
+    std::string type;
+    std::int64_t key;
+    std::string vm, host, destHost;
+  };
+  Expected const expected[] = {
+      {"VmMigratedEvent", 1207, "vm-57", "host-30", ""},
+      {"VmBeingHotMigratedEvent", 1204, "vm-57", "host-21", "host-30"},
+      {"VmBeingMigratedEvent", 1210, "vm-60", "host-21", "host-30"},
+      {"VmFailedMigrateEvent", 1213, "vm-60", "host-21", "host-30"},
+      {"VmBeingRelocatedEvent", 1216, "vm-61", "host-21", "host-30"},
+      {"VmRelocateFailedEvent", 1219, "vm-61", "host-21", "host-30"},
+      {"VmRelocatedEvent", 1222, "vm-62", "host-30", ""},
+      {"DrsVmMigratedEvent", 1225, "vm-63", "host-30", ""},
+  };
+  ASSERT_EQ(events.size(), std::size(expected));
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    auto const& e = events[i];
+    auto const& x = expected[i];
+    EXPECT_EQ(e.xsiType, x.type) << i;
+    EXPECT_EQ(e.key, x.key) << x.type;
+    EXPECT_EQ(e.vm.vm, (MoRef{"VirtualMachine", x.vm})) << x.type;
+    EXPECT_EQ(e.host.host, (MoRef{"HostSystem", x.host})) << x.type;
+    EXPECT_EQ(e.destHost.host.value, x.destHost) << x.type;
+  }
+}
+
 // xsi:type is found by its namespace, whatever prefix binds it (the simulator uses "XMLSchema-instance");
 // a "xsi" prefix bound to another namespace is not the schema-instance type.
 TEST(UpdateTypedValueTest, ResolvesTheXsiNamespaceNotThePrefix) {
