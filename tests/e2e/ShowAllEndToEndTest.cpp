@@ -51,15 +51,30 @@ Rows const kVms = {
     "db-tier 5002 vlan 120",
 };
 
-// One show-all document as rows, and what in it disagrees with its interfaces or the session.
+std::string text(json_t const* object, char const* member) { return textOf(json_object_get(object, member)); }
+
+std::string logicalSwitch(json_t const* vm) {
+  if (!json_object_get(vm, "logicalSwitch")) return "-";
+  return text(vm, "logicalSwitch") + " " + std::to_string(json_integer_value(json_object_get(vm, "vni"))) + " vlan " +
+         std::to_string(json_integer_value(json_object_get(vm, "transportVlan")));
+}
+
+// What a VM object repeats of its interface and the session.
+std::string context(json_t const* vm) {
+  return text(vm, "host") + " " + text(vm, "switch") + " " + text(vm, "interface") + " " + text(vm, "datacenter") +
+         " " + text(vm, "vCenterUrl") + " " + text(vm, "macAddress") +
+         (json_is_false(json_object_get(vm, "inVmotion")) ? " still" : " moving") +
+         (json_is_true(json_object_get(vm, "nsxConnected")) ? " nsx" : " no-nsx") + " " + text(vm, "vmType");
+}
+
+// One show-all document as rows, and the VM objects that disagree with their interface or the session.
 struct Document {
   std::string renderMode;
   Rows interfaces;
   Rows vms;
   std::vector<std::string> wrong;
 
-  Document(Json const& root, std::string const& url) {
-    renderMode = textOf(field(root, {"_renderMode"}));
+  Document(Json const& root, std::string const& url) : renderMode(textOf(field(root, {"_renderMode"}))) {
     char const* key;
     json_t* sw;
     json_object_foreach(const_cast<json_t*>(field(root, {"switches"})), key, sw) {
@@ -75,26 +90,12 @@ struct Document {
           vms.insert(std::string(name) + " " + mac + " | " + text(vm, "vmName") + " | " + text(vm, "vNic") + " | " +
                      text(vm, "portGroup") + " | " + text(vm, "vlan") + " | " + text(vm, "powerStatus") + " | " +
                      text(vm, "failoverToleranceState") + " | " + logicalSwitch(vm));
-          std::string const behind = "host " + host + ", switch " + vswitch + ", interface " + name +
-                                     ", datacenter DC-Lab, vCenter " + url + ", mac " + mac +
-                                     ", not moving, NSX connected, virtualMachine";
-          std::string const seen = "host " + text(vm, "host") + ", switch " + text(vm, "switch") + ", interface " +
-                                   text(vm, "interface") + ", datacenter " + text(vm, "datacenter") + ", vCenter " +
-                                   text(vm, "vCenterUrl") + ", mac " + text(vm, "macAddress") + ", " +
-                                   (json_is_false(json_object_get(vm, "inVmotion")) ? "not moving" : "moving") + ", " +
-                                   (json_is_true(json_object_get(vm, "nsxConnected")) ? "NSX connected" : "no NSX") +
-                                   ", " + text(vm, "vmType");
-          if (seen != behind) wrong.push_back(seen + " instead of " + behind);
+          std::string const want =
+              host + " " + vswitch + " " + name + " DC-Lab " + url + " " + mac + " still nsx virtualMachine";
+          if (context(vm) != want) wrong.push_back(context(vm) + " instead of " + want);
         }
       }
     }
-  }
-
-  static std::string text(json_t const* object, char const* member) { return textOf(json_object_get(object, member)); }
-  static std::string logicalSwitch(json_t const* vm) {
-    if (!json_object_get(vm, "logicalSwitch")) return "-";
-    return text(vm, "logicalSwitch") + " " + std::to_string(json_integer_value(json_object_get(vm, "vni"))) + " vlan " +
-           std::to_string(json_integer_value(json_object_get(vm, "transportVlan")));
   }
 };
 
