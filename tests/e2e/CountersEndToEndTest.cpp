@@ -40,6 +40,8 @@ std::size_t descriptors(pid_t group) {
 constexpr char kOddName[] = "db-%s%n-01";
 
 std::vector<std::string> const kEthernet2{"show", "guestwatch", "interface", "Ethernet2", "None", "vnic", "counters"};
+std::vector<std::string> const kEthernet5{"show",           "guestwatch", "interface", "Ethernet5",
+                                          "Port-Channel10", "vnic",       "counters"};
 std::vector<std::string> const kWeb01{"show", "guestwatch",        "vm",   "\"vm-1\"", "Ethernet2",
                                       "True", "Network adapter 1", "vnic", "counters"};
 
@@ -55,8 +57,11 @@ struct CountersEndToEndTest : ::testing::Test {
 
   void SetUp() override { daemon.scenarioEdit(R"("name": "db-01")", std::string(R"("name": ")") + kOddName + "\""); }
 
-  // Once the interface's VMs are published, the interface command answers with its table.
-  bool correlated() const { return daemon.reply(kEthernet2).out.find("web-01") != std::string::npos; }
+  // Once the VMs behind an interface and behind the port-channel are published, both tables list them.
+  bool correlated() const {
+    return daemon.reply(kEthernet2).out.find("web-01") != std::string::npos &&
+           daemon.reply(kEthernet5).out.find(kOddName) != std::string::npos;
+  }
 };
 
 struct Case {
@@ -81,8 +86,7 @@ TEST_F(CountersEndToEndTest, TablesOnceTheInterfacesShowTheirHostsAndNoDescripto
            "\n",
        ""},
       // A member of a port-channel: the port-channel's VMs; the member's host.
-      {{"show", "guestwatch", "interface", "Ethernet5", "Port-Channel10", "vnic", "counters"},
-       Client::kExitOk,
+      {kEthernet5, Client::kExitOk,
        "Port-Channel10\nPhysical Intf: Ethernet5\nHost: esx-03.lab/dvs-lab/uplink1\n" + kIntfColumns +
            "tenant-01           Network adapter 1                        0/     0/  0.0                    0/      0/  "
            "0.0\n"
