@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "cli/ShowAll.h"
-#include "cli/ShowAllTestPlacement.h"
+#include "cli/ShowAllSnapshot.h"
 #include "cli/ShowDebug.h"
 #include "platform/cmdreq/Sockets.h"
 #include "platform/orb/ActivityManager.h"
@@ -97,7 +97,6 @@ struct World {
   VmwareVI::VI::Ptr vi{new VmwareVI::VI("vi")};
   Status::Ptr status{new Status("session")};
   Orb::Dir::Ptr config{new Orb::Dir("config")};
-  ShowAllPlacement const placement = ShowAllTest::placement();
 };
 
 World& world() {
@@ -153,8 +152,7 @@ void BM_SnapshotRebuildAndWalk(benchmark::State& state) {
   World& w = world();
   double peak = 0;
   for (auto _ : state)
-    peak =
-        std::max(peak, peakGrowthMb([&] { benchmark::DoNotOptimize(statusAllOf(w.vi, *w.status, {}, w.placement)); }));
+    peak = std::max(peak, peakGrowthMb([&] { benchmark::DoNotOptimize(statusAllOf(w.vi, *w.status, {})); }));
   state.counters["peakGrowthMB"] = peak;
 }
 
@@ -182,11 +180,10 @@ void commandCase(benchmark::State& state, MakeText makeText) {
   state.counters["documentMB"] = static_cast<double>(bytes) / 1e6;
 }
 
-// What the session's doShowAll does, with the placement of this inventory: snapshot, document, text, write.
+// What the session's doShowAll does: snapshot, document, text, write.
 void BM_ShowAllCommand(benchmark::State& state) {
   World& w = world();
-  commandCase(state,
-              [&] { return showAllText(*statusAllOf(w.vi, *w.status, {}, w.placement), false, w.status, w.config); });
+  commandCase(state, [&] { return showAllText(*statusAllOf(w.vi, *w.status, {}), false, w.status, w.config); });
 }
 
 // What the session's doDebugAll does: document, text, write.

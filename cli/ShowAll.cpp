@@ -37,8 +37,8 @@ JsonText showAllText(StatusAll const& snapshot, bool detail, Status::PtrConst co
 void GuestWatchSessSm::doShowAll(Orb::U32 socket, Lan::EthAddr const& macFilter) {
   GW_TRACE(8, "void GuestWatch::GuestWatchSessSm::doShowAll(U32, const Lan::EthAddr&)");
   // The snapshot and the document go before the answer is written: the text alone is the peak.
-  JsonText const text = showAllText(*statusAllOf(vi(), *status(), macFilter, showAllPlacement()), !macFilter.isZero(),
-                                    status(), sessionConfig());
+  JsonText const text =
+      showAllText(*statusAllOf(vi(), *status(), macFilter), !macFilter.isZero(), status(), sessionConfig());
   if (!text) return;
   GW_TRACE(9, "show guestwatch all: " << text.get());
   Agent::writeAll(socket, text.get());

@@ -4,7 +4,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "hosts/UpdateHostInfo.h"
 #include "platform/orb/Trace.h"
+#include "vms/FindPortGroup.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");
 
@@ -31,9 +33,8 @@ VmsByHost vmsByHost(VmwareVI::VI const& vi) {
 
 class SnapshotBuilder {
  public:
-  SnapshotBuilder(VmwareVI::VI::PtrConst const& vi, Status const& status, Lan::EthAddr const& macFilter,
-                  ShowAllPlacement const& placement)
-      : vi_(vi), status_(status), macFilter_(macFilter), placement_(placement), vmsByHost_(vmsByHost(*vi)) {}
+  SnapshotBuilder(VmwareVI::VI::PtrConst const& vi, Status const& status, Lan::EthAddr const& macFilter)
+      : vi_(vi), status_(status), macFilter_(macFilter), vmsByHost_(vmsByHost(*vi)) {}
 
   StatusAll::Ptr build() {
     for (auto host = vi_->esxHostIteratorConst(); host; ++host) {
@@ -56,7 +57,7 @@ class SnapshotBuilder {
       snapshot_->statusIs(status);
     }
     IntfStatus::Ptr const intf = status->intfStatusIs(pnic->peerIntf());
-    placement_.updateHostInfo(intf, host, pnic);
+    updateHostInfo(intf, host, pnic);
     if (intf->hostRef().empty() || intf->switchId().empty()) return;
     auto const vms = vmsByHost_.find(intf->hostRef());
     if (vms == vmsByHost_.end()) return;
@@ -71,8 +72,8 @@ class SnapshotBuilder {
 
   void addVnic(IntfStatus::Ptr const& intf, VmwareVI::EsxHost::PtrConst const& host, VmwareVI::Vm::PtrConst const& vm,
                VmwareVI::Vnic::PtrConst const& vnic) {
-    if (placement_.findSwitchId(vnic, host, vi_) != intf->switchId()) return;
-    Orb::String8 const pgKey = placement_.findPortGroupKey(vnic, host, vi_);
+    if (findSwitchId(vnic, host, vi_) != intf->switchId()) return;
+    Orb::String8 const pgKey = findPortGroupKey(vnic, host, vi_);
     if (pgKey.empty()) return;
     PortGroup::PtrConst const portGroup = status_.portGroup(pgKey);
     if (!portGroup) return;
@@ -85,7 +86,6 @@ class SnapshotBuilder {
   VmwareVI::VI::PtrConst const& vi_;
   Status const& status_;
   Lan::EthAddr const& macFilter_;
-  ShowAllPlacement const& placement_;
   VmsByHost const vmsByHost_;
   StatusAll::Ptr const snapshot_ = statusAllFactory("All");
 };
@@ -105,9 +105,8 @@ void addVmEntry(PortGroupSegment::Ptr const& segment, Lan::EthAddr const& mac, V
   entry->ftStatusIs(ftStatusOf(vm->ftStatus()));
 }
 
-StatusAll::Ptr statusAllOf(VmwareVI::VI::PtrConst const& vi, Status const& status, Lan::EthAddr const& macFilter,
-                           ShowAllPlacement const& placement) {
-  return SnapshotBuilder(vi, status, macFilter, placement).build();
+StatusAll::Ptr statusAllOf(VmwareVI::VI::PtrConst const& vi, Status const& status, Lan::EthAddr const& macFilter) {
+  return SnapshotBuilder(vi, status, macFilter).build();
 }
 
 }  // namespace GuestWatch

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "cli/ShowAllTestPlacement.h"
+#include "cli/ShowAllSnapshot.h"
 #include "platform/orb/Dir.h"
 #include "platform/orb/Make.h"
 #include "platform/vmwarevi/VmwareViStatus.h"
@@ -139,7 +139,7 @@ class ShowAllTest : public ::testing::Test {
   std::string document(char const* mac = "00:00:00:00:00:00") const {
     Lan::EthAddr filter;
     filter.stringValueIs(mac);
-    auto const snapshot = statusAllOf(vi, *status, filter, GuestWatch::ShowAllTest::placement());
+    auto const snapshot = statusAllOf(vi, *status, filter);
     return showAllText(*snapshot, !filter.isZero(), status, config).get();
   }
 

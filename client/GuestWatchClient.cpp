@@ -51,6 +51,14 @@ Outcome readAnswer(int fd, SteadyClock::time_point deadline, std::string& answer
   }
 }
 
+// Where the answer's last line starts when it is a refusal ("% "); npos otherwise.
+std::size_t refusalStart(std::string const& answer) {
+  std::size_t const end = answer.ends_with('\n') ? answer.size() - 1 : answer.size();
+  std::size_t const newline = end == 0 ? std::string::npos : answer.rfind('\n', end - 1);
+  std::size_t const start = newline == std::string::npos ? 0 : newline + 1;
+  return answer.compare(start, 2, "% ") == 0 ? start : std::string::npos;
+}
+
 int failed(std::ostream& err, int status, std::string const& path, std::string const& what, int errnum) {
   err << "guestwatch: " << what << " the GuestWatch daemon at " << path;
   if (errnum) err << " (" << std::strerror(errnum) << ")";
@@ -106,11 +114,13 @@ int runGuestWatch(std::vector<std::string> const& args, std::ostream& out, std::
     err << "guestwatch: nothing to show\n";
     return kExitErrorAnswer;
   }
-  // The daemon's own refusals start with "% ".
-  bool const refused = answer.starts_with("% ");
-  std::ostream& to = refused ? err : out;
-  to << answer;
-  if (!answer.ends_with('\n')) to << '\n';
+  // The daemon's own refusals start with "% ", also after the headings it wrote before it knew it had to.
+  std::size_t const refusal = refusalStart(answer);
+  bool const refused = refusal != std::string::npos;
+  out << answer.substr(0, refusal);
+  std::ostream& last = refused ? err : out;
+  if (refused) err << answer.substr(refusal);
+  if (!answer.ends_with('\n')) last << '\n';
   return refused ? kExitErrorAnswer : kExitOk;
 }
 

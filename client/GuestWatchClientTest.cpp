@@ -142,7 +142,7 @@ class GuestWatchClientServerTest : public GuestWatchClientTest {
     sm = Agent::AgentCommandRequestDirSm::AgentCommandRequestDirSmIs(nullptr, dir);
     sm->agentCommandCallbackIs(Orb::Ptr<Agent::AgentCommandCallback>(new Agent::CliTest::RecordingCallback(
         "GuestWatch", "ShowGuestWatchAllCallback",
-        [](Orb::U32 socket, std::string const&) { Agent::writeAll(socket, "{\"switches\": {}}"); })));
+        [this](Orb::U32 socket, std::string const&) { Agent::writeAll(socket, allAnswer); })));
     sm->agentCommandCallbackIs(silent);
     sm->hasNotificationActiveIs(true);
   }
@@ -154,6 +154,8 @@ class GuestWatchClientServerTest : public GuestWatchClientTest {
     return client.get();
   }
 
+  // What the show-all callback writes.
+  std::string allAnswer = "{\"switches\": {}}";
   Orb::TestLoop testLoop;
   Orb::Ptr<Orb::Dir> dir{new Orb::Dir("commandRequest")};
   std::unique_ptr<Agent::CommandServer> server;
@@ -178,6 +180,30 @@ TEST_F(GuestWatchClientServerTest, AnswerIsPrintedAndRefusalsGoToStandardError) 
   auto const dumped = ask({"dump", "/agent/status"});
   EXPECT_EQ(dumped.status, kExitOk);
   EXPECT_EQ(dumped.out, "{\"path\": \"/agent/status\"}\n");
+}
+
+TEST_F(GuestWatchClientServerTest, ALastLineStartingWithPercentIsARefusalAfterHeadingsToo) {
+  struct Case {
+    char const* answer;
+    int status;
+    char const* out;
+    char const* err;
+  } const cases[] = {
+      {"VM Name   vNic\n% No counters from vCenter: timed out\n", kExitErrorAnswer, "VM Name   vNic\n",
+       "% No counters from vCenter: timed out\n"},
+      {"VM Name\nvNic\n% Usage: x", kExitErrorAnswer, "VM Name\nvNic\n", "% Usage: x\n"},
+      {"% Usage: x\nmore\n", kExitOk, "% Usage: x\nmore\n", ""},
+      {"Summary\n\n", kExitOk, "Summary\n\n", ""},
+      {"row\n%s not a refusal\n", kExitOk, "row\n%s not a refusal\n", ""},
+      {"\n", kExitOk, "\n", ""},
+  };
+  for (auto const& c : cases) {
+    allAnswer = c.answer;
+    auto const r = ask({"show", "guestwatch", "all"});
+    EXPECT_EQ(r.status, c.status) << c.answer;
+    EXPECT_EQ(r.out, c.out) << c.answer;
+    EXPECT_EQ(r.err, c.err) << c.answer;
+  }
 }
 
 TEST_F(GuestWatchClientServerTest, WordsReachTheCallbackUnchangedAndNoAnswerIsReported) {

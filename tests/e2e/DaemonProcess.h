@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +24,9 @@
 namespace EndToEnd {
 
 namespace fs = std::filesystem;
+
+// Until the interfaces show their hosts: the inventory on the second poll, then the first host query.
+inline constexpr double kCorrelated = 125.0;
 
 inline std::string readFile(fs::path const& p) {
   std::ifstream in(p);
@@ -47,6 +51,12 @@ class DaemonProcess {
   fs::path config() const { return dir_ / "guestwatchd.json"; }
   std::string log() const { return readFile(dir_ / "guestwatchd.log"); }
   void configIs(std::string const& text) const { std::ofstream(config()) << text; }
+  // Rewrites the scratch copy of the simulated inventory; taken at the next start.
+  void scenarioEdit(std::string const& pattern, std::string const& replacement) const {
+    fs::path const scenario = dir_ / "sim-inventory.json";
+    std::string const text = std::regex_replace(readFile(scenario), std::regex(pattern), replacement);
+    std::ofstream(scenario) << text;
+  }
   // The traces the daemon writes to its log, e.g. "GuestWatch/0-9"; taken at the next start.
   void traceIs(std::string spec) { trace_ = std::move(spec); }
 
@@ -92,12 +102,22 @@ class DaemonProcess {
     args.insert(args.end(), {"dump", path});
     return ask(args);
   }
-  // What the client prints for the command's words, its errors included.
+  // The client's exit status and what it printed, for the command's words.
+  struct Reply {
+    int status;
+    std::string out;
+    std::string err;
+  };
+  Reply reply(std::vector<std::string> words, double timeoutSeconds = 5) const {
+    words.insert(words.begin(), {"--socket", socket(), "--timeout", std::to_string(timeoutSeconds)});
+    std::ostringstream out, err;
+    int const status = Client::runGuestWatch(words, out, err);
+    return {status, out.str(), err.str()};
+  }
+  // What the client prints for the command's words, its errors last.
   std::string show(std::vector<std::string> words) const {
-    words.insert(words.begin(), {"--socket", socket(), "--timeout", "5"});
-    std::ostringstream out;
-    Client::runGuestWatch(words, out, out);
-    return out.str();
+    Reply const r = reply(std::move(words));
+    return r.out + r.err;
   }
   // The daemon's socket, for a test that talks to it without the client.
   std::string socketPath() const { return socket(); }

@@ -3,15 +3,11 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
-#include <regex>
-
 #include "tests/e2e/DaemonProcess.h"
 #include "tests/e2e/JsonFields.h"
 
 namespace EndToEnd {
 namespace {
-
-constexpr double kCorrelated = 125.0;  // the inventory on the second poll, then the first host query
 
 struct Uplink {
   char const* intf;
@@ -37,12 +33,9 @@ struct UplinkEndToEndTest : ::testing::Test {
 
   // The example's timeline, replaced by a rename and a removal once the first correlation is due.
   void SetUp() override {
-    fs::path const scenario = daemon.dir() / "sim-inventory.json";
-    std::string text = readFile(scenario);
-    text = std::regex_replace(text, std::regex(R"("timeline": \[[^\]]*\])"),
-                              R"("timeline": [{"at": 130, "rename": {"host": "esx-02.lab", "to": "esx-02b.lab"}},
-                                              {"at": 150, "removeHost": "esx-03.lab"}])");
-    std::ofstream(scenario) << text;
+    daemon.scenarioEdit(R"("timeline": \[[^\]]*\])",
+                        R"("timeline": [{"at": 130, "rename": {"host": "esx-02.lab", "to": "esx-02b.lab"}},
+                                        {"at": 150, "removeHost": "esx-03.lab"}])");
     daemon.start();
   }
 
