@@ -3,10 +3,10 @@
 // the VM entries of that host; and the same answer again, which changes nothing.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/BenchInventory.h"
 #include "platform/vmwarevi/NetworkHints.h"
 #include "session/SessionTestInputs.h"
 
@@ -24,29 +24,11 @@ constexpr char kBridge[] = "02:1c:73:00:00:01";
 std::string ethernet(int i) { return "Ethernet" + std::to_string(i + 1); }
 std::string hostKey(int h) { return "host-" + std::to_string(h); }
 
-// The event-log messages are formatted and written, to a buffered sink.
-void quietLog() {
-  if (!std::freopen("/dev/null", "w", stderr)) return;
-  static char buffer[1 << 16];
-  std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
-}
-
-// One vNIC on a distributed port of the hosts' switch, with a MAC of its own.
-void addVnic(VmwareVI::Vm& vm, int v) {
-  auto const vnic = vm.vnicIs("4000");
-  char mac[18];
-  std::snprintf(mac, sizeof mac, "00:50:56:%02x:%02x:%02x", (v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff);
-  vnic->macAddressIs(mac);
-  vnic->portGroupIs("dvportgroup-1");
-  vnic->portKeyIs("10");
-  vnic->switchIdIs("dvs-1");
-}
-
 // Host h < 64 has its vmnic0 cabled to Ethernet(h+1), heard over LLDP; every other NIC hears nothing. Every
 // NIC is an uplink of one distributed switch, every VM has a vNIC on it.
 struct Correlation {
   Correlation() {
-    quietLog();
+    BenchInventory::quietLog();
     Orb::writable<Bridging::Config>(in.bridgingConfig)->bridgeMacAddrIs(*Lan::EthAddr::parse(kBridge));
     session = in.session();
     auto const& vi = in.vi;
@@ -78,7 +60,7 @@ struct Correlation {
       vm->vmNameIs("web-" + std::to_string(v));
       vm->hostRefIs(hostKey(h));
       vm->powerStateIs(true);
-      addVnic(*vm, v);
+      BenchInventory::addVnic(*vm, v);
     }
     Orb::activityManager()->runUntilIdle();  // the hosts' NIC machines
     reset();
