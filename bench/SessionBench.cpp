@@ -5,15 +5,16 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "bench/BenchInventory.h"
 #include "session/SessionTestInputs.h"
 
 namespace {
 
+using BenchInventory::quietLog;
 using Orb::Ptr;
 
 constexpr int kVms = 45000;
@@ -40,14 +41,7 @@ VmwareVI::Vm::Ptr addVm(VmwareVI::VI& vi, int i, int hosts) {
   vm->hostRefIs(key("host-", i % hosts));
   vm->hostNameIs(key("esx-", i % hosts));
   vm->powerStateIs(true);
-  auto const vnic = vm->vnicIs("4000");
-  char mac[18];
-  std::snprintf(mac, sizeof mac, "00:50:56:%02x:%02x:%02x", (i >> 16) & 0xff, (i >> 8) & 0xff, i & 0xff);
-  vnic->macAddressIs(mac);
-  vnic->portGroupIs("dvportgroup-1");
-  vnic->portKeyIs("10");
-  vnic->switchIdIs("dvs-1");
-  vnic->configIdIs(1);
+  BenchInventory::addVnic(*vm, i)->configIdIs(1);
   return vm;
 }
 
@@ -64,13 +58,6 @@ void fillInterfaces(GuestWatch::Status& status, int hosts, int perHost) {
       e->datacenterIs("DC");
     }
   }
-}
-
-// The event-log messages are formatted and written, to a buffered sink.
-void quietLog() {
-  if (!std::freopen("/dev/null", "w", stderr)) return;
-  static char buffer[1 << 16];
-  std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
 }
 
 void runLoop() { Orb::activityManager()->runUntilIdle(); }

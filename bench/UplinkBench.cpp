@@ -1,11 +1,12 @@
 // What the first correlation costs over a large inventory: the answer of a host network-information query
-// that ties 64 interfaces to their uplinks, from its arrival until every tied interface shows its host;
-// and the same answer again, which changes nothing.
+// that ties 64 interfaces to their uplinks, from its arrival until every tied interface shows its host and
+// the VM entries of that host; and the same answer again, which changes nothing.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "bench/BenchInventory.h"
 #include "platform/vmwarevi/NetworkHints.h"
 #include "session/SessionTestInputs.h"
 
@@ -23,13 +24,18 @@ constexpr char kBridge[] = "02:1c:73:00:00:01";
 std::string ethernet(int i) { return "Ethernet" + std::to_string(i + 1); }
 std::string hostKey(int h) { return "host-" + std::to_string(h); }
 
-// Host h < 64 has its vmnic0 cabled to Ethernet(h+1), heard over LLDP; every other NIC hears nothing.
+// Host h < 64 has its vmnic0 cabled to Ethernet(h+1), heard over LLDP; every other NIC hears nothing. Every
+// NIC is an uplink of one distributed switch, every VM has a vNIC on it.
 struct Correlation {
   Correlation() {
+    BenchInventory::quietLog();
     Orb::writable<Bridging::Config>(in.bridgingConfig)->bridgeMacAddrIs(*Lan::EthAddr::parse(kBridge));
     session = in.session();
     auto const& vi = in.vi;
     vi->dcRefTodcNameIs("datacenter-2", "DC-Lab");
+    auto const pg = vi->portGroupIs("dvportgroup-1");
+    pg->pgNameIs("web");
+    pg->accessVlanIdIs("100");
     for (int h = 0; h < kHosts; ++h) {
       auto const host = vi->esxHostIs(hostKey(h));
       host->hostNameIs("esx-" + std::to_string(h) + ".lab");
@@ -38,7 +44,10 @@ struct Correlation {
       VmwareVI::Data::HostHints& hints = answer.emplace_back(VmwareVI::Data::HostHints{hostKey(h), {}});
       for (int n = 0; n < kNicsPerHost; ++n) {
         std::string const key = "vmnic" + std::to_string(n);
-        host->pnicIs(key)->switchIdIs("vSwitch0");
+        auto const pnic = host->pnicIs(key);
+        pnic->switchIdIs("dvs-1");
+        pnic->dvsNameIs("dvs-lab");
+        pnic->uplinkNameIs("uplink1");
         VmwareVI::Data::PnicHint& hint = hints.pnics.emplace_back(VmwareVI::Data::PnicHint{key, {}, {}});
         if (h < kInterfaces && n == 0) hint.lldp = {kBridge, ethernet(h), "leaf1", ""};
       }
@@ -47,7 +56,11 @@ struct Correlation {
     for (int v = 0; v < kVms; ++v) {
       int const cabled = kInterfaces * kVmsPerCabledHost;
       int const h = v < cabled ? v / kVmsPerCabledHost : kInterfaces + v % (kHosts - kInterfaces);
-      vi->vmIs("vm-" + std::to_string(v))->hostRefIs(hostKey(h));
+      auto const vm = vi->vmIs("vm-" + std::to_string(v));
+      vm->vmNameIs("web-" + std::to_string(v));
+      vm->hostRefIs(hostKey(h));
+      vm->powerStateIs(true);
+      BenchInventory::addVnic(*vm, v);
     }
     Orb::activityManager()->runUntilIdle();  // the hosts' NIC machines
     reset();
@@ -66,8 +79,11 @@ struct Correlation {
     }
   }
   bool allTied() const {
-    for (int i = 0; i < kInterfaces; ++i)
-      if (in.status->intfStatus(ethernet(i))->hostRef().empty()) return false;
+    for (int i = 0; i < kInterfaces; ++i) {
+      auto const e = in.status->intfStatus(ethernet(i));
+      auto const segment = e->portGroupSegment("dvportgroup-1");
+      if (e->hostRef().empty() || !segment || segment->vmEntrys() != kVmsPerCabledHost) return false;
+    }
     return true;
   }
 
@@ -81,12 +97,13 @@ void BM_FirstCorrelation(benchmark::State& state) {
   for (auto _ : state) {
     VmwareVI::applyNetworkHints(*c.in.vi, c.answer, kBridge);
     state.PauseTiming();
-    if (!c.allTied()) state.SkipWithError("an interface was not tied");
+    if (!c.allTied()) state.SkipWithError("an interface lacks its host or VM entries");
     c.reset();
     state.ResumeTiming();
   }
   state.counters["interfaces"] = kInterfaces;
   state.counters["nics"] = kHosts * kNicsPerHost;
+  state.counters["vm_entries"] = kInterfaces * kVmsPerCabledHost;
 }
 BENCHMARK(BM_FirstCorrelation)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
@@ -94,7 +111,7 @@ void BM_SameAnswerAgain(benchmark::State& state) {
   Correlation c;
   VmwareVI::applyNetworkHints(*c.in.vi, c.answer, kBridge);
   for (auto _ : state) VmwareVI::applyNetworkHints(*c.in.vi, c.answer, kBridge);
-  if (!c.allTied()) state.SkipWithError("an interface was not tied");
+  if (!c.allTied()) state.SkipWithError("an interface lacks its host or VM entries");
 }
 BENCHMARK(BM_SameAnswerAgain)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

@@ -11,12 +11,14 @@ GW_TRACE_FILE("GuestWatchSessSm");
 namespace GuestWatch {
 namespace {
 
-// Places the VM entries of every VM on the host under the interfaces that now match them.
+// Places the VM entries of every VM on the host under the interfaces that now match them, in the order of
+// the session's collection. The index lists the host's machines; one that left the collection or whose VM
+// moved meanwhile is passed over, as a walk of the whole collection would.
 void placeVmEntriesOfHost(GuestWatchSessSm& guestWatchSessSm, Orb::Name const& hostName) {
-  for (auto it = guestWatchSessSm.vmSmIterator(); it; ++it) {
-    auto const vm = it->vm();
-    if (!vm || Orb::Name(vm->hostRef()) != hostName) continue;
-    for (auto vnic = it->vnicSmIterator(); vnic; ++vnic) vnic->doUpdateVmEntry();
+  for (auto const& vmSm : guestWatchSessSm.vmSmHostIndex().vmSms(hostName)) {
+    auto const vm = vmSm->vm();
+    if (!vm || Orb::Name(vm->hostRef()) != hostName || guestWatchSessSm.vmSm(vm->name()) != vmSm) continue;
+    for (auto vnic = vmSm->vnicSmIterator(); vnic; ++vnic) vnic->doUpdateVmEntry();
   }
 }
 

@@ -134,6 +134,31 @@ TEST_F(UpdateIntfStatusTest, AMemberChangingHostLeavesItsPortChannelsVmEntriesAn
   EXPECT_FALSE(db->vmEntry(*Lan::EthAddr::parse("00:50:56:00:00:03"))->intf("Ethernet5"));
 }
 
+// The re-run visits the vNICs of the VMs on the host only, in the order of the session's collection,
+// wherever those VMs have been meanwhile.
+TEST_F(UpdateIntfStatusTest, AChangeRePlacesTheVnicsOfTheHostsVmsInTheCollectionsOrder) {
+  w.host("host-11", "esx-02.lab");
+  for (char const* key : {"vm-1", "vm-2", "vm-3", "vm-4"}) {
+    auto const vm = w.vi->vmIs(key);
+    vm->vmNameIs(key);
+    vm->hostRefIs(key == std::string("vm-2") || key == std::string("vm-3") ? "host-11" : "host-10");
+    w.session->vmSmIs(vm, w.session);
+    vm->vnicIs("4000")->labelIs("nic");
+  }
+  w.vi->vm("vm-3")->hostRefIs("host-10");
+  w.vi->vm("vm-1")->hostRefIs("host-11");
+  w.vi->vm("vm-1")->hostRefIs("host-10");
+  w.session->vmSmDel("vm-4");
+  w.entry("Ethernet5");
+  SessionTest::Traces traces;
+  updateIntfStatus(*w.session, host, nic);
+  std::vector<std::string> placed;
+  std::string const visit = "void GuestWatch::VnicSm::doUpdateVmEntry() : ";
+  for (auto const& m : traces.messages())
+    if (m.starts_with(visit)) placed.push_back(m.substr(visit.size()));
+  EXPECT_EQ(placed, (std::vector<std::string>{"vm-1/nic", "vm-3/nic"}));
+}
+
 TEST_F(UpdateIntfStatusTest, TracesTheCleanupAndTheEnd) {
   w.entry("Ethernet5");
   SessionTest::Traces traces;

@@ -17,6 +17,7 @@
 #include "vms/PortGroupCollectionSm.h"
 #include "vms/PortGroupMirrors.h"
 #include "vms/VmSm.h"
+#include "vms/VmSmHostIndex.h"
 #include "vxlan/VxlanSegmentSm.h"
 
 namespace Orb {
@@ -189,6 +190,9 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
   VmSmIterator vmSmIterator() { return vmSm_.iterator(Ptr(this)); }
   std::size_t vmSms() const { return vmSm_.size(); }
   VmSmIteratorConst vmSmIteratorConst() const { return vmSm_.iterator(Orb::Ptr<GuestWatchSessSm const>(this)); }
+  // The VM machines by their VM's host, kept by the machines themselves.
+  VmSmHostIndex& vmSmHostIndex() { return vmSmHostIndex_; }
+  VmSmHostIndex const& vmSmHostIndex() const { return vmSmHostIndex_; }
 
   Orb::Ptr<EsxSm> esxSm(Orb::Name const& name) const { return esxSm_(name); }
   Orb::Ptr<EsxSm> esxSmIs(Orb::Ptr<VmwareVI::EsxHost const> const& esxHost, GuestWatchSessSm* guestWatchSm) {
@@ -268,6 +272,7 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
   Orb::Ptr<ShowGuestWatchInterfaceCallback> showGuestWatchInterfaceCallback_;
   Orb::Ptr<ShowGuestWatchVmCallback> showGuestWatchVmCallback_;
   Orb::Ptr<ShowGuestWatchDebugCallback> showGuestWatchDebugCallback_;
+  VmSmHostIndex vmSmHostIndex_;
   VmSmMap vmSm_;
   EsxSmMap esxSm_;
   Orb::ChildSlot<PortGroupCollectionSm> portGroupCollectionSm_;

@@ -8,13 +8,33 @@ GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-VmSm::VmSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) { orbVm_.is(in.vm, this); }
+VmSm::VmSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) {
+  orbVm_.is(in.vm, this);
+  if (guestWatchSm_) hostIndexOrder_ = guestWatchSm_->vmSmHostIndex().nextOrder();
+  fileUnder(in.vm);
+}
+
+// Leaves the index first: the index holds plain pointers, and a walk must not count a machine going.
+VmSm::~VmSm() {
+  fileUnder(nullptr);
+  orbTearDown();
+}
+
+void VmSm::fileUnder(Orb::Ptr<VmwareVI::Vm const> const& vm) {
+  if (!guestWatchSm_) return;
+  Orb::Name const host = vm ? Orb::Name(vm->hostRef()) : Orb::Name();
+  guestWatchSm_->vmSmHostIndex().moveIs(*this, filedHost_, host);
+  filedHost_ = host;
+}
 
 void VmSm::handleInitialized() {
   GW_TRACE(8, "void GuestWatch::VmSm::handleInitialized()");
   initializedIs(true);
   GW_TRACE(9, "initialized to true ");
 }
+
+// Only the host index follows the host: each vNIC machine places its entries itself.
+void VmSm::handleHostRef() { fileUnder(vm()); }
 
 // Each vNIC machine follows the flag itself.
 void VmSm::handleInVmotion() {

@@ -26,6 +26,9 @@ class VmSm : public Orb::StateMachine<VmSm> {
   class OrbVm : public Orb::Reactor<VmSm, VmwareVI::Vm::NotifieeConst> {
    public:
     using Reactor::Reactor;
+    void onHostRef() override {
+      forward([](auto& sm) { sm.handleHostRef(); });
+    }
     void onInVmotion() override {
       forward([](auto& sm) { sm.handleInVmotion(); });
     }
@@ -44,13 +47,16 @@ class VmSm : public Orb::StateMachine<VmSm> {
   };
 
   explicit VmSm(Inputs const& in);
-  ~VmSm() override { orbTearDown(); }
+  ~VmSm() override;
   auto orbParts() { return std::tie(orbVm_, vnicSm_); }
   Inputs inputs() const { return {vm(), guestWatchSm()}; }
 
   // The VM the reactor is bound to; empty without one. Another VM replays the handlers.
   Orb::Ptr<VmwareVI::Vm const> vm() const { return orbVm_.notifier(); }
-  void vmIs(Orb::Ptr<VmwareVI::Vm const> const& vm) { orbVm_.is(vm, this); }
+  void vmIs(Orb::Ptr<VmwareVI::Vm const> const& vm) {
+    fileUnder(vm);
+    orbVm_.is(vm, this);
+  }
   GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }
   Orb::Name name() const { return vm() ? vm()->name() : Orb::Name(); }
 
@@ -66,7 +72,11 @@ class VmSm : public Orb::StateMachine<VmSm> {
   std::size_t vnicSms() const { return vnicSm_.size(); }
   void vnicSmNotify(Orb::Name const&) {}
 
+  // The machine's place in the session's host index: the order in which the machines were made.
+  Orb::U64 hostIndexOrder() const { return hostIndexOrder_; }
+
   void handleInitialized();
+  void handleHostRef();
   void handleInVmotion();
   void handleVnic(Orb::String8 const& name);
   void handleVnic();
@@ -74,10 +84,14 @@ class VmSm : public Orb::StateMachine<VmSm> {
  private:
   // The child of a vNIC the VM holds; the child of an object the inventory replaced goes first.
   void enterVnic(Orb::Ptr<VmwareVI::Vnic const> const& vnic);
+  // Files the machine under the VM's host in the session's index (nowhere without a VM).
+  void fileUnder(Orb::Ptr<VmwareVI::Vm const> const& vm);
 
   Orb::ReactorSlot<OrbVm> orbVm_;
   GuestWatchSessSm* guestWatchSm_;
   VnicSmMap vnicSm_;
+  Orb::U64 hostIndexOrder_ = 0;
+  Orb::Name filedHost_;
 };
 
 inline VmSm::Ptr vmSmFactory(VmSm::Inputs const& in) { return Orb::make<VmSm>(in); }

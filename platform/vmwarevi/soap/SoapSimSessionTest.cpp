@@ -186,6 +186,32 @@ TEST_F(SoapSimSessionTest, ChangesMadeWithTheControlToolArriveKeyByKey) {
   EXPECT_TRUE(checkUntil([&] { return !s_.vi->vm(Orb::Name(vm[1])); }));
 }
 
+// A card given another MAC with the control tool: the MAC arrives with a new configuration id, so that the
+// card is placed again; every other card keeps its id.
+TEST_F(SoapSimSessionTest, ACardGivenAnotherMacGetsANewConfigId) {
+  connectAndSync();
+  auto const vms = lines(control({"ls"}));
+  auto const listed = *std::ranges::find_if(vms, [](auto const& w) { return w.size() > 4; });  // with a card
+  std::vector<std::pair<Vnic::PtrConst, std::uint32_t>> before;
+  for (auto vm = s_.vi->vmIteratorConst(); vm; ++vm)
+    for (auto it = vm->vnicIteratorConst(); it; ++it) before.emplace_back(it.value(), it->configId());
+  std::string const mac = "00:50:56:3f:00:99";
+  control({"mac.set", baseName(listed[0]), mac});
+  auto const card = [&]() -> Vnic::PtrConst {
+    for (auto it = s_.vi->vm(Orb::Name(listed[1]))->vnicIteratorConst(); it; ++it)
+      if (it->macAddress() == mac) return it.value();
+    return nullptr;
+  };
+  ASSERT_TRUE(checkUntil([&] { return bool(card()); }));
+  ASSERT_TRUE(std::ranges::count(before, card(), &decltype(before)::value_type::first));  // the same card
+  for (auto const& [vnic, configId] : before) {
+    if (vnic == card())
+      EXPECT_NE(vnic->configId(), configId);
+    else
+      EXPECT_EQ(vnic->configId(), configId) << vnic->macAddress();
+  }
+}
+
 TEST_F(SoapSimSessionTest, NeighboursNameThisSwitchAndItsPorts) {
   connectAndSync();
   // Hosts sorted by name; host i's NIC j is on port i*4+j+1.

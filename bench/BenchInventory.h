@@ -1,0 +1,30 @@
+#pragma once
+
+// Benchmarks: what several of them enter into a large inventory, and where their log messages go.
+
+#include <cstdio>
+
+#include "platform/vmwarevi/VmwareViInventory.h"
+
+namespace BenchInventory {
+
+// The event-log messages are formatted and written, to a buffered sink.
+inline void quietLog() {
+  if (!std::freopen("/dev/null", "w", stderr)) return;
+  static char buffer[1 << 16];
+  std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+}
+
+// The VM's vNIC "4000" on a distributed port of switch "dvs-1", with the MAC of VM number i.
+inline VmwareVI::Vnic::Ptr addVnic(VmwareVI::Vm& vm, int i) {
+  auto const vnic = vm.vnicIs("4000");
+  char mac[18];
+  std::snprintf(mac, sizeof mac, "00:50:56:%02x:%02x:%02x", (i >> 16) & 0xff, (i >> 8) & 0xff, i & 0xff);
+  vnic->macAddressIs(mac);
+  vnic->portGroupIs("dvportgroup-1");
+  vnic->portKeyIs("10");
+  vnic->switchIdIs("dvs-1");
+  return vnic;
+}
+
+}  // namespace BenchInventory
