@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,6 +48,13 @@ class DaemonProcess {
   fs::path config() const { return dir_ / "guestwatchd.json"; }
   std::string log() const { return readFile(dir_ / "guestwatchd.log"); }
   void configIs(std::string const& text) const { std::ofstream(config()) << text; }
+  // Replaces the scratch scenario's timeline by these events (the items of a JSON list); taken at the next start.
+  void timelineIs(std::string const& events) const {
+    fs::path const scenario = dir_ / "sim-inventory.json";
+    std::string const text = std::regex_replace(readFile(scenario), std::regex(R"("timeline": \[[^\]]*\])"),
+                                                "\"timeline\": [" + events + "]");
+    std::ofstream(scenario) << text;
+  }
   // The traces the daemon writes to its log, e.g. "GuestWatch/0-9"; taken at the next start.
   void traceIs(std::string spec) { trace_ = std::move(spec); }
 
