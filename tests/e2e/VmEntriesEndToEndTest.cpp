@@ -1,6 +1,6 @@
 // guestwatchd on the example: every vNIC of a VM on a cabled host is published, and logged, under the
 // interfaces of its host and virtual switch (under the port-channel for its members), and follows the VM's
-// power, vMotion and moves, and its host's renames, cabling and removal.
+// power, vMotion and moves, and its host's renames, cabling and removal; changes raise the VM-change event.
 #include <gtest/gtest.h>
 #include <jansson.h>
 
@@ -16,6 +16,7 @@ namespace EndToEnd {
 namespace {
 
 constexpr char kStatus[] = "guestwatch/status/session/1";
+constexpr char kVmChange[] = "sys/event/trigger/guestwatchvm";  // its genId counts the VM-change events
 // A change at 150 s (after the first correlation) or later comes with the update check then out, else with
 // the next one, a minute after the one before.
 constexpr double kNextUpdate = 130.0;
@@ -184,6 +185,11 @@ struct VmEntriesEndToEndTest : ::testing::Test {
     return daemon.waitFor([&] { return unlogged(messages, inOrder).empty(); }, 10.0);
   }
   Json status() const { return parse(daemon.dump(kStatus)); }
+  json_int_t vmChanges() const { return json_integer_value(field(parse(daemon.dump(kVmChange)), {"genId"})); }
+  // The VM-change event comes a second after the change that armed it.
+  bool vmChangeAfter(json_int_t count) const {
+    return daemon.waitFor([&] { return vmChanges() > count; }, 5.0);
+  }
 
   // Both timelines act once the first correlation has published the example's entries.
   void firstEntries() const {
@@ -199,6 +205,8 @@ TEST_F(VmEntriesEndToEndTest, EntriesFollowPowerVmotionAndMovedNics) {
   daemon.start();
   firstEntries();
   if (HasFatalFailure()) return;
+  EXPECT_TRUE(vmChangeAfter(0));
+  json_int_t changes = vmChanges();
 
   // test-01 on; app-01 on dv-db behind esx-01's distributed uplink; web-01 marked where it is while esx-02's
   // interface holds a segment of dv-web's VLANs for it.
@@ -216,6 +224,8 @@ TEST_F(VmEntriesEndToEndTest, EntriesFollowPowerVmotionAndMovedNics) {
       {"DEL_VMENTRY", "app-01", kNic1, "00:50:56:aa:01:02", "VM Network", "10", "vSwitch0", "esx-01.lab", "Ethernet1"},
       {"ADD_VMENTRY", "app-01", kNic1, "00:50:56:aa:01:02", "dv-db", "200", "dvs-lab", "esx-01.lab", "Ethernet2"}};
   EXPECT_TRUE(logged(moved, true)) << unlogged(moved, true);
+  EXPECT_TRUE(vmChangeAfter(changes));
+  changes = vmChanges();
 
   // Landed: web-01 behind esx-02's distributed uplink, the temporary port group gone.
   std::vector<Entry> landed = moving;
@@ -229,6 +239,7 @@ TEST_F(VmEntriesEndToEndTest, EntriesFollowPowerVmotionAndMovedNics) {
       {"DEL_VMENTRY", "web-01", kNic1, "00:50:56:aa:01:01", "dv-web", "100", "dvs-lab", "esx-01.lab", "Ethernet2"},
       {"ADD_VMENTRY", "web-01", kNic1, "00:50:56:aa:01:01", "dv-web", "100", "dvs-lab", "esx-02.lab", "Ethernet4"}};
   EXPECT_TRUE(logged(migrated, true)) << unlogged(migrated, true);
+  EXPECT_TRUE(vmChangeAfter(changes));
 }
 
 // esx-01's first uplink recabled to Ethernet8: that interface gets its host and VMs; Ethernet1 keeps what it
