@@ -127,7 +127,7 @@ TEST_F(CountersEndToEndTest, TablesOnceTheInterfacesShowTheirHostsAndNoDescripto
 
 // vCenter stops answering after the host query: the headings, then the refusal, well before the client gives up.
 TEST_F(CountersEndToEndTest, UnreachableVcenterIsARefusalAfterTheHeadings) {
-  daemon.scenarioEdit(R"("timeline": \[[^\]]*\])", R"("timeline": [{"at": 180, "unreachable": 600}])");
+  daemon.timelineIs(R"({"at": 180, "unreachable": 600})");
   daemon.start();
   ASSERT_TRUE(daemon.waitFor([&] { return correlated(); }, kCorrelated)) << daemon.show(kEthernet2) << daemon.log();
   std::size_t const before = descriptors(daemon.pid());

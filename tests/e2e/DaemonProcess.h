@@ -57,6 +57,10 @@ class DaemonProcess {
     std::string const text = std::regex_replace(readFile(scenario), std::regex(pattern), replacement);
     std::ofstream(scenario) << text;
   }
+  // Replaces the scratch scenario's timeline by these events (the items of a JSON list).
+  void timelineIs(std::string const& events) const {
+    scenarioEdit(R"("timeline": \[[^\]]*\])", "\"timeline\": [" + events + "]");
+  }
   // The traces the daemon writes to its log, e.g. "GuestWatch/0-9"; taken at the next start.
   void traceIs(std::string spec) { trace_ = std::move(spec); }
 

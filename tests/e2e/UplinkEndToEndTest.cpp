@@ -5,37 +5,18 @@
 
 #include "tests/e2e/DaemonProcess.h"
 #include "tests/e2e/JsonFields.h"
+#include "tests/e2e/UplinkRows.h"
 
 namespace EndToEnd {
 namespace {
-
-struct Uplink {
-  char const* intf;
-  char const* hostRef;
-  char const* hostName;
-  char const* switchName;
-  char const* uplinkName;
-  char const* lagName;
-};
-
-// Ethernet2 and Ethernet4 hear the switch by its name over CDP: only the host query's map ties them.
-Uplink const kCabled[] = {
-    {"Ethernet1", "host-1", "esx-01.lab", "vSwitch0", "vmnic0", ""},
-    {"Ethernet2", "host-1", "esx-01.lab", "dvs-lab", "uplink1", ""},
-    {"Ethernet3", "host-2", "esx-02.lab", "vSwitch0", "vmnic0", ""},
-    {"Ethernet4", "host-2", "esx-02.lab", "dvs-lab", "uplink1", ""},
-    {"Ethernet5", "host-3", "esx-03.lab", "dvs-lab", "uplink1", "Port-Channel10"},
-    {"Ethernet6", "host-3", "esx-03.lab", "dvs-lab", "uplink2", "Port-Channel10"},
-};
 
 struct UplinkEndToEndTest : ::testing::Test {
   DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 
   // The example's timeline, replaced by a rename and a removal once the first correlation is due.
   void SetUp() override {
-    daemon.scenarioEdit(R"("timeline": \[[^\]]*\])",
-                        R"("timeline": [{"at": 130, "rename": {"host": "esx-02.lab", "to": "esx-02b.lab"}},
-                                        {"at": 150, "removeHost": "esx-03.lab"}])");
+    daemon.timelineIs(R"({"at": 130, "rename": {"host": "esx-02.lab", "to": "esx-02b.lab"}},
+                         {"at": 150, "removeHost": "esx-03.lab"})");
     daemon.start();
   }
 
@@ -43,26 +24,11 @@ struct UplinkEndToEndTest : ::testing::Test {
     Json const s = parse(daemon.dump("guestwatch/status/session/1"));
     return textOf(EndToEnd::field(s, {"intfStatus", intf, name}));
   }
-  // The differences from the expected rows; empty when all match.
-  std::string mismatch(std::vector<Uplink> const& rows) const {
-    std::string diff;
-    for (auto const& r : rows) {
-      auto const check = [&](char const* name, char const* want) {
-        if (field(r.intf, name) != want) diff += std::string(r.intf) + "." + name + "=" + field(r.intf, name) + "; ";
-      };
-      check("hostRef", r.hostRef);
-      check("hostName", r.hostName);
-      check("switchName", r.switchName);
-      check("uplinkName", r.uplinkName);
-      check("lagName", r.lagName);
-      check("datacenter", *r.hostRef ? "DC-Lab" : "");
-    }
-    return diff;
-  }
+  std::string mismatch(std::vector<Uplink> const& rows) const { return uplinkMismatch(daemon, rows); }
 };
 
 TEST_F(UplinkEndToEndTest, CabledInterfacesShowTheirHostsAndFollowThem) {
-  std::vector<Uplink> rows(std::begin(kCabled), std::end(kCabled));
+  std::vector<Uplink> rows = kCabled;
   rows.push_back({"Ethernet7", "", "", "", "", ""});
   rows.push_back({"Port-Channel10", "", "", "", "", ""});
   ASSERT_TRUE(daemon.waitFor([&] { return mismatch(rows).empty(); }, kCorrelated)) << mismatch(rows);
