@@ -2,7 +2,6 @@
 // behind.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,29 +12,6 @@ namespace EndToEnd {
 namespace {
 
 constexpr double kSynchronised = 75.0;  // the update connection reads the inventory on its second poll
-
-// Open descriptors of the daemon's processes (its process group).
-std::size_t descriptors(pid_t group) {
-  std::size_t count = 0;
-  for (auto const& process : fs::directory_iterator("/proc")) {
-    std::string const name = process.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(process.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    auto const nameEnd = line.rfind(')');
-    if (nameEnd == std::string::npos || nameEnd + 2 > line.size()) continue;  // gone meanwhile
-    std::istringstream fields(line.substr(nameEnd + 2));
-    std::string state;
-    pid_t parent = 0, pgrp = 0;
-    fields >> state >> parent >> pgrp;
-    if (pgrp != group) continue;
-    std::error_code ignored;
-    for (auto it = fs::directory_iterator(process.path() / "fd", ignored); it != fs::directory_iterator(); ++it)
-      ++count;
-  }
-  return count;
-}
 
 struct CountersEndToEndTest : ::testing::Test {
   DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
@@ -55,7 +31,7 @@ struct CountersEndToEndTest : ::testing::Test {
 TEST_F(CountersEndToEndTest, EveryCountersCommandEndsAndLeavesNoDescriptor) {
   ASSERT_TRUE(daemon.waitFor([&] { return daemon.dumpHas("agents/1", "\"initialSync\": true"); }, kSynchronised))
       << daemon.log();
-  std::size_t const before = descriptors(daemon.pid());
+  std::size_t const before = daemon.descriptors();
   struct Case {
     std::vector<std::string> words;
     char const* answer;
@@ -73,7 +49,7 @@ TEST_F(CountersEndToEndTest, EveryCountersCommandEndsAndLeavesNoDescriptor) {
   };
   for (auto const& c : cases) {
     EXPECT_EQ(show(c.words), c.answer) << c.words[2];
-    EXPECT_EQ(descriptors(daemon.pid()), before) << c.words[2];
+    EXPECT_EQ(daemon.descriptors(), before) << c.words[2];
   }
 }
 

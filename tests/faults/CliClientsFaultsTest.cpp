@@ -1,0 +1,127 @@
+// guestwatchd's CLI under 200 clients at once while the inventory changes, some of them hanging up
+// mid-answer: every answer that is read is whole (or the refusal of a client beyond the most the daemon
+// serves at once), the daemon serves on and keeps no descriptor.
+#include <gtest/gtest.h>
+#include <jansson.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/orb/Fd.h"
+#include "tests/e2e/DaemonProcess.h"
+#include "tests/e2e/JsonFields.h"
+
+namespace EndToEnd {
+namespace {
+
+constexpr double kSync = 75.0;
+constexpr char kTooMany[] = "% Too many CLI connections, try again later\n";
+
+enum class Client { reads, hangsUpAfterSending, hangsUpMidAnswer };
+
+// One command on a connection of its own: the whole answer, or what was read before hanging up. Empty
+// with `failure` set when the daemon did not answer in time.
+std::string ask(std::string const& socket, std::string const& command, Client client, std::string& failure) {
+  Orb::Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    failure = std::string("cannot connect: ") + std::strerror(errno);
+    return "";
+  }
+  std::string const line = command + "\n";
+  if (::send(fd.get(), line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+    failure = "cannot send";
+    return "";
+  }
+  if (client == Client::hangsUpAfterSending) return "";
+  std::string answer;
+  for (;;) {
+    pollfd p{fd.get(), POLLIN, 0};
+    if (::poll(&p, 1, 20000) != 1) {
+      failure = "no answer within 20 s to " + command + " after " + std::to_string(answer.size()) + " bytes";
+      return "";
+    }
+    char buffer[512];
+    ssize_t const n = ::recv(fd.get(), buffer, sizeof(buffer), 0);
+    if (n <= 0) return answer;
+    answer.append(buffer, static_cast<std::size_t>(n));
+    if (client == Client::hangsUpMidAnswer) return answer;
+  }
+}
+
+// Why `answer` is not whole; empty when it is.
+std::string brokenAnswer(std::string const& answer, bool json) {
+  if (answer == kTooMany) return "";
+  if (!json) return answer.empty() ? "" : "unexpected: " + answer;
+  if (!parse(answer)) return "not whole: " + answer.substr(0, 200);
+  return "";
+}
+
+TEST(CliClientsFaultsTest, TwoHundredClientsSomeHangingUp) {
+  DaemonProcess daemon("clients");
+  // The inventory changes while the clients run.
+  std::string scenario = readFile(daemon.dir() / "sim-inventory.json");
+  std::string const timeline = R"("timeline": [)";
+  scenario.insert(scenario.find(timeline) + timeline.size(), R"(
+    {"at": 34, "setVlan": {"portGroup": "dv-web", "vlan": 101}},
+    {"at": 36, "rename": {"portGroup": "dv-trunk", "to": "dv-trunk-renamed"}},
+    {"at": 38, "setVlan": {"portGroup": "dv-web", "vlan": 102}},
+    {"at": 40, "removeHost": "esx-03.lab"},)");
+  std::ofstream(daemon.dir() / "sim-inventory.json") << scenario;
+  daemon.start();
+  ASSERT_TRUE(daemon.waitFor([&] { return daemon.dumpHas("agents/1", "\"initialSync\": true"); }, kSync))
+      << daemon.log();
+  std::size_t const descriptors = daemon.descriptors();
+  std::string const slices = daemon.processes();
+
+  struct Command {
+    char const* text;
+    bool json;
+  } const commands[] = {
+      {"show guestwatch all", true},
+      {"dump /", true},  // the longest answer: the whole state database
+      {"show guestwatch all mac 00:50:56:AA:01:01", true},
+      {"show guestwatch interface Ethernet2 None vnic counters", false},
+      {"show guestwatch vm \"vm-1\" Ethernet2 True Network adapter 1 vnic counters", false},
+  };
+  std::mutex mutex;
+  std::vector<std::string> faults;
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 200; ++c)
+    clients.emplace_back([&, c] {
+      std::mt19937 random(c);
+      for (int i = 0; i < 10; ++i) {
+        Command const& command = commands[random() % std::size(commands)];
+        auto const client = static_cast<Client>(random() % 3);
+        std::string failure;
+        std::string const answer = ask(daemon.socketPath(), command.text, client, failure);
+        if (failure.empty() && client == Client::reads) failure = brokenAnswer(answer, command.json);
+        if (failure.empty()) continue;
+        std::lock_guard lock(mutex);
+        faults.push_back(failure);
+      }
+    });
+  for (auto& client : clients) client.join();
+  std::set<std::string> const kinds(faults.begin(), faults.end());
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults: " << ::testing::PrintToString(kinds);
+
+  // The daemon serves on, with the same processes and no descriptor more.
+  EXPECT_TRUE(parse(daemon.show({"show", "guestwatch", "all"}))) << daemon.log();
+  EXPECT_EQ(daemon.processes(), slices);
+  EXPECT_TRUE(daemon.waitFor([&] { return daemon.descriptors() == descriptors; }, 5.0))
+      << daemon.descriptors() << " descriptors, before " << descriptors;
+}
+
+}  // namespace
+}  // namespace EndToEnd
