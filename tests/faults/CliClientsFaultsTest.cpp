@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -24,6 +25,7 @@ namespace EndToEnd {
 namespace {
 
 constexpr double kSync = 75.0;
+constexpr int kBulkVms = 600;
 constexpr char kTooMany[] = "% Too many CLI connections, try again later\n";
 
 enum class Client { reads, hangsUpAfterSending, hangsUpMidAnswer };
@@ -70,7 +72,7 @@ std::string brokenAnswer(std::string const& answer, bool json) {
 
 TEST(CliClientsFaultsTest, TwoHundredClientsSomeHangingUp) {
   DaemonProcess daemon("clients");
-  // The inventory changes while the clients run.
+  // The inventory changes while the clients run; its VMs make answers longer than a socket's buffer holds.
   std::string scenario = readFile(daemon.dir() / "sim-inventory.json");
   std::string const timeline = R"("timeline": [)";
   scenario.insert(scenario.find(timeline) + timeline.size(), R"(
@@ -78,10 +80,19 @@ TEST(CliClientsFaultsTest, TwoHundredClientsSomeHangingUp) {
     {"at": 36, "rename": {"portGroup": "dv-trunk", "to": "dv-trunk-renamed"}},
     {"at": 38, "setVlan": {"portGroup": "dv-web", "vlan": 102}},
     {"at": 40, "removeHost": "esx-03.lab"},)");
+  std::string const vms = R"("vms": [)";
+  for (int vm = 0; vm < kBulkVms; ++vm) {
+    char mac[18];
+    std::snprintf(mac, sizeof(mac), "00:50:56:bb:%02x:%02x", vm / 256, vm % 256);
+    scenario.insert(scenario.find(vms) + vms.size(), R"({"name": "bulk-)" + std::to_string(vm) +
+                                                         R"(", "host": "esx-01.lab", "nics": [{"mac": ")" + mac +
+                                                         R"(", "portGroup": "dv-web"}]},)");
+  }
   std::ofstream(daemon.dir() / "sim-inventory.json") << scenario;
   daemon.start();
   ASSERT_TRUE(daemon.waitFor([&] { return daemon.dumpHas("agents/1", "\"initialSync\": true"); }, kSync))
       << daemon.log();
+  ASSERT_GT(daemon.dump("agents/1").size(), 256u * 1024) << "no answer longer than a socket's buffer";
   std::size_t const descriptors = daemon.descriptors();
   std::string const slices = daemon.processes();
 
@@ -90,7 +101,7 @@ TEST(CliClientsFaultsTest, TwoHundredClientsSomeHangingUp) {
     bool json;
   } const commands[] = {
       {"show guestwatch all", true},
-      {"dump /", true},  // the longest answer: the whole state database
+      {"dump agents/1", true},  // the longest answer: the inventory
       {"show guestwatch all mac 00:50:56:AA:01:01", true},
       {"show guestwatch interface Ethernet2 None vnic counters", false},
       {"show guestwatch vm \"vm-1\" Ethernet2 True Network adapter 1 vnic counters", false},
