@@ -133,6 +133,27 @@ TEST_F(GuestWatchClientTest, DaemonThatDoesNotAnswerInTimeIsReportedWithStatusFo
   EXPECT_EQ(r.err, "guestwatch: no answer within 0 seconds from the GuestWatch daemon at " + path + "\n");
 }
 
+// A daemon with too many clients refuses at once and hangs up, possibly before the command is all written
+// (a command longer than the socket holds makes sure of that here): the refusal is still shown.
+TEST_F(GuestWatchClientTest, RefusalOfADaemonThatHangsUpBeforeTheCommandIsWrittenIsShown) {
+  sockaddr_un address;
+  ASSERT_TRUE(Agent::unixAddressIs(address, path));
+  int const fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr const*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(fd, 4), 0);
+  std::string const longWord(4 * 1024 * 1024, 'x');
+  auto client = std::async(std::launch::async, [&] { return run({"--socket", path, "show", longWord}); });
+  int const connection = accept(fd, nullptr, nullptr);
+  ASSERT_GE(connection, 0);
+  ASSERT_TRUE(Agent::sendAll(connection, "% Too many CLI connections, try again later\n"));
+  close(connection);
+  close(fd);
+  auto const r = client.get();
+  EXPECT_EQ(r.status, kExitErrorAnswer);
+  EXPECT_EQ(r.err, "% Too many CLI connections, try again later\n");
+  EXPECT_EQ(r.out, "");
+}
+
 // The client against the real server; the test's thread runs the loop while the client waits.
 class GuestWatchClientServerTest : public GuestWatchClientTest {
  protected:
