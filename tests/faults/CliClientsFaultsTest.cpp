@@ -7,12 +7,14 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,11 +30,9 @@ constexpr double kSync = 75.0;
 constexpr int kBulkVms = 600;
 constexpr char kTooMany[] = "% Too many CLI connections, try again later\n";
 
-enum class Client { reads, hangsUpAfterSending, hangsUpMidAnswer };
-
-// One command on a connection of its own: the whole answer, or what was read before hanging up. Empty
-// with `failure` set when the daemon did not answer in time.
-std::string ask(std::string const& socket, std::string const& command, Client client, std::string& failure) {
+// A client that hangs up: after sending its command, or after the first bytes of the answer; `failure` set
+// when the daemon did not answer in time.
+std::string hangUp(std::string const& socket, std::string const& command, bool afterSending, std::string& failure) {
   Orb::Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -42,32 +42,26 @@ std::string ask(std::string const& socket, std::string const& command, Client cl
     return "";
   }
   std::string const line = command + "\n";
-  if (::send(fd.get(), line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
-    failure = "cannot send";
-    return "";
-  }
-  if (client == Client::hangsUpAfterSending) return "";
-  std::string answer;
-  for (;;) {
-    pollfd p{fd.get(), POLLIN, 0};
-    if (::poll(&p, 1, 20000) != 1) {
-      failure = "no answer within 20 s to " + command + " after " + std::to_string(answer.size()) + " bytes";
-      return "";
-    }
-    char buffer[512];
-    ssize_t const n = ::recv(fd.get(), buffer, sizeof(buffer), 0);
-    if (n <= 0) return answer;
-    answer.append(buffer, static_cast<std::size_t>(n));
-    if (client == Client::hangsUpMidAnswer) return answer;
-  }
+  ::send(fd.get(), line.data(), line.size(), MSG_NOSIGNAL);
+  if (afterSending) return "";
+  pollfd p{fd.get(), POLLIN, 0};
+  char buffer[512];
+  ssize_t const n = ::poll(&p, 1, 20000) == 1 ? ::recv(fd.get(), buffer, sizeof(buffer), 0) : -1;
+  if (n < 0) failure = "no answer within 20 s to " + command;
+  return std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
 }
 
-// Why `answer` is not whole; empty when it is.
-std::string brokenAnswer(std::string const& answer, bool json) {
-  if (answer == kTooMany) return "";
-  if (!json) return answer.empty() ? "" : "unexpected: " + answer;
-  if (!parse(answer)) return "not whole: " + answer.substr(0, 200);
-  return "";
+// The client's run of `command`: empty when what it printed is a whole answer (or the refusal of a client
+// beyond the most the daemon serves at once), else what is wrong with it.
+std::string brokenAnswer(std::string const& socket, std::string const& command, bool json) {
+  std::vector<std::string> words{"--socket", socket, "--timeout", "20"};
+  std::istringstream in(command);
+  for (std::string word; in >> word;) words.push_back(word);
+  std::ostringstream out, err;
+  Client::runGuestWatch(words, out, err);
+  if (err.str() == kTooMany) return "";
+  if (json) return parse(out.str()) ? "" : "not whole: " + out.str().substr(0, 200) + err.str();
+  return err.str() == "guestwatch: nothing to show\n" ? "" : "unexpected: " + out.str() + err.str();
 }
 
 TEST(CliClientsFaultsTest, TwoHundredClientsSomeHangingUp) {
@@ -114,10 +108,13 @@ TEST(CliClientsFaultsTest, TwoHundredClientsSomeHangingUp) {
       std::mt19937 random(c);
       for (int i = 0; i < 10; ++i) {
         Command const& command = commands[random() % std::size(commands)];
-        auto const client = static_cast<Client>(random() % 3);
+        // One in three reads the whole answer with the client, the others hang up.
+        int const kind = static_cast<int>(random() % 3);
         std::string failure;
-        std::string const answer = ask(daemon.socketPath(), command.text, client, failure);
-        if (failure.empty() && client == Client::reads) failure = brokenAnswer(answer, command.json);
+        if (kind == 0)
+          failure = brokenAnswer(daemon.socketPath(), command.text, command.json);
+        else
+          hangUp(daemon.socketPath(), command.text, kind == 1, failure);
         if (failure.empty()) continue;
         std::lock_guard lock(mutex);
         faults.push_back(failure);

@@ -57,8 +57,8 @@ std::vector<std::string> leftovers(fs::path const& dir) {
   return out;
 }
 
-// A hundred kills, each at some point of the start's writes, the inventory different at every other start:
-// every start loads the last file completed.
+// A hundred kills of the slice's process, each at some point of the start's writes, the inventory different
+// at every other start: every start loads the last file completed.
 TEST_F(StateFileFaultsTest, KilledWhileWriting) {
   std::mt19937 random(25);
   std::uniform_int_distribution<int> runMs(100, 1500);
@@ -66,6 +66,9 @@ TEST_F(StateFileFaultsTest, KilledWhileWriting) {
     webVlanIs(100 + kill % 2);
     daemon.start();
     std::this_thread::sleep_for(std::chrono::milliseconds(runMs(random)));
+    // The slice first, then the daemon that would restart it (and may be writing its record of it).
+    if (auto const slice = json_integer_value(field(parse(daemon.processes()), {"slices", "1", "pid"})); slice > 0)
+      ::kill(static_cast<pid_t>(slice), SIGKILL);
     daemon.killAll();
     for (char const* name : {"state.json", "state.json.1"})
       ASSERT_EQ(stateFileFault(daemon.dir() / name), "") << name << " after kill " << kill;
