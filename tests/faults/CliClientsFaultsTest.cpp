@@ -28,7 +28,10 @@ namespace {
 
 constexpr double kSync = 75.0;
 constexpr int kBulkVms = 600;
-constexpr char kTooMany[] = "% Too many CLI connections, try again later\n";
+// The daemon's refusals under load: beyond its most connections, and beyond what the slice's channel queues
+// while the slice is busy.
+constexpr char const* kRefusals[] = {"% Too many CLI connections, try again later\n",
+                                     "% Slice 1 cannot take commands now\n"};
 
 // A client that hangs up: after sending its command, or after the first bytes of the answer; `failure` set
 // when the daemon did not answer in time.
@@ -51,15 +54,15 @@ std::string hangUp(std::string const& socket, std::string const& command, bool a
   return std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
 }
 
-// The client's run of `command`: empty when what it printed is a whole answer (or the refusal of a client
-// beyond the most the daemon serves at once), else what is wrong with it.
+// The client's run of `command`: empty when what it printed is a whole answer (or a refusal under load), else
+// what is wrong with it.
 std::string brokenAnswer(std::string const& socket, std::string const& command, bool json) {
   std::vector<std::string> words{"--socket", socket, "--timeout", "20"};
   std::istringstream in(command);
   for (std::string word; in >> word;) words.push_back(word);
   std::ostringstream out, err;
   Client::runGuestWatch(words, out, err);
-  if (err.str() == kTooMany) return "";
+  if (std::ranges::find(kRefusals, err.str()) != std::end(kRefusals)) return "";
   if (json) return parse(out.str()) ? "" : "not whole: " + out.str().substr(0, 200) + err.str();
   return err.str() == "guestwatch: nothing to show\n" ? "" : "unexpected: " + out.str() + err.str();
 }
