@@ -92,12 +92,17 @@ int runGuestWatch(std::vector<std::string> const& args, std::ostream& out, std::
     return failed(err, kExitUnreachable, path, "cannot reach", e);
   }
   Connection const connection(fd);
-  if (!Agent::sendAll(fd, commandLine(*options))) {
-    int const e = errno;
-    return failed(err, kExitUnreachable, path, "lost the connection to", e);
-  }
+  bool const sent = Agent::sendAll(fd, commandLine(*options));
+  int const sendError = errno;
   std::string answer;
-  switch (readAnswer(fd, deadline, answer)) {
+  Outcome outcome = readAnswer(fd, deadline, answer);
+  // A daemon that refuses at once (too many clients) may hang up before the command is all written: what
+  // it said is still there to read.
+  if (!sent) {
+    if (answer.empty()) return failed(err, kExitUnreachable, path, "lost the connection to", sendError);
+    outcome = Outcome::answered;
+  }
+  switch (outcome) {
     case Outcome::timedOut: {
       std::ostringstream what;
       what << "no answer within " << options->timeoutSeconds << " seconds from";

@@ -85,6 +85,16 @@ TEST(ClientOptionsTest, UsageErrorsExitWithStatusTwo) {
 
 class GuestWatchClientTest : public ::testing::Test {
  protected:
+  // A socket at `path` that listens, and that nobody serves unless the test does.
+  int listening() const {
+    sockaddr_un address;
+    EXPECT_TRUE(Agent::unixAddressIs(address, path));
+    int const fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr const*>(&address), sizeof(address)), 0);
+    EXPECT_EQ(listen(fd, 4), 0);
+    return fd;
+  }
+
   Agent::CliTest::TempDir tmp;
   std::string const path = tmp.file("gw.sock");
 };
@@ -122,15 +132,28 @@ TEST_F(GuestWatchClientTest, SocketOfAnotherUserIsNotTalkedTo) {
 
 TEST_F(GuestWatchClientTest, DaemonThatDoesNotAnswerInTimeIsReportedWithStatusFour) {
   // Listening, but nobody ever answers.
-  sockaddr_un address;
-  ASSERT_TRUE(Agent::unixAddressIs(address, path));
-  int const fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr const*>(&address), sizeof(address)), 0);
-  ASSERT_EQ(listen(fd, 4), 0);
+  int const fd = listening();
   auto const r = run({"--socket", path, "--timeout", "0", "show", "guestwatch", "all"});
   close(fd);
   EXPECT_EQ(r.status, kExitTimeout);
   EXPECT_EQ(r.err, "guestwatch: no answer within 0 seconds from the GuestWatch daemon at " + path + "\n");
+}
+
+// A daemon with too many clients refuses at once and hangs up, possibly before the command is all written
+// (a command longer than the socket holds makes sure of that here): the refusal is still shown.
+TEST_F(GuestWatchClientTest, RefusalOfADaemonThatHangsUpBeforeTheCommandIsWrittenIsShown) {
+  int const fd = listening();
+  std::string const longWord(4 * 1024 * 1024, 'x');
+  auto client = std::async(std::launch::async, [&] { return run({"--socket", path, "show", longWord}); });
+  int const connection = accept(fd, nullptr, nullptr);
+  ASSERT_GE(connection, 0);
+  ASSERT_TRUE(Agent::sendAll(connection, "% Too many CLI connections, try again later\n"));
+  close(connection);
+  close(fd);
+  auto const r = client.get();
+  EXPECT_EQ(r.status, kExitErrorAnswer);
+  EXPECT_EQ(r.err, "% Too many CLI connections, try again later\n");
+  EXPECT_EQ(r.out, "");
 }
 
 // The client against the real server; the test's thread runs the loop while the client waits.

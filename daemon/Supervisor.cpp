@@ -24,6 +24,8 @@ constexpr char const* kWithStateKey = "slicesWithState";
 std::set<std::string> readSlicesWithState(std::string const& path) {
   std::set<std::string> slices;
   if (path.empty()) return slices;
+  // Read at the start, before this process writes it: a temporary left beside it is a killed run's.
+  Ledger::fileTemporariesDel(path);
   json_t* root = json_load_file(path.c_str(), 0, nullptr);
   json_t const* list = json_object_get(root, kWithStateKey);
   for (std::size_t i = 0; i < json_array_size(list); ++i)

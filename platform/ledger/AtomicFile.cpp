@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/orb/Exception.h"
 #include "platform/orb/Fd.h"
@@ -33,11 +34,13 @@ std::string directoryOf(std::string const& path) {
   return cut == 0 ? "/" : path.substr(0, cut);
 }
 
+constexpr char kTemporarySuffix[] = ".tmp.XXXXXX";
+
 }  // namespace
 
 void fileWriteAtomically(std::string const& path, std::string const& text) {
   // A fresh name, created exclusively: whatever was planted beside the file (a link to another) is never opened.
-  std::string const pattern = path + ".tmp.XXXXXX";
+  std::string const pattern = path + kTemporarySuffix;
   std::string temporary = pattern;
   Orb::Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (fd.get() < 0) fail("Cannot create", pattern);
@@ -54,6 +57,20 @@ void fileWriteAtomically(std::string const& path, std::string const& text) {
   std::string const directory = directoryOf(path);
   Orb::Fd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0 || ::fsync(dir.get()) != 0) fail("Cannot flush", directory);
+}
+
+void fileTemporariesDel(std::string const& path) {
+  namespace fs = std::filesystem;
+  std::string const file = fs::path(path).filename().string();
+  // The pattern's name with its six random characters.
+  std::string const prefix = file + ".tmp.";
+  std::size_t const length = file.size() + std::strlen(kTemporarySuffix);
+  std::error_code ignored;
+  for (auto it = fs::directory_iterator(directoryOf(path), ignored); it != fs::directory_iterator();
+       it.increment(ignored)) {
+    std::string const name = it->path().filename().string();
+    if (name.size() == length && name.starts_with(prefix)) fs::remove(it->path(), ignored);
+  }
 }
 
 }  // namespace Ledger

@@ -10,4 +10,8 @@ namespace Ledger {
 // Throws Orb::ErrnoException naming the step that failed.
 void fileWriteAtomically(std::string const& path, std::string const& text);
 
+// Removes the temporary files that writers of `path` killed mid-write left beside it. Only for the one
+// process that writes `path`, before its first write.
+void fileTemporariesDel(std::string const& path);
+
 }  // namespace Ledger

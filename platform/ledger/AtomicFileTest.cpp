@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -49,6 +50,24 @@ TEST_F(AtomicFileTest, ReplacesTheFileAndLeavesNoTemporary) {
   EXPECT_EQ(fileText(file), "new");
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// A kill between creating the temporary and renaming it leaves the temporary behind; the next writer's
+// start removes it, and nothing else.
+TEST_F(AtomicFileTest, TemporariesLeftByAKilledWriterAreRemovedAndNothingElse) {
+  fs::path const file = dir / "state.json";
+  std::ofstream(file) << "kept";
+  for (char const* name : {"state.json.tmp.Ab12Cd", "state.json.tmp.zzzzzz"}) std::ofstream(dir / name) << "half";
+  std::set<std::string> others = {"state.json.1", "state.json.1.tmp.Ab12Cd", "state.json.tmp.toolong1",
+                                  "state.json.tmp.", "other.tmp.Ab12Cd"};
+  for (auto const& name : others) std::ofstream(dir / name) << "other";
+  others.insert("state.json");
+
+  Ledger::fileTemporariesDel(file.string());
+  std::set<std::string> left;
+  for (auto const& entry : fs::directory_iterator(dir)) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, others);
+  EXPECT_EQ(fileText(file), "kept");
 }
 
 }  // namespace

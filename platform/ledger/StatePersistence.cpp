@@ -187,6 +187,8 @@ Orb::String8 StatePersistence::load() {
   std::string const& path = path_.stringValue();
   Staged entities;
   loaded_ = true;
+  // A previous process killed mid-write left its temporary; nobody else writes here.
+  fileTemporariesDel(path);
   try {
     Json const state = readState(path);
     if (!state) return Orb::String8();

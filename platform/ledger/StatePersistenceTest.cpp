@@ -255,6 +255,20 @@ TEST_F(StatePersistenceTest, TheFileIsNotReplacedBeforeItWasLoaded) {
   EXPECT_EQ(fileText(file), "left by the previous process");
 }
 
+TEST_F(StatePersistenceTest, TheTemporaryOfAProcessKilledMidWriteIsRemovedAtTheStart) {
+  {
+    auto em = acceptedStart();
+    mount(em, {{"out/box", "LedgerTest::Box", "w"}});
+    Orb::activityManager()->advanceTo(1.0);
+  }
+  ASSERT_TRUE(fs::exists(file));
+  std::string const saved = fileText(file);
+  fileTextIs(file.string() + ".tmp.k1lled", "{\"version\": 1, \"enti");
+  auto em = acceptedStart();
+  EXPECT_EQ(namesIn(dir), std::set<std::string>{"state.json"});
+  EXPECT_EQ(fileText(file), saved);
+}
+
 TEST_F(StatePersistenceTest, NoStateFileIsAFirstStart) {
   std::string refusal = "unset";
   auto em = start(&refusal);

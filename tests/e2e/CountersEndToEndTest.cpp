@@ -3,7 +3,6 @@
 // no descriptor left behind by any of them.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,29 +12,6 @@
 
 namespace EndToEnd {
 namespace {
-
-// Open descriptors of the daemon's processes (its process group).
-std::size_t descriptors(pid_t group) {
-  std::size_t count = 0;
-  for (auto const& process : fs::directory_iterator("/proc")) {
-    std::string const name = process.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(process.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    auto const nameEnd = line.rfind(')');
-    if (nameEnd == std::string::npos || nameEnd + 2 > line.size()) continue;  // gone meanwhile
-    std::istringstream fields(line.substr(nameEnd + 2));
-    std::string state;
-    pid_t parent = 0, pgrp = 0;
-    fields >> state >> parent >> pgrp;
-    if (pgrp != group) continue;
-    std::error_code ignored;
-    for (auto it = fs::directory_iterator(process.path() / "fd", ignored); it != fs::directory_iterator(); ++it)
-      ++count;
-  }
-  return count;
-}
 
 constexpr char kOddName[] = "db-%s%n-01";
 
@@ -74,7 +50,7 @@ struct Case {
 TEST_F(CountersEndToEndTest, TablesOnceTheInterfacesShowTheirHostsAndNoDescriptorLeft) {
   daemon.start();
   ASSERT_TRUE(daemon.waitFor([&] { return correlated(); }, kCorrelated)) << daemon.show(kEthernet2) << daemon.log();
-  std::size_t const before = descriptors(daemon.pid());
+  std::size_t const before = daemon.descriptors();
   std::string const db01Row = std::string(kOddName) + "          Network adapter 1";
   Case const cases[] = {
       {kEthernet2, Client::kExitOk,
@@ -121,7 +97,7 @@ TEST_F(CountersEndToEndTest, TablesOnceTheInterfacesShowTheirHostsAndNoDescripto
     EXPECT_EQ(r.status, c.status) << c.words[3];
     EXPECT_EQ(r.out, c.out) << c.words[3];
     EXPECT_EQ(r.err, c.err) << c.words[3];
-    EXPECT_EQ(descriptors(daemon.pid()), before) << c.words[3];
+    EXPECT_EQ(daemon.descriptors(), before) << c.words[3];
   }
 }
 
@@ -130,7 +106,7 @@ TEST_F(CountersEndToEndTest, UnreachableVcenterIsARefusalAfterTheHeadings) {
   daemon.timelineIs(R"({"at": 180, "unreachable": 600})");
   daemon.start();
   ASSERT_TRUE(daemon.waitFor([&] { return correlated(); }, kCorrelated)) << daemon.show(kEthernet2) << daemon.log();
-  std::size_t const before = descriptors(daemon.pid());
+  std::size_t const before = daemon.descriptors();
   constexpr double kPatience = 20.0;
   std::string const refusal = "% No counters from vCenter: ";
   ASSERT_TRUE(daemon.waitFor([&] { return daemon.reply(kEthernet2, kPatience).err.starts_with(refusal); }, 240.0))
@@ -141,7 +117,7 @@ TEST_F(CountersEndToEndTest, UnreachableVcenterIsARefusalAfterTheHeadings) {
     EXPECT_EQ(r.out, headings) << words[2];
     EXPECT_TRUE(r.err.starts_with(refusal) && r.err.ends_with("\n") && r.err.find('\n') == r.err.size() - 1)
         << words[2] << ": " << r.err;
-    EXPECT_EQ(descriptors(daemon.pid()), before) << words[2];
+    EXPECT_EQ(daemon.descriptors(), before) << words[2];
   }
 }
 

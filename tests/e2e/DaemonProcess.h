@@ -63,6 +63,11 @@ class DaemonProcess {
   }
   // The traces the daemon writes to its log, e.g. "GuestWatch/0-9"; taken at the next start.
   void traceIs(std::string spec) { trace_ = std::move(spec); }
+  // The daemon's state file (each slice's is beside it, suffixed with ".SLICE"); taken at the next start.
+  fs::path const& stateFile() const { return stateFile_; }
+  void stateFileIs(fs::path path) { stateFile_ = std::move(path); }
+  // A command the launcher runs under, its arguments followed by the launcher's; taken at the next start.
+  void wrapperIs(std::vector<std::string> words) { wrapper_ = std::move(words); }
 
   // The launcher restarts the daemon on exit status 0 and 255, as a switch's launcher does.
   void start() {
@@ -76,10 +81,13 @@ class DaemonProcess {
       // vCenter settings, wait for a reload": make it a crash, restarted after the back-off.
       char const* sanitizer = getenv("ASAN_OPTIONS");
       setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":exitcode=134").c_str(), 1);
-      std::string const launcher = std::string(GW_SOURCE_DIR) + "/scripts/guestwatchd-launcher";
-      std::string const cfg = config().string(), sock = socket(), state = (dir_ / "state.json").string();
-      execl(launcher.c_str(), launcher.c_str(), GW_DAEMON, "--config", cfg.c_str(), "--socket", sock.c_str(), "--state",
-            state.c_str(), static_cast<char*>(nullptr));
+      std::vector<std::string> words = wrapper_;
+      words.insert(words.end(), {std::string(GW_SOURCE_DIR) + "/scripts/guestwatchd-launcher", GW_DAEMON, "--config",
+                                 config().string(), "--socket", socket(), "--state", stateFile_.string()});
+      std::vector<char*> argv;
+      for (auto& w : words) argv.push_back(w.data());
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
       _exit(127);
     }
   }
@@ -89,8 +97,13 @@ class DaemonProcess {
     kill(pid_, SIGTERM);
     for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    killAll();
+  }
+  // Ends the launcher, the daemon and its slices with SIGKILL, as a power cut would.
+  void killAll() {
+    if (pid_ <= 0) return;
     kill(-pid_, SIGKILL);
-    waitpid(pid_, nullptr, WNOHANG);
+    waitpid(pid_, nullptr, 0);
     pid_ = 0;
     fs::remove(socket());
   }
@@ -125,6 +138,28 @@ class DaemonProcess {
   }
   // The daemon's socket, for a test that talks to it without the client.
   std::string socketPath() const { return socket(); }
+  // Open descriptors of the daemon's processes (the launcher's process group).
+  std::size_t descriptors() const {
+    std::size_t count = 0;
+    for (auto const& process : fs::directory_iterator("/proc")) {
+      std::string const name = process.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(process.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      auto const nameEnd = line.rfind(')');
+      if (nameEnd == std::string::npos || nameEnd + 2 > line.size()) continue;  // gone meanwhile
+      std::istringstream fields(line.substr(nameEnd + 2));
+      std::string state;
+      pid_t parent = 0, pgrp = 0;
+      fields >> state >> parent >> pgrp;
+      if (pgrp != pid_) continue;
+      std::error_code ignored;
+      for (auto it = fs::directory_iterator(process.path() / "fd", ignored); it != fs::directory_iterator(); ++it)
+        ++count;
+    }
+    return count;
+  }
   // The supervisor's slices and their processes.
   std::string processes() const { return ask({"--socket", socket(), "--timeout", "5", "dump"}); }
   // Polls until `ready` holds, at most `seconds`.
@@ -139,6 +174,21 @@ class DaemonProcess {
   bool dumpHas(std::string const& path, std::string const& text) const {
     return dump(path).find(text) != std::string::npos;
   }
+  // The published session status of `slice`.
+  Json status(std::string const& slice = "1") const { return parse(dump("guestwatch/status/session/" + slice, slice)); }
+  // The slice's vCenter session is connected and its session machine initialized.
+  bool connected(std::string const& slice = "1") const {
+    Json const s = status(slice);
+    return json_integer_value(field(s, {"vCenterSessionStatus", "sessionState"})) == 2 &&
+           json_is_true(field(s, {"sessSmInitialized"}));
+  }
+  // How often `text` occurs in the log.
+  std::size_t logCount(std::string const& text) const {
+    std::string const all = log();
+    std::size_t n = 0;
+    for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+    return n;
+  }
 
  private:
   std::string socket() const { return (dir_ / "cli.sock").string(); }
@@ -149,6 +199,8 @@ class DaemonProcess {
   }
 
   fs::path dir_;
+  fs::path stateFile_ = dir_ / "state.json";
+  std::vector<std::string> wrapper_;
   std::string trace_ = "GuestWatch/0-6";
   pid_t pid_ = 0;
 };

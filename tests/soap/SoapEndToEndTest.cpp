@@ -10,18 +10,13 @@
 #include "platform/vmwarevi/soap/TestVcsim.h"
 #include "tests/e2e/DaemonProcess.h"
 #include "tests/e2e/JsonFields.h"
+#include "tests/soap/VcsimSwitch.h"
 
 namespace {
 
 using namespace EndToEnd;
 using VmwareVI::Soap::SoapTest::TestCertificate;
 using VmwareVI::Soap::SoapTest::Vcsim;
-
-constexpr char kChassis[] = "02:00:00:00:00:01";
-constexpr char kUser[] = "administrator@vsphere.local";
-constexpr char kPassword[] = "Gw-e2e-pw&<1>";
-// vcsim's default inventory has four hosts with up to four NICs each.
-constexpr int kPorts = 16;
 
 std::string baseName(std::string const& path) { return path.substr(path.rfind('/') + 1); }
 
@@ -39,30 +34,6 @@ std::map<std::string, json_t const*> vmEntries(Json const& status, std::string c
   return out;
 }
 
-std::string quoted(std::string const& text) {
-  Json const value(json_string(text.c_str()));
-  char* q = json_dumps(value.get(), JSON_ENCODE_ANY);
-  std::string out(q);
-  free(q);
-  return out;
-}
-
-// The switch: bridge MAC = the simulator's chassis id, interfaces Ethernet1/1..N as its port ids.
-std::string configuration(std::string const& url, std::string const& caFile) {
-  std::string interfaces, names;
-  for (int i = 1; i <= kPorts; ++i) {
-    std::string const name = "\"Ethernet1/" + std::to_string(i) + "\"";
-    interfaces += std::string(i > 1 ? ", " : "") + "{\"name\": " + name + "}";
-    names += std::string(i > 1 ? ", " : "") + name;
-  }
-  return R"({"switch": {"hostname": "leaf1", "domainName": "lab", "bridgeMac": ")" + std::string(kChassis) +
-         R"(", "interfaces": [)" + interfaces + R"(], "cdp": {"interfaces": [)" + names +
-         R"(]}, "vlans": [1]},
-  "sessions": [{"slice": "1", "vcenter": {"url": )" +
-         quoted(url) + R"(, "username": )" + quoted(kUser) + R"(, "password": )" + quoted(kPassword) +
-         R"(, "caFile": )" + quoted(caFile) + R"(, "autoVlan": true, "allowedVlans": "1-4094"}}]})";
-}
-
 // The simulator with neighbour data naming this switch (and `extra` flags), and guestwatchd on it.
 class SoapEndToEndTest : public ::testing::Test {
  protected:
@@ -74,17 +45,15 @@ class SoapEndToEndTest : public ::testing::Test {
   }
 
   void start(std::vector<std::string> const& extra = {}) {
-    std::vector<std::string> args{"-neighbors", "-unique-macs", "-switch-chassis", kChassis,
-                                  "-username",  kUser,          "-password",       kPassword};
-    for (auto const& a : certificate_->vcsimArgs()) args.push_back(a);
+    std::vector<std::string> args = vcsimSwitchArgs(certificate_->vcsimArgs());
     args.insert(args.end(), extra.begin(), extra.end());
     sim_ = std::make_unique<Vcsim>(args);
-    daemon.configIs(configuration(sim_->url(), certificate_->certificate()));
+    daemon.configIs(vcsimConfiguration(sim_->url(), certificate_->certificate()));
     daemon.start();
   }
   std::string control(std::vector<std::string> const& args) const {
-    return sim_->control(args,
-                         VmwareVI::Soap::SoapTest::escaped(kUser) + ":" + VmwareVI::Soap::SoapTest::escaped(kPassword));
+    return sim_->control(
+        args, VmwareVI::Soap::SoapTest::escaped(kVcsimUser) + ":" + VmwareVI::Soap::SoapTest::escaped(kVcsimPassword));
   }
   Json status() const { return parse(daemon.dump("guestwatch/status/session/1")); }
 
@@ -115,17 +84,7 @@ TEST_F(SoapEndToEndTest, AnHttpsSessionOnTheSimulatorConnectsAndInitializes) {
   EXPECT_GT(json_object_size(field(agent, {"vi", "vm"})), 0u);
   // The port groups are published: the distributed one, the switch's uplink group and the hosts' standard ones.
   auto const published = [&](std::string const& pgName, std::string const& accessVlanId) {
-    Json const now = status();
-    json_t const* pgs = field(now, {"portGroup"});
-    char const* key;
-    json_t* pg;
-    json_object_foreach(const_cast<json_t*>(pgs), key, pg) {
-      char const* name = json_string_value(json_object_get(pg, "pgName"));
-      char const* vlan = json_string_value(json_object_get(pg, "accessVlanId"));
-      if (name && std::string(name).starts_with(pgName) && (accessVlanId.empty() || (vlan && vlan == accessVlanId)))
-        return true;
-    }
-    return false;
+    return portGroupPublished(status(), pgName, accessVlanId);
   };
   for (char const* pgName : {"DC0_DVPG0", "DVS0-DVUplinks", "VM Network", "Management Network"})
     EXPECT_TRUE(daemon.waitFor([&] { return published(pgName, ""); }, 30.0))

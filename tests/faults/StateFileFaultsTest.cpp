@@ -1,0 +1,139 @@
+// guestwatchd's state files while its processes are killed mid-write and while their file system is full.
+#include <gtest/gtest.h>
+#include <jansson.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/DaemonProcess.h"
+#include "tests/e2e/JsonFields.h"
+
+namespace EndToEnd {
+namespace {
+
+constexpr double kConnect = 20.0;
+// The update connection reads the inventory on its second poll, 30 s after it opened.
+constexpr double kSync = 75.0;
+
+struct StateFileFaultsTest : ::testing::Test {
+  DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  std::string const inventory = readFile(daemon.dir() / "sim-inventory.json");
+
+  std::string accessVlanOf(char const* portGroup) const {
+    return textOf(field(daemon.status(), {"portGroup", portGroup, "accessVlanId"}));
+  }
+  // The simulated vCenter with dv-web on `vlan`.
+  void webVlanIs(int vlan) const {
+    std::ofstream(daemon.dir() / "sim-inventory.json")
+        << std::regex_replace(inventory, std::regex(R"("name": "dv-web", "vlan": 100)"),
+                              "\"name\": \"dv-web\", \"vlan\": " + std::to_string(vlan));
+  }
+};
+
+// Why the state file at `path` would not load; empty when it would (or when there is none). The daemon's
+// own (state.json) lists the slices with state, each slice's (state.json.N) holds its entities.
+std::string stateFileFault(fs::path const& path) {
+  if (!fs::exists(path)) return "";
+  Json const state = parse(readFile(path));
+  if (!state) return "no JSON";
+  if (path.extension() == ".json") return json_is_array(field(state, {"slicesWithState"})) ? "" : "no slice list";
+  if (json_integer_value(field(state, {"version"})) != 1) return "no version 1";
+  if (!json_is_object(field(state, {"entities"}))) return "no entities";
+  return "";
+}
+
+// Files beside the state files that are none of them.
+std::vector<std::string> leftovers(fs::path const& dir) {
+  std::vector<std::string> out;
+  for (auto const& entry : fs::directory_iterator(dir))
+    if (entry.path().filename().string().starts_with("state.json.") &&
+        !std::regex_match(entry.path().filename().string(), std::regex(R"(state\.json\.[0-9]+)")))
+      out.push_back(entry.path().filename());
+  return out;
+}
+
+// A hundred kills of the slice's process, each at some point of the start's writes, the inventory different
+// at every other start: every start loads the last file completed.
+TEST_F(StateFileFaultsTest, KilledWhileWriting) {
+  std::mt19937 random(25);
+  std::uniform_int_distribution<int> runMs(100, 1500);
+  for (int kill = 0; kill < 100; ++kill) {
+    webVlanIs(100 + kill % 2);
+    daemon.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(runMs(random)));
+    // The slice first, then the daemon that would restart it (and may be writing its record of it).
+    if (auto const slice = json_integer_value(field(parse(daemon.processes()), {"slices", "1", "pid"})); slice > 0)
+      ::kill(static_cast<pid_t>(slice), SIGKILL);
+    daemon.killAll();
+    for (char const* name : {"state.json", "state.json.1"})
+      ASSERT_EQ(stateFileFault(daemon.dir() / name), "") << name << " after kill " << kill;
+  }
+  EXPECT_EQ(daemon.logCount("refused, starting without it"), 0u) << daemon.log();
+
+  webVlanIs(101);
+  daemon.start();
+  ASSERT_TRUE(daemon.waitFor([&] { return daemon.connected(); }, kConnect)) << daemon.log();
+  EXPECT_TRUE(daemon.dumpHas("guestwatch/slice/running", "\"1\""));
+  ASSERT_TRUE(daemon.waitFor([&] { return accessVlanOf("dvportgroup-1") == "101"; }, kSync))
+      << daemon.dump("guestwatch/status/session/1");
+  EXPECT_EQ(json_object_size(field(daemon.status(), {"portGroup"})), 8u);
+  EXPECT_EQ(daemon.logCount("refused, starting without it"), 0u);
+  EXPECT_EQ(leftovers(daemon.dir()), std::vector<std::string>{});
+}
+
+// Full while the status changes: logged once, the old file kept whole, written when space returns.
+TEST_F(StateFileFaultsTest, FileSystemFull) {
+  // A small file system of its own, in a mount namespace of the launcher's.
+  if (std::system("unshare -rm true 2>/dev/null") != 0) GTEST_SKIP() << "no unprivileged mount namespace";
+  fs::path const stateDir = daemon.dir() / "state";
+  fs::create_directories(stateDir);
+  daemon.stateFileIs(stateDir / "state.json");
+  daemon.wrapperIs(
+      {"unshare", "-rm", "sh", "-c", R"(mount -t tmpfs -o size=512k gw-state "$0" && exec "$@")", stateDir.string()});
+  daemon.start();
+  // The daemon's view of the folder.
+  fs::path const seen = fs::path("/proc/" + std::to_string(daemon.pid()) + "/root") / stateDir.relative_path();
+  fs::path const sliceFile = seen / "state.json.1";
+  ASSERT_TRUE(daemon.waitFor(
+      [&] { return daemon.connected() && readFile(sliceFile).find("\"sessionState\": 2") != std::string::npos; },
+      kConnect))
+      << daemon.log();
+
+  // Fill it to the last block.
+  {
+    std::ofstream filler(seen / "filler", std::ios::binary);
+    std::string const block(4096, 'x');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  std::string const before = readFile(sliceFile);
+  // The inventory read changes the published status: the write fails.
+  ASSERT_TRUE(daemon.waitFor([&] { return daemon.logCount("state.json.1 not saved") > 0; }, kSync)) << daemon.log();
+  EXPECT_NE(daemon.logCount("No space left on device"), 0u) << daemon.log();
+  ASSERT_TRUE(daemon.waitFor([&] { return json_object_size(field(daemon.status(), {"portGroup"})) == 8u; }, kSync));
+  // Retried every second meanwhile, logged once.
+  EXPECT_FALSE(daemon.waitFor([&] { return daemon.logCount("state.json.1 not saved") > 1; }, 5.0)) << daemon.log();
+  EXPECT_TRUE(daemon.dumpHas("guestwatch/slice/running", "\"1\""));
+  EXPECT_EQ(readFile(sliceFile), before);
+  EXPECT_EQ(stateFileFault(sliceFile), "");
+
+  fs::remove(seen / "filler");
+  ASSERT_TRUE(daemon.waitFor(
+      [&] {
+        return json_object_size(field(parse(readFile(sliceFile)),
+                                      {"entities", "guestwatch/status/session", "1", "portGroup"})) == 8u;
+      },
+      10.0))
+      << readFile(sliceFile);
+  EXPECT_EQ(daemon.logCount("state.json.1 not saved"), 1u) << daemon.log();
+  EXPECT_TRUE(daemon.connected());
+  EXPECT_EQ(leftovers(seen), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace EndToEnd

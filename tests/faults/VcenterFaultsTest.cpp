@@ -1,0 +1,171 @@
+// guestwatchd on the vCenter simulator while the simulator goes away, stalls or refuses the login.
+#include <gtest/gtest.h>
+#include <jansson.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/vmwarevi/soap/TestVcsim.h"
+#include "tests/e2e/DaemonProcess.h"
+#include "tests/e2e/JsonFields.h"
+#include "tests/soap/VcsimSwitch.h"
+
+namespace EndToEnd {
+namespace {
+
+using VmwareVI::Soap::SoapTest::escaped;
+using VmwareVI::Soap::SoapTest::TestCertificate;
+using VmwareVI::Soap::SoapTest::Vcsim;
+using VmwareVI::Soap::SoapTest::vcsimPath;
+
+// Reconnecting waits for a poll (30 s apart while not connected), reading the inventory for the next one.
+constexpr double kResync = 150.0;
+
+std::string dumped(json_t const* at) {
+  if (!at) return "";
+  char* text = json_dumps(at, JSON_SORT_KEYS);
+  std::string out(text);
+  free(text);
+  return out;
+}
+
+struct VcenterFaultsTest : ::testing::Test {
+  TestCertificate certificate;
+  std::unique_ptr<Vcsim> sim;
+  DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+
+  void SetUp() override {
+    if (vcsimPath().empty() || ::access("/usr/bin/openssl", X_OK) != 0)
+      GTEST_SKIP() << "vcsim (or openssl) not found: build it into " GW_VCSIM_DIR " with vcsim's build.sh";
+  }
+  void simIs(std::vector<std::string> const& extra) {
+    std::vector<std::string> args = vcsimSwitchArgs(certificate.vcsimArgs());
+    args.insert(args.end(), extra.begin(), extra.end());
+    sim = std::make_unique<Vcsim>(args);
+  }
+  void control(std::vector<std::string> const& args) const {
+    sim->control(args, escaped(kVcsimUser) + ":" + escaped(kVcsimPassword));
+  }
+  std::string vlans() const {
+    return textOf(field(parse(daemon.dump("bridging/input/dynvlan/vlan")), {"guestwatch-1", "vlans"}));
+  }
+  // The interfaces' entries, once the host query has placed the hosts' uplinks on them.
+  std::string interfaceEntries() const {
+    Json const s = daemon.status();
+    return textOf(field(s, {"intfStatus", "Ethernet1/1", "hostName"})).empty() ? "" : dumped(field(s, {"intfStatus"}));
+  }
+};
+
+// Samples outputs until it stops: each output's values in order, a repeat kept once.
+class Samples {
+ public:
+  using Output = std::function<std::string()>;
+  explicit Samples(std::vector<Output> outputs)
+      : outputs_(std::move(outputs)), seen_(outputs_.size()), thread_([this] {
+          while (!done_) {
+            for (std::size_t i = 0; i < outputs_.size(); ++i)
+              if (std::string const now = outputs_[i](); seen_[i].empty() || seen_[i].back() != now)
+                seen_[i].push_back(now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          }
+        }) {}
+  ~Samples() { stop(); }
+  std::vector<std::vector<std::string>> const& stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+    return seen_;
+  }
+
+ private:
+  std::vector<Output> const outputs_;
+  std::vector<std::vector<std::string>> seen_;
+  std::atomic<bool> done_ = false;
+  std::thread thread_;
+};
+
+TEST_F(VcenterFaultsTest, SimulatorKilledAndRestarted) {
+  simIs({});
+  // The restarted simulator has "gw-stays" again (added first, it keeps its key), not "gw-goes".
+  control({"dvpg.add", "DVS0", "gw-stays", "200"});
+  control({"dvpg.add", "DVS0", "gw-goes", "300"});
+  daemon.configIs(vcsimConfiguration(sim->url(), certificate.certificate()));
+  daemon.start();
+  auto const synced = [&](bool withGoes) {
+    return daemon.connected() && daemon.dumpHas("agents/1", "\"initialSync\": true") &&
+           portGroupPublished(daemon.status(), "gw-stays", "200") &&
+           portGroupPublished(daemon.status(), "gw-goes", "300") == withGoes && !interfaceEntries().empty();
+  };
+  ASSERT_TRUE(daemon.waitFor([&] { return synced(true); }, kResync)) << daemon.dump("guestwatch/status/session/1");
+  // What must not flap: the interfaces' entries, the VLANs in use, the allowed VLANs and the port groups
+  // apart from the vanished one's going.
+  std::vector<Samples::Output> const outputs = {[&] { return interfaceEntries(); }, [&] { return vlans(); },
+                                                [&] { return daemon.dump("bridging/input/dynvlan/allowedvlan"); },
+                                                [&] { return dumped(field(daemon.status(), {"portGroup"})); }};
+  std::vector<std::string> before;
+  for (auto const& output : outputs) before.push_back(output());
+
+  Samples samples(outputs);
+  sim->stop();
+  ASSERT_TRUE(daemon.waitFor([&] { return !daemon.connected(); }, 90.0)) << daemon.log();
+  sim->restart();
+  control({"dvpg.add", "DVS0", "gw-stays", "200"});
+  ASSERT_TRUE(daemon.waitFor([&] { return synced(false); }, kResync))
+      << daemon.dump("guestwatch/status/session/1") << daemon.log();
+  auto const& seen = samples.stop();
+  // Each output went from its value before straight to its value after, if at all.
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    std::vector<std::string> expected{before[i]};
+    if (std::string const after = outputs[i](); after != before[i]) expected.push_back(after);
+    EXPECT_EQ(seen[i], expected) << "output " << i;
+  }
+  EXPECT_EQ(interfaceEntries(), before[0]);
+  EXPECT_EQ(vlans(), before[1]);
+  // The port groups less gw-goes.
+  Json const portGroups = parse(before[3]);
+  char const* key;
+  json_t* pg;
+  void* next;
+  json_object_foreach_safe(portGroups.get(), next, key, pg) {
+    if (textOf(json_object_get(pg, "pgName")) == "gw-goes") json_object_del(portGroups.get(), key);
+  }
+  EXPECT_EQ(dumped(field(daemon.status(), {"portGroup"})), dumped(portGroups.get()));
+}
+
+// Each request ends by the receive time-out, so the SOAP thread wakes for the next one: the stall rule (no
+// wake-up for the time-out plus 60 s) does not fire, the slice keeps trying, and the other slice, on another
+// vCenter, is not touched.
+TEST_F(VcenterFaultsTest, AnswersSlowerThanTheReceiveTimeOut) {
+  simIs({"-delay", "65000"});
+  std::string config = vcsimConfiguration(sim->url(), certificate.certificate());
+  config.insert(config.rfind("]}"), R"(, {"slice": "2", "vcenter": {"url": "sim:sim-inventory.json",
+    "username": "administrator@vsphere.local", "passwordFile": "vcenter.password"}})");
+  daemon.configIs(config);
+  auto const started = std::chrono::steady_clock::now();
+  daemon.start();
+  ASSERT_TRUE(daemon.waitFor([&] { return daemon.connected("2"); }, 20.0)) << daemon.log();
+  auto const pid = [&](char const* slice) {
+    return json_integer_value(field(parse(daemon.processes()), {"slices", slice, "pid"}));
+  };
+  long long const one = pid("1"), two = pid("2");
+  double const changed = json_number_value(field(daemon.status("2"), {"vCenterSessionStatus", "lastStateChangeTime"}));
+  ASSERT_TRUE(daemon.waitFor([&] { return daemon.log().find("nothing received for 60 s") != std::string::npos; }, 90.0))
+      << daemon.log();
+  EXPECT_NE(json_integer_value(field(daemon.status(), {"vCenterSessionStatus", "sessionState"})), 2);
+
+  // Past the stall limit, with a poll after it.
+  double const waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_FALSE(daemon.waitFor([&] { return pid("1") != one; }, 160.0 - waited)) << daemon.log();
+  std::string const log = daemon.log();
+  EXPECT_EQ(log.find("Loss of connectivity to vCenter"), std::string::npos) << log;
+  EXPECT_EQ(pid("2"), two);
+  EXPECT_TRUE(daemon.connected("2"));
+  EXPECT_EQ(json_number_value(field(daemon.status("2"), {"vCenterSessionStatus", "lastStateChangeTime"})), changed);
+}
+
+}  // namespace
+}  // namespace EndToEnd
