@@ -16,6 +16,10 @@ VnicCollectionSm::~VnicCollectionSm() {
 
 Orb::Ptr<GuestWatch::Status> VnicCollectionSm::status() const { return esxSm_->guestWatchSm()->status(); }
 
+Orb::Ptr<PortGroupWaiters> VnicCollectionSm::portGroupWaiters(Orb::Ptr<GuestWatch::Status const> const& status) const {
+  return esxSm_->guestWatchSm()->portGroupWaiters(status);
+}
+
 Orb::Ptr<VnicPortGroupSm> VnicCollectionSm::portGroupSmIs(VnicPortGroupSm::Inputs const& in) {
   auto const name = Orb::validPtr(in.vnic.value)->name();
   if (auto const held = portGroupSm_(name); held && !(held->inputs() == in)) portGroupSmDel(name);

@@ -51,6 +51,8 @@ class VnicCollectionSm : public Orb::StateMachine<VnicCollectionSm> {
   EsxSm* esxSm() const { return esxSm_; }
   // The session's status, through the host's machine.
   Orb::Ptr<GuestWatch::Status> status() const;
+  // The session's index of resolvers waiting on `status`.
+  Orb::Ptr<PortGroupWaiters> portGroupWaiters(Orb::Ptr<GuestWatch::Status const> const& status) const;
 
   // Keyed by vmknic name. Another vmknic object under a kept name replaces the machine (the old one goes
   // first); Del of a vmknic's machine takes back what it wrote.

@@ -162,7 +162,8 @@ TEST(VnicCollectionSmTest, AVmknicLeavingTheVtepTakesItsAddressBack) {
   std::vector<Case> const cases = {
       {"removed", [](World& w) { w.vi.esxHost(kHost)->vnicDel("vmk1"); }},
       {"host removed", [](World& w) { w.vi.esxHostDel(kHost); }},
-      {"moved to a missing port group", [](World& w) { w.vi.esxHost(kHost)->vnic("vmk1")->portGroupIs("dvportgroup-9"); }},
+      {"moved to a missing port group",
+       [](World& w) { w.vi.esxHost(kHost)->vnic("vmk1")->portGroupIs("dvportgroup-9"); }},
       {"moved to another port group",
        [](World& w) {
          w.vi.portGroupIs("dvportgroup-1")->pgNameIs("dv-web");
@@ -197,14 +198,10 @@ TEST(VnicCollectionSmTest, APresentPortGroupKeepsAResolverOnlyWhileItMayBecomeAV
       {"unnamed, then named otherwise", nothing, named("dv-web"), 0, "-"},
       {"unnamed, then registered", nothing, [](World& w) { w.vtepPortGroup(); }, 0, "10.20.30.11/24"},
       {"VTEP name, still waiting", named(kVtepName), nothing, 1, "-"},
-      {"VTEP name, then registered", named(kVtepName),
-       [](World& w) { w.vi.portGroup(kPg)->switchRefIs(kSwitch); }, 0, "10.20.30.11/24"},
+      {"VTEP name, then registered", named(kVtepName), [](World& w) { w.vi.portGroup(kPg)->switchRefIs(kSwitch); }, 0,
+       "10.20.30.11/24"},
       {"another name", named("dv-web"), nothing, 0, "-"},
-      {"bound to a logical switch",
-       [](World& w) {
-         w.segment("virtualwire-1", {kPg});
-       },
-       nothing, 0, "-"},
+      {"bound to a logical switch", [](World& w) { w.segment("virtualwire-1", {kPg}); }, nothing, 0, "-"},
       {"VTEP name, then bound to a logical switch", named(kVtepName),
        [](World& w) { w.segment("virtualwire-1", {kPg}); }, 0, "-"},
   };
@@ -259,6 +256,24 @@ TEST(VnicCollectionSmTest, AnotherVmknicObjectUnderAWaitingNameReplacesItsMachin
   w.vi.portGroup(kPg)->pgNameIs(kVtepName);
   w.vi.portGroup(kPg)->switchRefIs(kSwitch);
   EXPECT_EQ(w.address(), "10.20.30.12/24");
+}
+
+// Waiting resolvers hear only the key they await: other port groups arriving visit none of them.
+TEST(VnicCollectionSmTest, AWaitingResolverHearsOnlyItsVmknicsPortGroup) {
+  World w;
+  for (char const* host : {"host-1", "host-2", "host-3"}) w.vmknic("vmk1", "10.20.30.11/24", "dvportgroup-8", host);
+  w.traces.clear();
+  for (char const* pg : {"dvportgroup-1", "dvportgroup-2", "dvportgroup-3"}) w.vi.portGroupIs(pg);
+  for (auto const& m : w.traces.recent()) EXPECT_FALSE(m.starts_with("void GuestWatch::VtepIpResolverSm")) << m;
+  // Moved while waiting: the new key is awaited, the old one no longer.
+  w.vi.esxHost("host-1")->vnic("vmk1")->portGroupIs(kPg);
+  w.vi.portGroupIs("dvportgroup-8")->pgNameIs("dv-other");
+  EXPECT_EQ(w.resolvers("host-1"), 1u);
+  EXPECT_EQ(w.resolvers("host-2"), 0u);
+  w.vtepPortGroup();
+  EXPECT_EQ(w.address("host-1"), "10.20.30.11/24");
+  EXPECT_EQ(w.resolvers("host-1"), 0u);
+  EXPECT_EQ(w.sm->portGroupWaiters(w.inputs.status)->waiters(), 0u);
 }
 
 TEST(VnicCollectionSmTest, AVmknicWithoutPortGroupIsNotLookedAt) {

@@ -39,9 +39,10 @@ void VnicPortGroupSm::handlePortGroup() {
   }
   vtepIpDel();
   if (!pg) {
-    // A resolver already waiting follows the vmknic's port group by key: it lets go of the one it had.
+    // A resolver already waiting awaits the vmknic's new port group: it lets go of the one it had.
     if (auto const waiting = collection->vtepIpResolverSm(me)) {
       waiting->portGroupIs(nullptr);
+      waiting->awaitedIs();
       return;
     }
     GW_TRACE(9, "Deferring VTEP IP assignment");
@@ -52,7 +53,9 @@ void VnicPortGroupSm::handlePortGroup() {
     collection->vtepIpResolverSmDel(me);
     return;
   }
-  collection->vtepIpResolverSmIs({.vnic = nic, .vnicCollectionSm = collection, .status = status})->portGroupIs(pg);
+  auto const resolver = collection->vtepIpResolverSmIs({.vnic = nic, .vnicCollectionSm = collection, .status = status});
+  resolver->awaitedIs();
+  resolver->portGroupIs(pg);
 }
 
 // The whole evaluation again: a VTEP port group gets the new address in the same entry.

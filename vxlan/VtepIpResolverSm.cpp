@@ -8,10 +8,19 @@ GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-VtepIpResolverSm::VtepIpResolverSm(Inputs const& in) : vnicCollectionSm_(in.vnicCollectionSm) {
+VtepIpResolverSm::VtepIpResolverSm(Inputs const& in)
+    : vnicCollectionSm_(in.vnicCollectionSm), waiters_(vnicCollectionSm_->portGroupWaiters(in.status)) {
   orbVnic_.is(in.vnic.value, this);
   orbStatus_.is(in.status.value, this);
+  awaitedIs();
 }
+
+VtepIpResolverSm::~VtepIpResolverSm() {
+  waiters_->waiterDel(this);
+  orbTearDown();
+}
+
+void VtepIpResolverSm::awaitedIs() { waiters_->waiterIs(this, vnic()->portGroup().stringValue()); }
 
 Orb::Name VtepIpResolverSm::name() const {
   auto const nic = vnic();

@@ -3,6 +3,7 @@
 #include "platform/orb/StateMachine.h"
 #include "platform/status/Status.h"
 #include "platform/vmwarevi/VmwareViInventory.h"
+#include "vxlan/PortGroupWaiters.h"
 
 namespace GuestWatch {
 
@@ -28,18 +29,10 @@ class VtepIpResolverSm : public Orb::StateMachine<VtepIpResolverSm> {
     using HoldingReactor::HoldingReactor;
   };
 
-  class OrbStatus : public Orb::Reactor<VtepIpResolverSm, GuestWatch::Status::NotifieeConst> {
+  // Holds the status; its port-group changes come keyed through the session's PortGroupWaiters.
+  class OrbStatus : public Orb::HoldingReactor<VtepIpResolverSm, GuestWatch::Status::NotifieeConst> {
    public:
-    using Reactor::Reactor;
-    void onPortGroup(Orb::Name const& n) override {
-      forward([&](auto& sm) { sm.handlePortGroup(n); });
-    }
-    void onPortGrouporbImmediate() override {
-      forward([](auto& sm) { sm.handlePortGroup(); });
-    }
-
-   protected:
-    void orbReplay() override { onPortGrouporbImmediate(); }
+    using HoldingReactor::HoldingReactor;
   };
 
   class OrbPortGroup : public Orb::Reactor<VtepIpResolverSm, GuestWatch::PortGroup::NotifieeConst> {
@@ -57,7 +50,7 @@ class VtepIpResolverSm : public Orb::StateMachine<VtepIpResolverSm> {
   };
 
   explicit VtepIpResolverSm(Inputs const& in);
-  ~VtepIpResolverSm() override { orbTearDown(); }
+  ~VtepIpResolverSm() override;
   auto orbParts() { return std::tie(orbVnic_, orbStatus_, orbPortGroup_); }
   Inputs inputs() const { return {vnic(), vnicCollectionSm_, status()}; }
 
@@ -70,6 +63,8 @@ class VtepIpResolverSm : public Orb::StateMachine<VtepIpResolverSm> {
   void portGroupIs(Orb::Ptr<GuestWatch::PortGroup const> const& portGroup) { orbPortGroup_.is(portGroup, this); }
   // The vmknic's name; empty without one.
   Orb::Name name() const;
+  // Awaits the vmknic's port group by its key now: the changes of that key reach handlePortGroup.
+  void awaitedIs();
 
   // The handlers may end the resolver: nothing of it is touched after its collection has dropped it.
   void handlePortGroup(Orb::Name const& key);
@@ -81,6 +76,7 @@ class VtepIpResolverSm : public Orb::StateMachine<VtepIpResolverSm> {
   VnicCollectionSm* vnicCollectionSm_;
   Orb::ReactorSlot<OrbStatus> orbStatus_;
   Orb::ReactorSlot<OrbPortGroup> orbPortGroup_;
+  Orb::Ptr<PortGroupWaiters> waiters_;
 };
 
 }  // namespace GuestWatch

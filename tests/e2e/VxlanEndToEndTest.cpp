@@ -1,12 +1,14 @@
-// The "show guestwatch vxlan" commands through the client, on the example switch with the simulated
-// vCenter and vShield manager: both pages once the inventory and the vShield model are read.
+// The VXLAN status and the "show guestwatch vxlan" commands through the client, on the example switch with
+// the simulated vCenter and vShield manager.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/DaemonProcess.h"
+#include "tests/e2e/JsonFields.h"
 
 namespace EndToEnd {
 namespace {
@@ -61,6 +63,88 @@ TEST_F(VxlanEndToEndTest, BothPagesShowTheExampleSegments) {
   EXPECT_EQ(show("show guestwatch vxlan segment pool tz-lab"), pool);
   EXPECT_EQ(show("show guestwatch vxlan segment pool tz-other"), "guestwatch: nothing to show\n");
   EXPECT_EQ(show("show guestwatch vxlan vms"), "guestwatch: nothing to show\n");
+  daemon.stop();
+}
+
+// The VXLAN status, one line per logical switch (segment key, name, VNI, transport zone, then each role's
+// port group and VTEP) and per VTEP (switch reference, then each host's address).
+std::string vxlanStatus(Json const& status) {
+  auto const text = [](json_t const* v) {
+    if (json_is_integer(v)) return std::to_string(json_integer_value(v));
+    return std::string(json_is_string(v) ? json_string_value(v) : "-");
+  };
+  std::string out;
+  char const* key;
+  json_t* entry;
+  json_object_foreach(const_cast<json_t*>(field(status, {"logicalSwitch"})), key, entry) {
+    out += std::string(key) + " " + text(json_object_get(entry, "switchName")) + " " +
+           text(json_object_get(entry, "vni")) + " " + text(json_object_get(entry, "transportZone"));
+    char const* pg;
+    json_t* role;
+    json_object_foreach(json_object_get(entry, "role"), pg, role) {
+      out += std::string(" ") + pg + "->" + text(json_object_get(role, "vtep"));
+    }
+    out += "\n";
+  }
+  json_object_foreach(const_cast<json_t*>(field(status, {"vtep"})), key, entry) {
+    out += std::string("vtep ") + key;
+    char const* host;
+    json_t* nic;
+    json_object_foreach(json_object_get(entry, "vtepHostNic"), host, nic) {
+      out += std::string(" ") + host + "=" + text(json_object_get(nic, "ipAddr"));
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+TEST_F(VxlanEndToEndTest, TheStatusHoldsTheLogicalSwitchesVtepAndHostAddressesAsTheyChange) {
+  std::string scenario = readFile(daemon.dir() / "sim-inventory.json");
+  std::string const timeline = R"("timeline": [)";
+  auto const at = scenario.find(timeline);
+  ASSERT_NE(at, std::string::npos);
+  scenario.insert(at + timeline.size(), R"(
+    {"at": 90, "removeSegment": "db-tier"},
+    {"at": 90, "removeHost": "esx-03.lab"},
+    {"at": 90, "setVmknic": {"host": "esx-02.lab", "device": "vmk1", "ip": "10.20.30.22/24"}},
+    {"at": 90, "setVmknic": {"host": "esx-01.lab", "device": "vmk1", "portGroup": "dv-web"}},
+    {"at": 125, "addSegment": {"name": "app-tier", "vni": 5003, "scope": "tz-lab", "portGroups": ["vxw-db-tier"]}},)");
+  std::ofstream(daemon.dir() / "sim-inventory.json") << scenario;
+  daemon.start();
+  auto const status = [&] { return vxlanStatus(parse(daemon.dump("guestwatch/status/session/1"))); };
+  auto const reaches = [&](std::string const& want, double seconds) {
+    return daemon.waitFor([&] { return status() == want; }, seconds);
+  };
+
+  std::string const example =
+      "virtualwire-1 web-tier 5001 vdnscope-1 dvportgroup-5->dvs-1\n"
+      "virtualwire-2 db-tier 5002 vdnscope-1 dvportgroup-6->dvs-1\n"
+      "vtep dvs-1 host-1=10.20.30.11/24 host-2=10.20.30.12/24 host-3=10.20.30.13/24\n";
+  ASSERT_TRUE(reaches(example, kSynchronised)) << status() << daemon.log();
+
+  // The segment gone, its port group freed; a host gone; one vmknic's address changed, another's moved away
+  // (vShield changes come with the manager's next synchronisation, every 30 s).
+  std::string const removed =
+      "virtualwire-1 web-tier 5001 vdnscope-1 dvportgroup-5->dvs-1\n"
+      "vtep dvs-1 host-2=10.20.30.22/24\n";
+  ASSERT_TRUE(reaches(removed, 90.0)) << status();
+  // A new segment on the freed port group.
+  std::string const added =
+      "virtualwire-1 web-tier 5001 vdnscope-1 dvportgroup-5->dvs-1\n"
+      "virtualwire-3 app-tier 5003 vdnscope-1 dvportgroup-6->dvs-1\n"
+      "vtep dvs-1 host-2=10.20.30.22/24\n";
+  ASSERT_TRUE(reaches(added, 90.0)) << status();
+
+  // New vShield settings: the model is made again and every logical switch rebuilt from it.
+  std::string config = readFile(daemon.config());
+  auto const user = config.find(R"("username": "admin")");
+  ASSERT_NE(user, std::string::npos);
+  config.replace(user, std::string(R"("username": "admin")").size(), R"("username": "admin2")");
+  daemon.configIs(config);
+  daemon.reload();
+  ASSERT_TRUE(daemon.waitFor([&] { return daemon.log().find("Re-initialize Vxlan state") != std::string::npos; }, 20.0))
+      << daemon.log();
+  ASSERT_TRUE(reaches(added, kSynchronised)) << status();
   daemon.stop();
 }
 
