@@ -42,7 +42,7 @@ Orb::Ptr<VtepIpResolverSm> VnicCollectionSm::vtepIpResolverSmDel(Orb::Name const
 
 Orb::Ptr<VnicPortGroupSm> VnicCollectionSm::otherOnVtep(VnicPortGroupSm const& self, VtepRole::Ptr const& vtep) const {
   Orb::Ptr<VnicPortGroupSm> found;
-  portGroupSm_.forEach(Ptr(const_cast<VnicCollectionSm*>(this)), [&](VnicPortGroupSm& sm) {
+  portGroupSm_.forEach(Orb::Ptr<VnicCollectionSm const>(this), [&](VnicPortGroupSm& sm) {
     if (!found && &sm != &self && sm.vtep() == vtep) found = Orb::Ptr<VnicPortGroupSm>(&sm);
   });
   return found;

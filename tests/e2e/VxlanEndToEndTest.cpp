@@ -2,7 +2,10 @@
 // the simulated vCenter and vShield manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,36 +69,32 @@ TEST_F(VxlanEndToEndTest, BothPagesShowTheExampleSegments) {
   daemon.stop();
 }
 
-// The VXLAN status, one line per logical switch (segment key, name, VNI, transport zone, then each role's
-// port group and VTEP) and per VTEP (switch reference, then each host's address).
+// Every value under `at` as a "path=value" line, the path's keys joined by "/".
+void leaves(json_t const* at, std::string const& path, std::vector<std::string>& out) {
+  if (json_is_object(at)) {
+    char const* key;
+    json_t* value;
+    json_object_foreach(const_cast<json_t*>(at), key, value) leaves(value, path + "/" + key, out);
+  } else if (json_is_integer(at)) {
+    out.push_back(path + "=" + std::to_string(json_integer_value(at)));
+  } else if (json_is_string(at)) {
+    out.push_back(path + "=" + json_string_value(at));
+  }
+}
+
+// The VXLAN status, sorted: each logical switch's fields and its roles' VTEPs, each VTEP's host addresses.
 std::string vxlanStatus(Json const& status) {
-  auto const text = [](json_t const* v) {
-    if (json_is_integer(v)) return std::to_string(json_integer_value(v));
-    return std::string(json_is_string(v) ? json_string_value(v) : "-");
-  };
-  std::string out;
-  char const* key;
-  json_t* entry;
-  json_object_foreach(const_cast<json_t*>(field(status, {"logicalSwitch"})), key, entry) {
-    out += std::string(key) + " " + text(json_object_get(entry, "switchName")) + " " +
-           text(json_object_get(entry, "vni")) + " " + text(json_object_get(entry, "transportZone"));
-    char const* pg;
-    json_t* role;
-    json_object_foreach(json_object_get(entry, "role"), pg, role) {
-      out += std::string(" ") + pg + "->" + text(json_object_get(role, "vtep"));
-    }
-    out += "\n";
-  }
-  json_object_foreach(const_cast<json_t*>(field(status, {"vtep"})), key, entry) {
-    out += std::string("vtep ") + key;
-    char const* host;
-    json_t* nic;
-    json_object_foreach(json_object_get(entry, "vtepHostNic"), host, nic) {
-      out += std::string(" ") + host + "=" + text(json_object_get(nic, "ipAddr"));
-    }
-    out += "\n";
-  }
-  return out;
+  static std::regex const shown(
+      "(logicalSwitch/[^/]+/(switchName|vni|transportZone|role/[^/]+/vtep)|vtep/[^/]+/vtepHostNic/[^/]+/ipAddr)=.*");
+  std::vector<std::string> all;
+  for (char const* part : {"logicalSwitch", "vtep"}) leaves(field(status, {part}), part, all);
+  std::vector<std::string> kept;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(kept),
+               [](std::string const& line) { return std::regex_match(line, shown); });
+  std::sort(kept.begin(), kept.end());
+  std::string text;
+  for (auto const& line : kept) text += line + "\n";
+  return text;
 }
 
 TEST_F(VxlanEndToEndTest, TheStatusHoldsTheLogicalSwitchesVtepAndHostAddressesAsTheyChange) {
@@ -116,23 +115,33 @@ TEST_F(VxlanEndToEndTest, TheStatusHoldsTheLogicalSwitchesVtepAndHostAddressesAs
     return daemon.waitFor([&] { return status() == want; }, seconds);
   };
 
-  std::string const example =
-      "virtualwire-1 web-tier 5001 vdnscope-1 dvportgroup-5->dvs-1\n"
-      "virtualwire-2 db-tier 5002 vdnscope-1 dvportgroup-6->dvs-1\n"
-      "vtep dvs-1 host-1=10.20.30.11/24 host-2=10.20.30.12/24 host-3=10.20.30.13/24\n";
+  std::string const webTier =
+      "logicalSwitch/virtualwire-1/role/dvportgroup-5/vtep=dvs-1\n"
+      "logicalSwitch/virtualwire-1/switchName=web-tier\n"
+      "logicalSwitch/virtualwire-1/transportZone=vdnscope-1\n"
+      "logicalSwitch/virtualwire-1/vni=5001\n";
+  std::string const example = webTier +
+                              "logicalSwitch/virtualwire-2/role/dvportgroup-6/vtep=dvs-1\n"
+                              "logicalSwitch/virtualwire-2/switchName=db-tier\n"
+                              "logicalSwitch/virtualwire-2/transportZone=vdnscope-1\n"
+                              "logicalSwitch/virtualwire-2/vni=5002\n"
+                              "vtep/dvs-1/vtepHostNic/host-1/ipAddr=10.20.30.11/24\n"
+                              "vtep/dvs-1/vtepHostNic/host-2/ipAddr=10.20.30.12/24\n"
+                              "vtep/dvs-1/vtepHostNic/host-3/ipAddr=10.20.30.13/24\n";
   ASSERT_TRUE(reaches(example, kSynchronised)) << status() << daemon.log();
 
   // The segment gone, its port group freed; a host gone; one vmknic's address changed, another's moved away
   // (vShield changes come with the manager's next synchronisation, every 30 s).
-  std::string const removed =
-      "virtualwire-1 web-tier 5001 vdnscope-1 dvportgroup-5->dvs-1\n"
-      "vtep dvs-1 host-2=10.20.30.22/24\n";
+  std::string const host2 = "vtep/dvs-1/vtepHostNic/host-2/ipAddr=10.20.30.22/24\n";
+  std::string const removed = webTier + host2;
   ASSERT_TRUE(reaches(removed, 90.0)) << status();
   // A new segment on the freed port group.
-  std::string const added =
-      "virtualwire-1 web-tier 5001 vdnscope-1 dvportgroup-5->dvs-1\n"
-      "virtualwire-3 app-tier 5003 vdnscope-1 dvportgroup-6->dvs-1\n"
-      "vtep dvs-1 host-2=10.20.30.22/24\n";
+  std::string const added = webTier +
+                            "logicalSwitch/virtualwire-3/role/dvportgroup-6/vtep=dvs-1\n"
+                            "logicalSwitch/virtualwire-3/switchName=app-tier\n"
+                            "logicalSwitch/virtualwire-3/transportZone=vdnscope-1\n"
+                            "logicalSwitch/virtualwire-3/vni=5003\n" +
+                            host2;
   ASSERT_TRUE(reaches(added, 90.0)) << status();
 
   // New vShield settings: the model is made again and every logical switch rebuilt from it.
