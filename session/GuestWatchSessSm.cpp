@@ -124,6 +124,12 @@ void GuestWatchSessSm::handleInitialized() {
   status()->sessSmInitializedIs(true);
 }
 
+Orb::Ptr<PortGroupWaiters> GuestWatchSessSm::portGroupWaiters(Orb::Ptr<GuestWatch::Status const> const& status) {
+  if (!portGroupWaiters_ || portGroupWaiters_->status() != status)
+    portGroupWaiters_ = Orb::make<PortGroupWaiters>(Orb::validPtr(status));
+  return portGroupWaiters_;
+}
+
 void GuestWatchSessSm::handleEsxHost(Orb::String8 const& name) {
   if (!initialized()) return;
   if (auto const host = orbVi_.notifier()->esxHost(name)) {

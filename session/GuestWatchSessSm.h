@@ -250,6 +250,8 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
 
   // The port-group machines of every collection that mirror into each status entry.
   PortGroupMirrors& portGroupMirrors() { return portGroupMirrors_; }
+  // The VTEP IP resolvers waiting on `status`, by port-group key; made with the first of them.
+  Orb::Ptr<PortGroupWaiters> portGroupWaiters(Orb::Ptr<GuestWatch::Status const> const& status);
 
   // The VM-change trigger: setTrigger arms the event one second ahead unless it is due sooner;
   // triggerEvent bumps the trigger's generation.
@@ -279,6 +281,7 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
   Orb::ChildSlot<VxlanSegmentSm> vxlanSegmentSm_;
   DvsSmMap dvsSm_;
   PortGroupMirrors portGroupMirrors_;
+  Orb::Ptr<PortGroupWaiters> portGroupWaiters_;
 };
 
 // A new session, initialised (show callbacks registered, sessSmInitialized published) and switched on.

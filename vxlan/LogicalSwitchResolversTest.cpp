@@ -130,6 +130,25 @@ TEST(LogicalSwitchResolversTest, AnotherSwitchsVtepOrAnEmptySwitchRefKeepsTheRes
   EXPECT_EQ(s.boundRole(kLs, kPg)->vtep(), s.status.vtep("dvs-1"));
 }
 
+// The VTEP port group leaving and coming back: the roles bound to the VTEP that went wait for the new one.
+TEST(LogicalSwitchResolversTest, AVtepMadeAgainTakesTheRolesOfTheOneThatWent) {
+  VxlanTest::Session s;
+  s.segment(kLs, {kPg, "pg-b"});
+  s.portGroup(kPg, "dvs-1");
+  s.portGroup("pg-b", "dvs-2");
+  s.vtep("dvs-1");
+  s.vtep("dvs-2");
+  auto const other = s.status.vtep("dvs-2");
+  s.vi.portGroupDel("vmk-dvs-1");
+  ASSERT_FALSE(s.status.vtep("dvs-1"));
+  EXPECT_FALSE(s.boundRole(kLs, kPg)->vtep());
+  EXPECT_EQ(s.logicalSwitchSm(kLs)->vtepResolverSms(), 1u);
+  EXPECT_EQ(s.boundRole(kLs, "pg-b")->vtep(), other);
+  s.vtep("dvs-1");
+  EXPECT_EQ(s.boundRole(kLs, kPg)->vtep(), s.status.vtep("dvs-1"));
+  EXPECT_EQ(s.resolvers(kLs), 0u);
+}
+
 // A resolver under a kept key on another object (the port group went and came back) is replaced, not refused.
 TEST(LogicalSwitchResolversTest, AnotherObjectUnderAWaitingKeyReplacesTheResolver) {
   VxlanTest::Session s;

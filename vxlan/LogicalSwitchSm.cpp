@@ -2,21 +2,11 @@
 
 #include "platform/orb/Trace.h"
 #include "session/GuestWatchSessSm.h"
+#include "vxlan/ResolverMap.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
-
-namespace {
-
-// Another object under a key in use (the outside data changed under it) replaces the resolver.
-template <class R>
-Orb::Ptr<R> resolverIs(Orb::ChildMap<Orb::Name, R>& resolvers, Orb::Name const& key, typename R::Inputs const& in) {
-  if (auto const held = resolvers(key); held && !(held->inputs() == in)) resolvers.del(key);
-  return resolvers.is(key, in);
-}
-
-}  // namespace
 
 LogicalSwitchSm::LogicalSwitchSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) {
   orbVxlanSegment_.is(in.vxlanSegment, this);
@@ -87,6 +77,17 @@ void LogicalSwitchSm::handleDvsPortGroup() {
   for (auto it = vxlanSegment()->dvsPortGroupIteratorConst(); it; ++it) handleDvsPortGroup(Orb::Name(it.key()));
 }
 
+void LogicalSwitchSm::handleVtepDel(Orb::Name const& key) {
+  if (!logicalSwitch_) return;
+  auto const st = status();
+  for (auto it = logicalSwitch_->roleIterator(); it; ++it) {
+    auto const& vtep = it->vtep();
+    if (!vtep || vtep->name() != key) continue;
+    it->vtepIs(nullptr);
+    vtepResolverSmIs(it.ptr(), st);
+  }
+}
+
 // Only a role of this switch is given back: the port group may have moved on to another switch or a VTEP.
 void LogicalSwitchSm::restoreStandardRole(Orb::Name const& name) {
   auto const pg = status()->portGroup(name);
@@ -105,17 +106,17 @@ void LogicalSwitchSm::doDestroy() {
 
 Orb::Ptr<LSPortGroupResolverSm> LogicalSwitchSm::roleResolverSmIs(Orb::Name const& name,
                                                                   Orb::Ptr<GuestWatch::Status> const& status) {
-  return resolverIs(roleResolverSm_, name, {name, status, this});
+  return replacingIs(roleResolverSm_, name, {name, status, this});
 }
 
 Orb::Ptr<VtepSwitchRefResolverSm> LogicalSwitchSm::vtepSwitchRefResolverSmIs(
     Orb::Ptr<GuestWatch::PortGroup const> const& portGroup) {
-  return resolverIs(vtepSwitchRefResolverSm_, Orb::validPtr(portGroup)->name(), {portGroup, this});
+  return replacingIs(vtepSwitchRefResolverSm_, Orb::validPtr(portGroup)->name(), {portGroup, this});
 }
 
 Orb::Ptr<VtepResolverSm> LogicalSwitchSm::vtepResolverSmIs(Orb::Ptr<GuestWatch::LogicalSwitchRole> const& logicalSwitch,
                                                            Orb::Ptr<GuestWatch::Status const> const& status) {
-  return resolverIs(vtepResolverSm_, Orb::validPtr(logicalSwitch)->name(), {logicalSwitch, status, this});
+  return replacingIs(vtepResolverSm_, Orb::validPtr(logicalSwitch)->name(), {logicalSwitch, status, this});
 }
 
 }  // namespace GuestWatch

@@ -4,6 +4,7 @@
 #include "platform/status/Status.h"
 #include "platform/vmwarevi/VmwareViVs.h"
 #include "vxlan/LogicalSwitchResolvers.h"
+#include "vxlan/ResolverMap.h"
 
 namespace GuestWatch {
 
@@ -69,6 +70,8 @@ class LogicalSwitchSm : public Orb::StateMachine<LogicalSwitchSm> {
   void handleTransportZone();
   void handleDvsPortGroup(Orb::Name const& name);
   void handleDvsPortGroup();
+  // The VTEP under `key` has gone: each role bound to it waits for the next one.
+  void handleVtepDel(Orb::Name const& key);
   void doDestroy();
 
   // The resolvers, keyed by port-group name. Is keeps the one on the same inputs and replaces one on other
@@ -76,7 +79,7 @@ class LogicalSwitchSm : public Orb::StateMachine<LogicalSwitchSm> {
   // its handler returns.
   Orb::Ptr<LSPortGroupResolverSm> roleResolverSm(Orb::Name const& name) const { return roleResolverSm_(name); }
   Orb::Ptr<LSPortGroupResolverSm> roleResolverSmIs(Orb::Name const& name, Orb::Ptr<GuestWatch::Status> const& status);
-  Orb::Ptr<LSPortGroupResolverSm> roleResolverSmDel(Orb::Name const& name) { return ended(roleResolverSm_, name); }
+  Orb::Ptr<LSPortGroupResolverSm> roleResolverSmDel(Orb::Name const& name) { return endedDel(roleResolverSm_, name); }
   std::size_t roleResolverSms() const { return roleResolverSm_.size(); }
 
   Orb::Ptr<VtepSwitchRefResolverSm> vtepSwitchRefResolverSm(Orb::Name const& name) const {
@@ -84,23 +87,17 @@ class LogicalSwitchSm : public Orb::StateMachine<LogicalSwitchSm> {
   }
   Orb::Ptr<VtepSwitchRefResolverSm> vtepSwitchRefResolverSmIs(Orb::Ptr<GuestWatch::PortGroup const> const& portGroup);
   Orb::Ptr<VtepSwitchRefResolverSm> vtepSwitchRefResolverSmDel(Orb::Name const& name) {
-    return ended(vtepSwitchRefResolverSm_, name);
+    return endedDel(vtepSwitchRefResolverSm_, name);
   }
   std::size_t vtepSwitchRefResolverSms() const { return vtepSwitchRefResolverSm_.size(); }
 
   Orb::Ptr<VtepResolverSm> vtepResolverSm(Orb::Name const& name) const { return vtepResolverSm_(name); }
   Orb::Ptr<VtepResolverSm> vtepResolverSmIs(Orb::Ptr<GuestWatch::LogicalSwitchRole> const& logicalSwitch,
                                             Orb::Ptr<GuestWatch::Status const> const& status);
-  Orb::Ptr<VtepResolverSm> vtepResolverSmDel(Orb::Name const& name) { return ended(vtepResolverSm_, name); }
+  Orb::Ptr<VtepResolverSm> vtepResolverSmDel(Orb::Name const& name) { return endedDel(vtepResolverSm_, name); }
   std::size_t vtepResolverSms() const { return vtepResolverSm_.size(); }
 
  private:
-  template <class R>
-  static Orb::Ptr<R> ended(Orb::ChildMap<Orb::Name, R>& resolvers, Orb::Name const& name) {
-    auto old = resolvers.del(name);
-    if (old) old->hasNotificationActiveIs(false);
-    return old;
-  }
   // Gives a status port group that still holds this switch's role for `name` a standard role again.
   void restoreStandardRole(Orb::Name const& name);
 

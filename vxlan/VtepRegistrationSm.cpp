@@ -2,16 +2,11 @@
 
 #include "platform/orb/Trace.h"
 #include "vms/PortGroupSm.h"
+#include "vxlan/VtepName.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
-
-namespace {
-
-constexpr std::string_view kVtepPrefix = "vxw-vmknicPg-";
-
-}  // namespace
 
 VtepRegistrationSm::VtepRegistrationSm(Inputs const& in) : parent_(in.parent) {
   orbPortGroup_.is(in.portGroup, this);
@@ -32,8 +27,7 @@ void VtepRegistrationSm::handleInitialized() {
 
 void VtepRegistrationSm::handlePgName() {
   GW_TRACE(8, "void GuestWatch::VtepRegistrationSm::handlePgName()");
-  std::string const& pgName = portGroup()->pgName().stringValue();
-  if (!pgName.empty() && !pgName.starts_with(kVtepPrefix)) {
+  if (!mayBeVtepName(portGroup()->pgName().stringValue())) {
     parent_->vtepSmDel();
     return;
   }

@@ -41,9 +41,9 @@ class VtepRegistrationSm : public Orb::StateMachine<VtepRegistrationSm> {
     }
   };
 
-  class OrbStatus : public Orb::Reactor<VtepRegistrationSm, GuestWatch::Status::NotifieeConst> {
+  class OrbStatus : public Orb::HoldingReactor<VtepRegistrationSm, GuestWatch::Status::NotifieeConst> {
    public:
-    using Reactor::Reactor;
+    using HoldingReactor::HoldingReactor;
   };
 
   explicit VtepRegistrationSm(Inputs const& in);

@@ -2,12 +2,16 @@
 
 #include "platform/orb/Trace.h"
 #include "session/DropChildOnOther.h"
+#include "session/GuestWatchSessSm.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-VxlanSegmentSm::VxlanSegmentSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) { orbVs_.is(in.vs, this); }
+VxlanSegmentSm::VxlanSegmentSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) {
+  orbVs_.is(in.vs, this);
+  if (guestWatchSm_) orbStatus_.is(guestWatchSm_->status(), this);
+}
 
 void VxlanSegmentSm::handleVxlanSegment(Orb::Name const& name) {
   GW_TRACE(8, "void GuestWatch::VxlanSegmentSm::handleVxlanSegment(String8)");
@@ -22,6 +26,12 @@ void VxlanSegmentSm::handleVxlanSegment(Orb::Name const& name) {
 void VxlanSegmentSm::handleVxlanSegment() {
   if (!vs()) return;
   for (auto it = vs()->vxlanSegmentIteratorConst(); it; ++it) handleVxlanSegment(it.key());
+}
+
+void VxlanSegmentSm::handleVtep(Orb::Name const& key) {
+  GW_TRACE(8, "void GuestWatch::VxlanSegmentSm::handleVtep(Name)");
+  if (orbStatus_.notifier()->vtep(key)) return;
+  logicalSwitchSm_.forEach(Ptr(this), [&](LogicalSwitchSm& ls) { ls.handleVtepDel(key); });
 }
 
 Orb::Ptr<LogicalSwitchSm> VxlanSegmentSm::logicalSwitchSmIs(Orb::Ptr<VmwareVI::VxlanSegment const> const& segment,

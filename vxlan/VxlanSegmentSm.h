@@ -36,9 +36,18 @@ class VxlanSegmentSm : public Orb::StateMachine<VxlanSegmentSm> {
     void orbReplay() override { onVxlanSegmentorbImmediate(); }
   };
 
+  // One watcher of the session's VTEPs for all logical switches.
+  class OrbStatus : public Orb::Reactor<VxlanSegmentSm, GuestWatch::Status::NotifieeConst> {
+   public:
+    using Reactor::Reactor;
+    void onVtep(Orb::Name const& n) override {
+      forward([&](auto& sm) { sm.handleVtep(n); });
+    }
+  };
+
   explicit VxlanSegmentSm(Inputs const& in);
   ~VxlanSegmentSm() override { orbTearDown(); }
-  auto orbParts() { return std::tie(orbVs_, logicalSwitchSm_); }
+  auto orbParts() { return std::tie(orbVs_, orbStatus_, logicalSwitchSm_); }
   Inputs inputs() const { return {vs(), guestWatchSm()}; }
 
   // The model the reactor is bound to; empty without one.
@@ -48,6 +57,8 @@ class VxlanSegmentSm : public Orb::StateMachine<VxlanSegmentSm> {
   // Segments already in the model when the machine is built come with the reactor's first replay.
   void handleVxlanSegment(Orb::Name const& name);
   void handleVxlanSegment();
+  // A VTEP gone: the roles bound to it wait for the one made again under its switch reference.
+  void handleVtep(Orb::Name const& key);
 
   // Keyed by segment name. Another segment object under a name in use replaces the machine.
   Orb::Ptr<LogicalSwitchSm> logicalSwitchSm(Orb::Name const& name) const { return logicalSwitchSm_(name); }
@@ -58,6 +69,7 @@ class VxlanSegmentSm : public Orb::StateMachine<VxlanSegmentSm> {
 
  private:
   Orb::ReactorSlot<OrbVs> orbVs_;
+  Orb::ReactorSlot<OrbStatus> orbStatus_;
   GuestWatchSessSm* guestWatchSm_;
   LogicalSwitchSmMap logicalSwitchSm_;
 };

@@ -44,6 +44,22 @@ class Reactor : public NotifieeT {
   Owner* owner_;
 };
 
+// A reactor that only holds its input for the owner and reacts to none of its changes: it stays off the
+// input's list, so that a change of a much-watched input does not visit it.
+template <class Owner, class NotifieeT>
+class HoldingReactor : public Reactor<Owner, NotifieeT> {
+ public:
+  using typename Reactor<Owner, NotifieeT>::NotifierPtr;
+
+  HoldingReactor(NotifierPtr const& n, Owner* owner) : Reactor<Owner, NotifieeT>(n, owner) {
+    this->isRegisteredNotifieeIs(false);
+  }
+  void notifierIs(NotifierPtr const& n) override {
+    Reactor<Owner, NotifieeT>::notifierIs(n);
+    this->isRegisteredNotifieeIs(false);
+  }
+};
+
 // The owner's slot for one reactor: `xIs` / `xDel` of a watched input.
 template <class R>
 class ReactorSlot {

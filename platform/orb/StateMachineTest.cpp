@@ -123,4 +123,29 @@ TEST_F(StateMachineTest, TeardownCutsTheReactorAndRemovesTheChildrenInOrder) {
   EXPECT_EQ(reactor->owner(), nullptr);
 }
 
+// A machine that only holds an input: its reactor stays off the input's list, however it is switched or bound.
+struct Holder : Orb::StateMachine<Holder> {
+  struct OrbHeld : Orb::HoldingReactor<Holder, Host::NotifieeConst> {
+    using HoldingReactor::HoldingReactor;
+  };
+  ~Holder() override { orbTearDown(); }
+  auto orbParts() { return std::tie(orbHeld_); }
+  Orb::ReactorSlot<OrbHeld> orbHeld_;
+};
+
+TEST(HoldingReactorTest, HoldsItsInputWithoutListening) {
+  Ptr<Host> const first{new Host("h1")};
+  Ptr<Host> const second{new Host("h2")};
+  auto const holder = Orb::make<Holder>();
+  holder->orbHeld_.is(first, holder.ptr());
+  EXPECT_EQ(holder->orbHeld_.notifier(), first);
+  EXPECT_EQ(first->orbNotifieeCount(), 0u);
+  holder->hasNotificationActiveIs(false);
+  holder->hasNotificationActiveIs(true);
+  EXPECT_EQ(first->orbNotifieeCount(), 0u);
+  holder->orbHeld_.is(second, holder.ptr());
+  EXPECT_EQ(holder->orbHeld_.notifier(), second);
+  EXPECT_EQ(second->orbNotifieeCount(), 0u);
+}
+
 }  // namespace

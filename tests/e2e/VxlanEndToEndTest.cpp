@@ -1,12 +1,17 @@
-// The "show guestwatch vxlan" commands through the client, on the example switch with the simulated
-// vCenter and vShield manager: both pages once the inventory and the vShield model are read.
+// The VXLAN status and the "show guestwatch vxlan" commands through the client, on the example switch with
+// the simulated vCenter and vShield manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/DaemonProcess.h"
+#include "tests/e2e/JsonFields.h"
 
 namespace EndToEnd {
 namespace {
@@ -61,6 +66,94 @@ TEST_F(VxlanEndToEndTest, BothPagesShowTheExampleSegments) {
   EXPECT_EQ(show("show guestwatch vxlan segment pool tz-lab"), pool);
   EXPECT_EQ(show("show guestwatch vxlan segment pool tz-other"), "guestwatch: nothing to show\n");
   EXPECT_EQ(show("show guestwatch vxlan vms"), "guestwatch: nothing to show\n");
+  daemon.stop();
+}
+
+// Every value under `at` as a "path=value" line, the path's keys joined by "/".
+void leaves(json_t const* at, std::string const& path, std::vector<std::string>& out) {
+  if (json_is_object(at)) {
+    char const* key;
+    json_t* value;
+    json_object_foreach(const_cast<json_t*>(at), key, value) leaves(value, path + "/" + key, out);
+  } else if (json_is_integer(at)) {
+    out.push_back(path + "=" + std::to_string(json_integer_value(at)));
+  } else if (json_is_string(at)) {
+    out.push_back(path + "=" + json_string_value(at));
+  }
+}
+
+// The VXLAN status, sorted: each logical switch's fields and its roles' VTEPs, each VTEP's host addresses.
+std::string vxlanStatus(Json const& status) {
+  static std::regex const shown(
+      "(logicalSwitch/[^/]+/(switchName|vni|transportZone|role/[^/]+/vtep)|vtep/[^/]+/vtepHostNic/[^/]+/ipAddr)=.*");
+  std::vector<std::string> all;
+  for (char const* part : {"logicalSwitch", "vtep"}) leaves(field(status, {part}), part, all);
+  std::vector<std::string> kept;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(kept),
+               [](std::string const& line) { return std::regex_match(line, shown); });
+  std::sort(kept.begin(), kept.end());
+  std::string text;
+  for (auto const& line : kept) text += line + "\n";
+  return text;
+}
+
+TEST_F(VxlanEndToEndTest, TheStatusHoldsTheLogicalSwitchesVtepAndHostAddressesAsTheyChange) {
+  std::string scenario = readFile(daemon.dir() / "sim-inventory.json");
+  std::string const timeline = R"("timeline": [)";
+  auto const at = scenario.find(timeline);
+  ASSERT_NE(at, std::string::npos);
+  scenario.insert(at + timeline.size(), R"(
+    {"at": 90, "removeSegment": "db-tier"},
+    {"at": 90, "removeHost": "esx-03.lab"},
+    {"at": 90, "setVmknic": {"host": "esx-02.lab", "device": "vmk1", "ip": "10.20.30.22/24"}},
+    {"at": 90, "setVmknic": {"host": "esx-01.lab", "device": "vmk1", "portGroup": "dv-web"}},
+    {"at": 125, "addSegment": {"name": "app-tier", "vni": 5003, "scope": "tz-lab", "portGroups": ["vxw-db-tier"]}},)");
+  std::ofstream(daemon.dir() / "sim-inventory.json") << scenario;
+  daemon.start();
+  auto const status = [&] { return vxlanStatus(parse(daemon.dump("guestwatch/status/session/1"))); };
+  auto const reaches = [&](std::string const& want, double seconds) {
+    return daemon.waitFor([&] { return status() == want; }, seconds);
+  };
+
+  std::string const webTier =
+      "logicalSwitch/virtualwire-1/role/dvportgroup-5/vtep=dvs-1\n"
+      "logicalSwitch/virtualwire-1/switchName=web-tier\n"
+      "logicalSwitch/virtualwire-1/transportZone=vdnscope-1\n"
+      "logicalSwitch/virtualwire-1/vni=5001\n";
+  std::string const example = webTier +
+                              "logicalSwitch/virtualwire-2/role/dvportgroup-6/vtep=dvs-1\n"
+                              "logicalSwitch/virtualwire-2/switchName=db-tier\n"
+                              "logicalSwitch/virtualwire-2/transportZone=vdnscope-1\n"
+                              "logicalSwitch/virtualwire-2/vni=5002\n"
+                              "vtep/dvs-1/vtepHostNic/host-1/ipAddr=10.20.30.11/24\n"
+                              "vtep/dvs-1/vtepHostNic/host-2/ipAddr=10.20.30.12/24\n"
+                              "vtep/dvs-1/vtepHostNic/host-3/ipAddr=10.20.30.13/24\n";
+  ASSERT_TRUE(reaches(example, kSynchronised)) << status() << daemon.log();
+
+  // The segment gone, its port group freed; a host gone; one vmknic's address changed, another's moved away
+  // (vShield changes come with the manager's next synchronisation, every 30 s).
+  std::string const host2 = "vtep/dvs-1/vtepHostNic/host-2/ipAddr=10.20.30.22/24\n";
+  std::string const removed = webTier + host2;
+  ASSERT_TRUE(reaches(removed, 90.0)) << status();
+  // A new segment on the freed port group.
+  std::string const added = webTier +
+                            "logicalSwitch/virtualwire-3/role/dvportgroup-6/vtep=dvs-1\n"
+                            "logicalSwitch/virtualwire-3/switchName=app-tier\n"
+                            "logicalSwitch/virtualwire-3/transportZone=vdnscope-1\n"
+                            "logicalSwitch/virtualwire-3/vni=5003\n" +
+                            host2;
+  ASSERT_TRUE(reaches(added, 90.0)) << status();
+
+  // New vShield settings: the model is made again and every logical switch rebuilt from it.
+  std::string config = readFile(daemon.config());
+  auto const user = config.find(R"("username": "admin")");
+  ASSERT_NE(user, std::string::npos);
+  config.replace(user, std::string(R"("username": "admin")").size(), R"("username": "admin2")");
+  daemon.configIs(config);
+  daemon.reload();
+  ASSERT_TRUE(daemon.waitFor([&] { return daemon.log().find("Re-initialize Vxlan state") != std::string::npos; }, 20.0))
+      << daemon.log();
+  ASSERT_TRUE(reaches(added, kSynchronised)) << status();
   daemon.stop();
 }
 

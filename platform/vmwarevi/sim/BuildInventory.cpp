@@ -99,6 +99,12 @@ std::string macText(JsonValue const& j) {
   return text;
 }
 
+Lan::IpAddrWithMask ipText(JsonValue const& j) {
+  auto const parsed = Lan::IpAddrWithMask::parse(j.text());
+  if (!parsed) j.fail("\"" + j.text() + "\" is no address with mask length");
+  return *parsed;
+}
+
 void readVlans(JsonValue const& j, Data::PortGroup& pg, bool standard) {
   pg.trunk = false;
   pg.trunkAllowedVlans.clear();
@@ -330,11 +336,7 @@ Data::Vnic Builder::readVnic(JsonValue const& j, Data::Host const& h, std::strin
   Data::Vnic nic;
   nic.key = key;
   nic.macAddress = macText(j.member("mac"));
-  if (auto const ip = j.optionalMember("ip")) {
-    auto const parsed = Lan::IpAddrWithMask::parse(ip->text());
-    if (!parsed) ip->fail("\"" + ip->text() + "\" is no address with mask length");
-    nic.ipAddrWithMask = *parsed;
-  }
+  if (auto const ip = j.optionalMember("ip")) nic.ipAddrWithMask = ipText(*ip);
   nic.mtu = static_cast<Orb::S32>(j.integer("mtu", 68, 9216, 1500));
   nic.vnicType = type;
   nic.configId = 1;

@@ -38,12 +38,13 @@ void Builder::readTimeline(JsonValue const& list) {
 }
 
 void Builder::readEvent(JsonValue const& j, double at) {
-  j.onlyKeys({"at", "powerOn", "powerOff", "migrate", "addVm", "removeVm", "addHost", "removeHost", "moveNic", "setMac",
-              "setVlan", "rename", "addPortGroup", "removePortGroup", "recable", "moveUplink", "unreachable",
-              "setCounters"});
-  std::string const what = j.oneOf({"powerOn", "powerOff", "migrate", "addVm", "removeVm", "addHost", "removeHost",
-                                    "moveNic", "setMac", "setVlan", "rename", "addPortGroup", "removePortGroup",
-                                    "recable", "moveUplink", "unreachable", "setCounters"});
+  j.onlyKeys({"at",         "powerOn",    "powerOff",    "migrate",     "addVm",     "removeVm",     "addHost",
+              "removeHost", "moveNic",    "setMac",      "setVlan",     "rename",    "addPortGroup", "removePortGroup",
+              "recable",    "moveUplink", "unreachable", "setCounters", "setVmknic", "addSegment",   "removeSegment"});
+  std::string const what =
+      j.oneOf({"powerOn",    "powerOff",    "migrate",     "addVm",     "removeVm",     "addHost",         "removeHost",
+               "moveNic",    "setMac",      "setVlan",     "rename",    "addPortGroup", "removePortGroup", "recable",
+               "moveUplink", "unreachable", "setCounters", "setVmknic", "addSegment",   "removeSegment"});
   JsonValue const v = j.member(what.c_str());
   if (what == "powerOn" || what == "powerOff") {
     Data::Vm vm = this->vm(v, v.text());
@@ -71,6 +72,12 @@ void Builder::readEvent(JsonValue const& j, double at) {
     addPortGroup(v, at);
   } else if (what == "removePortGroup") {
     removePortGroup(v, at);
+  } else if (what == "setVmknic") {
+    setVmknic(v, at);
+  } else if (what == "addSegment") {
+    addSegment(v, at);
+  } else if (what == "removeSegment") {
+    removeSegment(v, at);
   } else if (what == "setCounters") {
     setCounters(v, at);
   } else if (what == "recable") {
@@ -171,6 +178,20 @@ void Builder::setVlan(JsonValue const& j, double at) {
   }
   Data::PortGroup changed = *work_.portGroups.find(dvPortGroupKey(j));
   readVlans(j, changed, false);
+  change(at, std::move(changed));
+}
+
+// A host's VMkernel NIC takes another address or port group (either may be left out).
+void Builder::setVmknic(JsonValue const& j, double at) {
+  j.onlyKeys({"host", "device", "ip", "portGroup"});
+  Data::Host changed = host(j.member("host"), j.member("host").text());
+  std::string const device = j.member("device").text();
+  auto const nic =
+      std::find_if(changed.vnics.begin(), changed.vnics.end(), [&](Data::Vnic const& n) { return n.key == device; });
+  if (nic == changed.vnics.end()) j.member("device").fail("the host has no VMkernel NIC \"" + device + "\"");
+  if (auto const ip = j.optionalMember("ip")) nic->ipAddrWithMask = ipText(*ip);
+  if (auto const pg = j.optionalMember("portGroup")) bindVnic(*nic, *pg, pg->text(), changed);
+  ++nic->configId;
   change(at, std::move(changed));
 }
 

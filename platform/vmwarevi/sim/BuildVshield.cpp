@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/vmwarevi/sim/Builder.h"
 
 namespace VmwareVI::Sim {
@@ -31,41 +33,60 @@ void Builder::readVshield(JsonValue const& j) {
                                           static_cast<Orb::U32>(r.member("high").integer(1, kMaxVni))});
   }
 
-  Names scopes;
   c.networkScopes.emplace();
   for (auto const& s : j.elements("networkScopes")) {
     s.onlyKeys({"name", "description"});
     Data::NetworkScope scope{newKey("vdnscope-"), s.member("name").text(), s.text("description", "")};
-    enterName(scopes, s.member("name"), scope.displayName, scope.key, "network scope");
+    enterName(scopeByName_, s.member("name"), scope.displayName, scope.key, "network scope");
     c.networkScopes->push_back(std::move(scope));
   }
 
   c.vxlanSegments.emplace();
-  for (auto const& s : j.elements("segments")) {
-    s.onlyKeys({"name", "vni", "scope", "portGroups", "description", "controlPlaneMode", "multicastAddr"});
-    Data::VxlanSegment seg;
-    seg.key = newKey("virtualwire-");
-    seg.displayName = s.member("name").text();
-    seg.description = s.text("description", "");
-    seg.revision = 1;
-    seg.controlPlaneMode = s.text("controlPlaneMode", "UNICAST_MODE");
-    seg.multicastAddr = s.text("multicastAddr", "");
-    seg.vni = static_cast<Orb::U32>(s.member("vni").integer(1, (1 << 24) - 1));
-    seg.networkScope = keyOf(scopes, s.member("scope"), s.member("scope").text(), "network scope");
-    // A segment's wire port groups are distributed port groups, named as in their datacenter.
-    for (auto const& p : s.elements("portGroups")) {
-      std::string key;
-      for (auto const& [dc, names] : dvPortGroups_) {
-        auto const it = names.find(p.text());
-        if (it == names.end()) continue;
-        if (!key.empty()) p.fail("names port groups of several datacenters");
-        key = it->second;
-      }
-      if (key.empty()) p.fail("no distributed port group named \"" + p.text() + "\"");
-      seg.dvsPortGroups.push_back(key);
+  for (auto const& s : j.elements("segments")) c.vxlanSegments->push_back(readSegment(s));
+  segments_ = *c.vxlanSegments;
+}
+
+Data::VxlanSegment Builder::readSegment(JsonValue const& s) {
+  s.onlyKeys({"name", "vni", "scope", "portGroups", "description", "controlPlaneMode", "multicastAddr"});
+  Data::VxlanSegment seg;
+  seg.key = newKey("virtualwire-");
+  seg.displayName = s.member("name").text();
+  seg.description = s.text("description", "");
+  seg.revision = 1;
+  seg.controlPlaneMode = s.text("controlPlaneMode", "UNICAST_MODE");
+  seg.multicastAddr = s.text("multicastAddr", "");
+  seg.vni = static_cast<Orb::U32>(s.member("vni").integer(1, (1 << 24) - 1));
+  seg.networkScope = keyOf(scopeByName_, s.member("scope"), s.member("scope").text(), "network scope");
+  // A segment's wire port groups are distributed port groups, named as in their datacenter.
+  for (auto const& p : s.elements("portGroups")) {
+    std::string key;
+    for (auto const& [dc, names] : dvPortGroups_) {
+      auto const it = names.find(p.text());
+      if (it == names.end()) continue;
+      if (!key.empty()) p.fail("names port groups of several datacenters");
+      key = it->second;
     }
-    c.vxlanSegments->push_back(std::move(seg));
+    if (key.empty()) p.fail("no distributed port group named \"" + p.text() + "\"");
+    seg.dvsPortGroups.push_back(key);
   }
+  return seg;
+}
+
+void Builder::addSegment(JsonValue const& j, double at) {
+  if (!out_.hasVshield) j.fail("the scenario has no vShield manager");
+  Data::VxlanSegment seg = readSegment(j);
+  for (auto const& s : segments_)
+    if (s.displayName == seg.displayName) j.member("name").fail("a segment named \"" + seg.displayName + "\" exists");
+  segments_.push_back(std::move(seg));
+  out_.segmentChanges.push_back(SegmentsChange{at, segments_});
+}
+
+void Builder::removeSegment(JsonValue const& j, double at) {
+  auto const named = std::find_if(segments_.begin(), segments_.end(),
+                                  [&](Data::VxlanSegment const& s) { return s.displayName == j.text(); });
+  if (named == segments_.end()) j.fail("no segment named \"" + j.text() + "\"");
+  segments_.erase(named);
+  out_.segmentChanges.push_back(SegmentsChange{at, segments_});
 }
 
 }  // namespace VmwareVI::Sim

@@ -13,6 +13,8 @@ namespace VmwareVI::Sim {
 
 // The MAC text at `j`; fails the document when it is no MAC address.
 std::string macText(JsonValue const& j);
+// The address with mask length at `j` ("10.0.0.1/24"); fails the document when it is none.
+Lan::IpAddrWithMask ipText(JsonValue const& j);
 
 // Turns a scenario document into a Scenario: gives every object its vCenter reference, resolves names,
 // fills each record as vCenter reports it, and plays the timeline on a working copy of the inventory to
@@ -76,6 +78,7 @@ class Builder {
   // The NIC of "vm" whose MAC is "mac", changed by `edit` (with its VM) and given a new configuration.
   void changeNic(JsonValue const& j, double at, std::function<void(Data::Vnic&, Data::Vm const&)> const& edit);
   void setVlan(JsonValue const& j, double at);
+  void setVmknic(JsonValue const& j, double at);
   // The key of the distributed port group named by "portGroup" (and "datacenter").
   std::string dvPortGroupKey(JsonValue const& j) const;
   // Display names (BuildRename.cpp).
@@ -97,6 +100,10 @@ class Builder {
 
   // The vShield manager (BuildVshield.cpp).
   void readVshield(JsonValue const& j);
+  Data::VxlanSegment readSegment(JsonValue const& j);
+  // The manager's segments change from `at` on (timeline).
+  void addSegment(JsonValue const& j, double at);
+  void removeSegment(JsonValue const& j, double at);
 
   Scenario& out_;
   Model work_;
@@ -106,6 +113,9 @@ class Builder {
   Names vmByName_;
   Names dvsByName_;
   Names dvsDatacenter_;  // distributed switch key -> datacenter key
+  Names scopeByName_;
+  // The manager's segments as the timeline has made them so far.
+  std::vector<Data::VxlanSegment> segments_;
   std::vector<ClusterInfo> clusters_;
   std::unordered_map<std::string, std::size_t> clusterByName_;
   // Datacenter key -> distributed port-group name -> key.

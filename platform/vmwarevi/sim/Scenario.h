@@ -40,6 +40,12 @@ struct Outage {
   double until;
 };
 
+// The vShield manager's segments from `at` seconds after the start on.
+struct SegmentsChange {
+  double at;
+  std::vector<Data::VxlanSegment> segments;
+};
+
 // A scenario file, read and checked: the inventory at the start, every change the timeline makes to it,
 // the cabling of the hosts' uplinks and the vShield manager's configuration. Immutable once loaded.
 struct Scenario {
@@ -59,6 +65,8 @@ struct Scenario {
   std::string vsUsername;
   std::string vsPassword;
   Data::VsConfiguration vshield;
+  // The timeline's segment changes, each the whole list (vshield's holds before the first).
+  std::vector<SegmentsChange> segmentChanges;  // in time order
 };
 
 // Reads a scenario file; a malformed one raises a ScenarioError naming the file, the place and the reason.

@@ -31,6 +31,11 @@ std::string scenario(std::string const& hostExtra = "", std::string const& extra
          extra + "}";
 }
 
+// A vShield manager with one segment, "web" on dv-web.
+std::string const kVshield = R"(, "vshield": {"username": "a", "password": "b",
+    "networkScopes": [{"name": "tz"}], "segments": [{"name": "web", "vni": 5001, "scope": "tz",
+                                                     "portGroups": ["dv-web"]}]})";
+
 std::string refusal(std::string const& text) {
   TestScenarioFile file(text);
   try {
@@ -78,7 +83,8 @@ TEST(Scenario, MalformedFilesAreRefusedWithTheirPlaceAndReason) {
        "timeline[0]: needs one of \"powerOn\", \"powerOff\", "
        "\"migrate\", \"addVm\", \"removeVm\", \"addHost\", "
        "\"removeHost\", \"moveNic\", \"setMac\", \"setVlan\", \"rename\", \"addPortGroup\", \"removePortGroup\", "
-       "\"recable\", \"moveUplink\", \"unreachable\", \"setCounters\""},
+       "\"recable\", \"moveUplink\", \"unreachable\", \"setCounters\", \"setVmknic\", \"addSegment\", "
+       "\"removeSegment\""},
       {scenario("", timelineStart + R"({"at": 1, "recable": {"host": "esx-1", "pnic": "vmnic9", "neighbour": null}}])"),
        "timeline[0].recable.pnic: the host has no NIC named \"vmnic9\""},
       {scenario("", timelineStart + R"({"at": 1, "moveUplink": {"host": "esx-1", "pnic": "vmnic0"}}])"),
@@ -119,6 +125,18 @@ TEST(Scenario, MalformedFilesAreRefusedWithTheirPlaceAndReason) {
       {scenario("", R"(, "vshield": {"username": "a", "password": "b",
         "segments": [{"name": "s", "vni": 5001, "scope": "tz"}]})"),
        "vshield.segments[0].scope: no network scope named \"tz\""},
+      {scenario("", timelineStart + R"({"at": 1, "addSegment": {"name": "s", "vni": 5001, "scope": "tz"}}])"),
+       "timeline[0].addSegment: the scenario has no vShield manager"},
+      {scenario("", kVshield + timelineStart + R"({"at": 1, "removeSegment": "db"}])"),
+       "timeline[0].removeSegment: no segment named \"db\""},
+      {scenario("",
+                kVshield + timelineStart + R"({"at": 1, "addSegment": {"name": "web", "vni": 5002, "scope": "tz"}}])"),
+       "timeline[0].addSegment.name: a segment named \"web\" exists"},
+      {scenario("", timelineStart + R"({"at": 1, "setVmknic": {"host": "esx-1", "device": "vmk9"}}])"),
+       "timeline[0].setVmknic.device: the host has no VMkernel NIC \"vmk9\""},
+      {scenario("",
+                timelineStart + R"({"at": 1, "setVmknic": {"host": "esx-1", "device": "vmk1", "ip": "10.0.0.1"}}])"),
+       "timeline[0].setVmknic.ip: \"10.0.0.1\" is no address with mask length"},
   };
   for (auto const& c : cases) EXPECT_EQ(refusal(c.text), c.message);
 }
@@ -230,6 +248,35 @@ TEST(Scenario, TheTimelineRecordsEachChangeAsTheStateOfItsObject) {
   ASSERT_EQ(s->outages.size(), 1u);
   EXPECT_EQ(s->outages[0].from, 20);
   EXPECT_EQ(s->outages[0].until, 25);
+}
+
+// Segment changes are kept as the manager's whole list from their time on; a vmknic change as its host.
+TEST(Scenario, SegmentAndVmknicChangesAreRecorded) {
+  TestScenarioFile file(scenario("", kVshield + R"(, "timeline": [
+      {"at": 20, "addSegment": {"name": "web", "vni": 5003, "scope": "tz", "portGroups": ["dv-web"]}},
+      {"at": 10, "removeSegment": "web"},
+      {"at": 15, "addSegment": {"name": "db", "vni": 5002, "scope": "tz", "portGroups": ["dv-trunk"]}},
+      {"at": 30, "setVmknic": {"host": "esx-1", "device": "vmk1", "ip": "10.0.0.9/16"}},
+      {"at": 31, "setVmknic": {"host": "esx-1", "device": "vmk1", "portGroup": "dv-web"}}])"));
+  auto const s = Sim::loadScenario(file.path());
+  std::vector<std::string> seen;
+  for (auto const& c : s->segmentChanges) {
+    std::string text = std::to_string(static_cast<int>(c.at));
+    for (auto const& seg : c.segments)
+      text += " " + seg.key + "=" + seg.displayName + "/" + std::to_string(seg.vni) + "/" + seg.dvsPortGroups.at(0);
+    seen.push_back(text);
+  }
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"10", "15 virtualwire-2=db/5002/dvportgroup-2",
+                                      "20 virtualwire-2=db/5002/dvportgroup-2 virtualwire-3=web/5003/dvportgroup-1"}));
+  ASSERT_EQ(s->changes.size(), 2u);
+  auto const& first = std::get<Data::Host>(s->changes[0].update).vnics.at(0);
+  auto const& second = std::get<Data::Host>(s->changes[1].update).vnics.at(0);
+  EXPECT_EQ(first.ipAddrWithMask, *Lan::IpAddrWithMask::parse("10.0.0.9/16"));
+  EXPECT_EQ(first.portGroup, "dvportgroup-3");
+  EXPECT_EQ(second.ipAddrWithMask, *Lan::IpAddrWithMask::parse("10.0.0.9/16"));
+  EXPECT_EQ(second.portGroup, "dvportgroup-1");
+  EXPECT_LT(first.configId, second.configId);
 }
 
 TEST(Scenario, RenamesAndPortGroupChangesAreRecordedAsVcenterShowsThem) {

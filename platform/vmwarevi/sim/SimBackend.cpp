@@ -67,7 +67,7 @@ Outcome SimVsBackend::read(VsDataType what, std::string const& resourcePath, Dat
       return std::nullopt;
     case VsDataType::vxlanSegment:
       if (!served("/api/2.0/vdn/virtualwires")) break;
-      into.vxlanSegments = c.vxlanSegments;
+      into.vxlanSegments = sim_->segments();
       return std::nullopt;
     case VsDataType::heartBeat:
     case VsDataType::synchronize:

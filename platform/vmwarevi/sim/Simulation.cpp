@@ -125,6 +125,14 @@ Result<std::map<std::string, OrbDvPortStat>> Simulation::dvPorts(std::string con
   return out;
 }
 
+std::vector<Data::VxlanSegment> const& Simulation::segments() const {
+  auto const& changes = scenario_->segmentChanges;
+  double const now = Orb::now();
+  auto const after =
+      std::find_if(changes.begin(), changes.end(), [&](SegmentsChange const& c) { return start_ + c.at > now; });
+  return after == changes.begin() ? *scenario_->vshield.vxlanSegments : std::prev(after)->segments;
+}
+
 Outcome Simulation::logEvent(LogMsg const& msg) {
   std::lock_guard lock(mutex_);
   double const now = Orb::now();

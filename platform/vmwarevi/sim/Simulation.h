@@ -37,6 +37,9 @@ class Simulation {
   Result<std::map<std::string, OrbDvPortStat>> dvPorts(std::string const& dvsKey,
                                                        std::vector<std::string> const& portKeys);
 
+  // The vShield manager's segments now: the scenario's, as the timeline has changed them by this time.
+  std::vector<Data::VxlanSegment> const& segments() const;
+
   // A message posted to vCenter's event list: when (seconds after the start), on which object, what.
   struct Event {
     double time;

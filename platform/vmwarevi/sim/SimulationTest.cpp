@@ -118,3 +118,29 @@ TEST(SimulationUplinksTest, RecableAndMoveUplinkTakeEffectAtTheirTimes) {
   EXPECT_NE(after.switchId, before.switchId);
   EXPECT_NE(after.configId, before.configId);
 }
+
+namespace {
+
+// The manager answers with the segments of the time of the request.
+TEST(SimulationSegments, TheManagersSegmentsFollowTheTimeline) {
+  Sim::TestWorld world{false, 1000.0};
+  Sim::TestScenarioFile file{R"({"vcenter": {"username": "u", "password": "p"},
+    "datacenters": [{"name": "DC", "distributedSwitches": [{"name": "dvs", "portGroups": [{"name": "dv-web"}]}]}],
+    "vshield": {"username": "a", "password": "b", "networkScopes": [{"name": "tz"}],
+                "segments": [{"name": "web", "vni": 5001, "scope": "tz", "portGroups": ["dv-web"]}]},
+    "timeline": [{"at": 10, "removeSegment": "web"},
+                 {"at": 20, "addSegment": {"name": "db", "vni": 5002, "scope": "tz", "portGroups": ["dv-web"]}}]})"};
+  auto const sim = Sim::simulation(file.path());
+  auto const names = [&] {
+    std::string text;
+    for (auto const& s : sim->segments()) text += s.displayName + " ";
+    return text;
+  };
+  EXPECT_EQ(names(), "web ");
+  Orb::activityManager()->advanceTo(1010.0);
+  EXPECT_EQ(names(), "");
+  Orb::activityManager()->advanceTo(1025.0);
+  EXPECT_EQ(names(), "db ");
+}
+
+}  // namespace
