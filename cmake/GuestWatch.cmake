@@ -8,6 +8,10 @@ set(GW_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND GW_WARNINGS -Wno-restrict -Wno-stringop-overflow)
 endif()
+# The notifiee of a derived entity binds only to that entity: hiding the base's notifierIs is the point.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND GW_WARNINGS -Wno-overloaded-virtual)
+endif()
 set(GW_ORBGEN ${CMAKE_SOURCE_DIR}/tools/orbgen/orbgen.py)
 
 file(GLOB GW_ORBGEN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/orbgen/*.py)
