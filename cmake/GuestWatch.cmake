@@ -56,7 +56,8 @@ function(gw_add_test name)
   target_compile_options(${name} PRIVATE ${GW_WARNINGS})
   target_link_libraries(${name} PRIVATE ${GW_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # Labelled with the binary's name, so that `ctest -L` picks a binary's tests.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
 endfunction()
 
 # gw_folder_files(DIR SOURCES_VAR TESTS_VAR): a folder's *.cpp less its *Test.cpp, and its *Test.cpp.

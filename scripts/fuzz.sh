@@ -8,8 +8,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=${GW_FUZZ_JOBS:-4}
 build=build-fuzz
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DGW_FUZZ=ON -DGW_BENCHMARKS=OFF \
-  >/dev/null
+# Assertions stay on; -O1 as libFuzzer advises, for several times the executions of -O0.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_COMPILER=clang++ \
+  -DGW_FUZZ=ON -DGW_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz
 
 targets="$PWD/$build/tests/fuzz"
