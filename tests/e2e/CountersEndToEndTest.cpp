@@ -73,7 +73,10 @@ TEST_F(CountersEndToEndTest, EveryCountersCommandEndsAndLeavesNoDescriptor) {
   };
   for (auto const& c : cases) {
     EXPECT_EQ(show(c.words), c.answer) << c.words[2];
-    EXPECT_EQ(descriptors(daemon.pid()), before) << c.words[2];
+    // A count may catch a descriptor open for a moment (the state file being replaced), the first one too:
+    // a leaked one stays.
+    EXPECT_TRUE(daemon.waitFor([&] { return descriptors(daemon.pid()) <= before; }, 2.0))
+        << c.words[2] << ": " << descriptors(daemon.pid()) << " descriptors, " << before << " before";
   }
 }
 
