@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=${GW_FUZZ_JOBS:-4}
-build=build-fuzz
+build="build-fuzz"
 # Assertions stay on; -O1 as libFuzzer advises, for several times the executions of -O0.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_COMPILER=clang++ \
   -DGW_FUZZ=ON -DGW_BENCHMARKS=OFF >/dev/null
