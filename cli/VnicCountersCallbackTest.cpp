@@ -10,6 +10,7 @@
 #include "cli/ShowGuestWatchVmCallback.h"
 #include "cli/VnicCounterCommand.h"
 #include "cli/VnicCounterTable.h"
+#include "cli/VnicCountersTestInventory.h"
 #include "platform/cmdreq/CliTestSupport.h"
 #include "session/SessionTestInputs.h"
 
@@ -30,58 +31,16 @@ class Recorder : public VmwareVI::SoapRequestHandler {
   std::vector<Orb::Ptr<RefreshDvPortRequest const>> requests;
 };
 
-constexpr char kMac1[] = "00:50:56:aa:01:01";
-constexpr char kMac2[] = "00:50:56:aa:01:02";
+using CountersTest::kMac1;
+using CountersTest::kMac2;
 
-// VM web-01 with two vNICs on the distributed switch, seen behind Ethernet1 and, through Port-Channel5,
-// behind its member Ethernet2.
 struct VnicCountersTest : ::testing::Test {
   VnicCountersTest() {
     inputs.soapThread = VmwareVI::soapThreadFactory(recorder);
-    inputs.vi->dvsIs("dvs-1")->uuIdIs("uuid-1");
-    auto const vm = inputs.vi->vmIs("vm-1");
-    vm->vmNameIs("web-01");
-    vm->hostNameIs("esx-01");
-    vnicIs(*vm, "4000", kMac1, "0012", "Network adapter 1");
-    vnicIs(*vm, "4001", kMac2, "13", "Network adapter 2");
-    vnicIs(*vm, "4002", "00:50:56:AA:01:01", "14", "upper case");
-    vnicIs(*vm, "4003", kMac2, "", "no port");
-    auto const pnic = inputs.vi->esxHostIs("host-1")->pnicIs("vmnic1");
-    pnic->peerIntfIs("Ethernet1");
-    pnic->peerSysNameIs("leaf1");
-    pnic->peerMgmtAddrIs("192.168.1.10");
-    intfIs("Ethernet1", "");
-    intfIs("Ethernet2", "Port-Channel5");
-    entriesIs(*inputs.status->intfStatusIs("Port-Channel5"), "Ethernet2");
-    entriesIs(*inputs.status->intfStatus("Ethernet1"), "Ethernet1");
+    CountersTest::inventoryIs(*inputs.vi, *inputs.status);
   }
   ~VnicCountersTest() override {
     for (auto const s : {7U, 8U}) vnicCounterLabelsDel(s);
-  }
-
-  static void vnicIs(VmwareVI::Vm& vm, char const* key, char const* mac, char const* port, char const* label) {
-    auto const nic = vm.vnicIs(key);
-    nic->macAddressIs(mac);
-    nic->portKeyIs(port);
-    nic->switchIdIs("uuid-1");
-    nic->labelIs(label);
-  }
-  void intfIs(char const* name, char const* lag) const {
-    auto const intf = inputs.status->intfStatusIs(name);
-    intf->lagNameIs(lag);
-    intf->hostRefIs("host-1");
-    intf->hostNameIs("esx-01");
-    intf->switchNameIs("dvs-lab");
-    intf->uplinkNameIs("uplink1");
-    intf->switchIdIs("uuid-1");
-  }
-  static void entriesIs(IntfStatus& intf, char const* seenOn) {
-    auto const segment = intf.portGroupSegmentIs("dvportgroup-1", PortGroup::PtrConst());
-    for (auto const* mac : {kMac1, kMac2}) {
-      auto const entry = segment->vmEntryIs(*Lan::EthAddr::parse(mac), "web-01");
-      entry->vmRefIs("vm-1");
-      entry->intfIs(seenOn, true);
-    }
   }
 
   struct Asked {

@@ -8,6 +8,10 @@ set(GW_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND GW_WARNINGS -Wno-restrict -Wno-stringop-overflow)
 endif()
+# The notifiee of a derived entity binds only to that entity: hiding the base's notifierIs is the point.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND GW_WARNINGS -Wno-overloaded-virtual)
+endif()
 set(GW_ORBGEN ${CMAKE_SOURCE_DIR}/tools/orbgen/orbgen.py)
 
 file(GLOB GW_ORBGEN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/orbgen/*.py)
@@ -52,7 +56,8 @@ function(gw_add_test name)
   target_compile_options(${name} PRIVATE ${GW_WARNINGS})
   target_link_libraries(${name} PRIVATE ${GW_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # Labelled with the binary's name, so that `ctest -L` picks a binary's tests.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
 endfunction()
 
 # gw_folder_files(DIR SOURCES_VAR TESTS_VAR): a folder's *.cpp less its *Test.cpp, and its *Test.cpp.

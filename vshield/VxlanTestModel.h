@@ -64,6 +64,20 @@ struct Model {
     for (std::size_t i = 0; i < portGroups.size(); ++i)
       v->vnicIs("vnic-" + std::to_string(i))->portGroupIs(portGroups[i]);
   }
+
+  // A transport zone with two segments on one cluster's switch, one host with its VTEP.
+  void poolExample() {
+    scope("vdnscope-1", "tz-lab", "Lab transport zone");
+    dvs("dvs-7", "dvs-lab");
+    pg("dvportgroup-1", "vxw-vmknicPg-dvs-7-120", "dvs-7", 120);
+    pg("dvportgroup-2", "vxw-dvs-7-virtualwire-1-sid-5000-web-tier", "dvs-7");
+    pg("dvportgroup-3", "vxw-dvs-7-virtualwire-2-sid-5001-db-tier", "dvs-7");
+    segment("virtualwire-1", "web-tier", "vdnscope-1", {"dvportgroup-2"});
+    segment("virtualwire-2", "db-tier", "vdnscope-1", {"dvportgroup-3"});
+    cluster("domain-c1", "cluster-a", "dvs-7");
+    host("host-1", "esx-01", "domain-c1");
+    vmk("host-1", "vmk1", "dvportgroup-1", "10.20.30.11/24", 1600);
+  }
 };
 
 }  // namespace GuestWatch::VxlanTest

@@ -63,20 +63,6 @@ class VxlanViewTest : public ::testing::Test {
     return a;
   }
 
-  // The worked example of the segment pool page.
-  void poolExample() {
-    m.scope("vdnscope-1", "tz-lab", "Lab transport zone");
-    m.dvs("dvs-7", "dvs-lab");
-    m.pg("dvportgroup-1", "vxw-vmknicPg-dvs-7-120", "dvs-7", 120);
-    m.pg("dvportgroup-2", "vxw-dvs-7-virtualwire-1-sid-5000-web-tier", "dvs-7");
-    m.pg("dvportgroup-3", "vxw-dvs-7-virtualwire-2-sid-5001-db-tier", "dvs-7");
-    m.segment("virtualwire-1", "web-tier", "vdnscope-1", {"dvportgroup-2"});
-    m.segment("virtualwire-2", "db-tier", "vdnscope-1", {"dvportgroup-3"});
-    m.cluster("domain-c1", "cluster-a", "dvs-7");
-    m.host("host-1", "esx-01", "domain-c1");
-    m.vmk("host-1", "vmk1", "dvportgroup-1", "10.20.30.11/24", 1600);
-  }
-
   // The worked example of the VM page.
   void vmExample() {
     m.scope("vdnscope-1", "tz-lab");
@@ -97,7 +83,7 @@ class VxlanViewTest : public ::testing::Test {
 };
 
 TEST_F(VxlanViewTest, SegmentPoolWorkedExample) {
-  poolExample();
+  m.poolExample();
   auto const a = ask("show guestwatch vxlan segment pool tz-lab");
   EXPECT_EQ(a.text,
             "Name:          tz-lab\n"
@@ -168,7 +154,7 @@ TEST_F(VxlanViewTest, SegmentPoolPages) {
       "Name:          tz-lab\nDescription:   Lab transport zone\nSegments:      web-tier, db-tier\n\n" + kPoolHeader;
   for (auto const& c : cases) {
     fresh();
-    poolExample();
+    m.poolExample();
     c.change(m);
     auto const a = ask(std::string("show guestwatch vxlan segment pool ") + c.pool);
     EXPECT_EQ(a.text, head + c.page) << c.what;

@@ -97,7 +97,8 @@ TEST_F(CountersEndToEndTest, TablesOnceTheInterfacesShowTheirHostsAndNoDescripto
     EXPECT_EQ(r.status, c.status) << c.words[3];
     EXPECT_EQ(r.out, c.out) << c.words[3];
     EXPECT_EQ(r.err, c.err) << c.words[3];
-    EXPECT_EQ(daemon.descriptors(), before) << c.words[3];
+    EXPECT_TRUE(daemon.descriptorsBackTo(before))
+        << c.words[3] << ": " << daemon.descriptors() << " open, " << before << " before";
   }
 }
 
@@ -117,7 +118,8 @@ TEST_F(CountersEndToEndTest, UnreachableVcenterIsARefusalAfterTheHeadings) {
     EXPECT_EQ(r.out, headings) << words[2];
     EXPECT_TRUE(r.err.starts_with(refusal) && r.err.ends_with("\n") && r.err.find('\n') == r.err.size() - 1)
         << words[2] << ": " << r.err;
-    EXPECT_EQ(daemon.descriptors(), before) << words[2];
+    EXPECT_TRUE(daemon.descriptorsBackTo(before))
+        << words[2] << ": " << daemon.descriptors() << " open, " << before << " before";
   }
 }
 

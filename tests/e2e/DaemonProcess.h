@@ -160,6 +160,11 @@ class DaemonProcess {
     }
     return count;
   }
+  // Whether the count comes back to `before` or below: a count may catch a descriptor open for a moment (the
+  // state file being replaced), a leaked one stays.
+  bool descriptorsBackTo(std::size_t before) const {
+    return waitFor([&] { return descriptors() <= before; }, 2.0);
+  }
   // The supervisor's slices and their processes.
   std::string processes() const { return ask({"--socket", socket(), "--timeout", "5", "dump"}); }
   // Polls until `ready` holds, at most `seconds`.
