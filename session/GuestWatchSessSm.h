@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <string>
 
 #include "hosts/EsxSm.h"
@@ -191,8 +193,10 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
   std::size_t vmSms() const { return vmSm_.size(); }
   VmSmIteratorConst vmSmIteratorConst() const { return vmSm_.iterator(Orb::Ptr<GuestWatchSessSm const>(this)); }
   // The VM machines by their VM's host, kept by the machines themselves.
-  VmSmHostIndex& vmSmHostIndex() { return vmSmHostIndex_; }
-  VmSmHostIndex const& vmSmHostIndex() const { return vmSmHostIndex_; }
+  VmSmHostIndex& vmSmHostIndex() { return *vmSmHostIndex_; }
+  VmSmHostIndex const& vmSmHostIndex() const { return *vmSmHostIndex_; }
+  // What a VM machine keeps of the index: a machine still held elsewhere may outlive the session.
+  std::weak_ptr<VmSmHostIndex> vmSmHostIndexHandle() const { return vmSmHostIndex_; }
 
   Orb::Ptr<EsxSm> esxSm(Orb::Name const& name) const { return esxSm_(name); }
   Orb::Ptr<EsxSm> esxSmIs(Orb::Ptr<VmwareVI::EsxHost const> const& esxHost, GuestWatchSessSm* guestWatchSm) {
@@ -274,7 +278,7 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
   Orb::Ptr<ShowGuestWatchInterfaceCallback> showGuestWatchInterfaceCallback_;
   Orb::Ptr<ShowGuestWatchVmCallback> showGuestWatchVmCallback_;
   Orb::Ptr<ShowGuestWatchDebugCallback> showGuestWatchDebugCallback_;
-  VmSmHostIndex vmSmHostIndex_;
+  std::shared_ptr<VmSmHostIndex> vmSmHostIndex_ = std::make_shared<VmSmHostIndex>();
   VmSmMap vmSm_;
   EsxSmMap esxSm_;
   Orb::ChildSlot<PortGroupCollectionSm> portGroupCollectionSm_;

@@ -10,7 +10,10 @@ namespace GuestWatch {
 
 VmSm::VmSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) {
   orbVm_.is(in.vm, this);
-  if (guestWatchSm_) hostIndexOrder_ = guestWatchSm_->vmSmHostIndex().nextOrder();
+  if (guestWatchSm_) {
+    hostIndex_ = guestWatchSm_->vmSmHostIndexHandle();
+    hostIndexOrder_ = guestWatchSm_->vmSmHostIndex().nextOrder();
+  }
   fileUnder(in.vm);
 }
 
@@ -21,9 +24,10 @@ VmSm::~VmSm() {
 }
 
 void VmSm::fileUnder(Orb::Ptr<VmwareVI::Vm const> const& vm) {
-  if (!guestWatchSm_) return;
+  auto const index = hostIndex_.lock();
+  if (!index) return;
   Orb::Name const host = vm ? Orb::Name(vm->hostRef()) : Orb::Name();
-  guestWatchSm_->vmSmHostIndex().moveIs(*this, filedHost_, host);
+  index->moveIs(*this, filedHost_, host);
   filedHost_ = host;
 }
 

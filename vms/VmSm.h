@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/orb/StateMachine.h"
 #include "platform/vmwarevi/VmwareViInventory.h"
 #include "vms/VnicSm.h"
@@ -7,6 +9,7 @@
 namespace GuestWatch {
 
 class GuestWatchSessSm;
+class VmSmHostIndex;
 
 // The state machine of one VM of the inventory: one vNIC machine per vNIC of the VM.
 class VmSm : public Orb::StateMachine<VmSm> {
@@ -90,6 +93,7 @@ class VmSm : public Orb::StateMachine<VmSm> {
   Orb::ReactorSlot<OrbVm> orbVm_;
   GuestWatchSessSm* guestWatchSm_;
   VnicSmMap vnicSm_;
+  std::weak_ptr<VmSmHostIndex> hostIndex_;
   Orb::U64 hostIndexOrder_ = 0;
   Orb::Name filedHost_;
 };
