@@ -12,12 +12,13 @@ bench_soap_options() {  # NAME
   printf 'insecure\nsilent\noutput = "%s"\ncookie = "%s"\ncookie-jar = "%s"\nheader = "Content-Type: text/xml; charset=utf-8"\n' \
     "$work/$1.xml" "$work/cookies" "$work/cookies"
   printf 'header = "SOAPAction: \\"urn:vim25/6.5\\""\ndata-binary = "@%s"\nurl = "%s"\n' "$work/$1.request" "$(bench_url)"
+  printf 'write-out = "%%{time_total}\\n"\n'
 }
 
 # One SOAP call with curl; prints curl's total time; the answer goes to $work/$NAME.xml.
 bench_soap() {  # NAME BODY
   bench_envelope "$2" >"$work/$1.request"
-  bench_soap_options "$1" | curl -w '%{time_total}' -K -
+  bench_soap_options "$1" | curl -K -
 }
 
 # SOAP bodies on stdin, one a line, sent in one curl session one after another; prints curl's seconds.
@@ -29,7 +30,7 @@ bench_batch() {  # NAME
     bench_envelope "$body" >"$work/$1-$i.request"
     { [ $i -eq 1 ] || echo next; bench_soap_options "$1-$i"; } >>"$work/$1.cfg"
   done
-  curl -w '%{time_total}\n' -K "$work/$1.cfg" | awk '{s += $1} END {printf "%.3f", s}'
+  curl -K "$work/$1.cfg" | awk '{s += $1} END {printf "%.3f", s}'
 }
 
 bench_login() {

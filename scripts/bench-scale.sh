@@ -17,7 +17,9 @@
 #   5. "show guestwatch all": time and bytes through the client, against jansson alone building and
 #      writing the same document
 #   6. guestwatchd stopped and started again with its state file: time until the picture is whole again
-# Agent CPU is the slice process's, from /proc (schedstat), less what the status dumps that watch it cost.
+# Agent CPU is the slice process's, from /proc (stat for the start, schedstat for the changes), less what the
+# status dumps that watch it cost; for the changes, less the thread that asks every host for its network
+# hints each 30 s (about a second's work a period at full size, far more than a change).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 size=full
@@ -80,8 +82,24 @@ stop_agent() {
   daemon_pid=""
 }
 slice_pid() { cat /proc/"$daemon_pid"/task/*/children 2>/dev/null | awk '{print $1; exit}'; }
-# CPU seconds of a process: all its threads, live (schedstat) and ended (stat's totals cover those too).
-cpu() { awk '{s += $1} END {printf "%.6f", s / 1e9}' /proc/"$1"/task/*/schedstat; }
+# CPU seconds of a process's threads (schedstat), but thread SKIP.
+cpu() {  # PID [SKIP]
+  local t s=0
+  for t in /proc/"$1"/task/*; do
+    [ "${t##*/}" = "${2:-}" ] || s=$((s + $(cut -d' ' -f1 "$t/schedstat")))
+  done
+  awk -v s=$s 'BEGIN {printf "%.6f", s / 1e9}'
+}
+# The thread that asks every host for its network hints each 30 s, the one that gains most CPU over a
+# period when nothing else happens; prints it and its CPU per second.
+hint_thread() {  # PID
+  local t
+  for t in /proc/"$1"/task/*; do echo "${t##*/} $(cut -d' ' -f1 "$t/schedstat")"; done >"$work/threads"
+  sleep 31
+  for t in /proc/"$1"/task/*; do echo "${t##*/} $(cut -d' ' -f1 "$t/schedstat")"; done |
+    awk 'NR == FNR {was[$1] = $2; next} {d = $2 - was[$1]; if (d > best) {best = d; tid = $1}}
+         END {printf "%s %.6f", tid, best / 31e9}' "$work/threads" -
+}
 memory() { awk -v k="$2:" '$1 == k {print $2}' /proc/"$1"/status; }
 
 # The status dumps so far (the watchers run in subshells: counted in a file).
@@ -110,19 +128,15 @@ wait_for() {  # PERIOD MODE LINE [ARG]
   exit 1
 }
 
-# The CPU one status dump costs the agent, measured on the settled agent.
+# The CPU one status dump costs the agent and its CPU per second at rest, but the hint thread's.
 dump_cost() {
   local pid=$1 before idle after n=20
-  before=$(cpu "$pid")
-  sleep 2
-  idle=$(cpu "$pid")
+  before=$(cpu "$pid" "$hint_tid")
+  sleep 5
+  idle=$(cpu "$pid" "$hint_tid")
   for _ in $(seq 1 $((n / 2))); do snapshot; done
-  after=$(cpu "$pid")
-  awk -v b="$before" -v i="$idle" -v a="$after" -v n=$n 'BEGIN {printf "%.9f %.9f", (a - i) / n, (i - b) / 2}'
-}
-
-vm_call() {  # NAME METHOD VM
-  bench_soap "$1" "<$2 xmlns=\"urn:vim25\"><_this type=\"VirtualMachine\">$3</_this></$2>"
+  after=$(cpu "$pid" "$hint_tid")
+  awk -v b="$before" -v i="$idle" -v a="$after" -v n=$n 'BEGIN {printf "%.9f %.9f", (a - i) / n, (i - b) / 5}'
 }
 
 # One change: runs CALL..., waits until the helper shows LINE; prints latency (less the call) and CPU.
@@ -131,11 +145,11 @@ change() {  # LINE CALL...
   shift
   pid=$(slice_pid)
   d0=$(dumps)
-  c0=$(cpu "$pid")
+  c0=$(cpu "$pid" "$hint_tid")
   t0=$(now)
   sim=$("$@")
   t1=$(wait_for 0.05 vm "$line" "$vm_mac")
-  c1=$(cpu "$pid")
+  c1=$(cpu "$pid" "$hint_tid")
   awk -v t0="$t0" -v t1="$t1" -v s="$sim" -v c0="$c0" -v c1="$c1" -v d=$(($(dumps) - d0)) -v cost="$dump_cost" \
     -v idle="$idle_rate" 'BEGIN {w = t1 - t0; printf "%.3f %.1f", w - s, (c1 - c0 - d * cost - w * idle) * 1e6}'
 }
@@ -157,11 +171,11 @@ burst() {
   local pid t0 c0 d0 sim t1 c1 vm
   pid=$(slice_pid)
   d0=$(dumps)
-  c0=$(cpu "$pid")
+  c0=$(cpu "$pid" "$hint_tid")
   t0=$(now)
   sim=$(while read -r vm; do power_off "$vm"; done <"$work/burst.vms" | bench_batch burst)
   t1=$(wait_for 0.05 vm "powered false" "$burst_mac")
-  c1=$(cpu "$pid")
+  c1=$(cpu "$pid" "$hint_tid")
   awk -v t0="$t0" -v t1="$t1" -v s="$sim" -v c0="$c0" -v c1="$c1" -v d=$(($(dumps) - d0)) -v cost="$dump_cost" \
     -v idle="$idle_rate" -v n="$burst" 'BEGIN {w = t1 - t0; printf "%.3f %.1f", w - s, (c1 - c0 - d * cost - w * idle) * 1e6 / n}'
 }
@@ -212,6 +226,7 @@ for run in 1 2; do
   sleep 10
   peak=$(memory "$pid" VmHWM)
   settled=$(memory "$pid" VmRSS)
+  read -r hint_tid hint_rate <<<"$(hint_thread "$pid")"
   read -r dump_cost idle_rate <<<"$(dump_cost "$pid")"
   start_cpu=$(awk -v c="$start_cpu" -v d=$start_dumps -v cost="$dump_cost" 'BEGIN {printf "%.3f", c - d * cost}')
 
@@ -240,13 +255,13 @@ for run in 1 2; do
     -v sax="$(sed -n 's/^sax_cpu_s //p' "$work/parse.txt")" -v peak="$peak" -v settled="$settled" -v vms="$(value vms)" \
     -v offl="$off_latency" -v offc="$off_cpu" -v onl="$on_latency" -v onc="$on_cpu" -v mvl="$move_latency" \
     -v mvc="$move_cpu" -v bl="$burst_latency" -v bc="$burst_cpu" -v n="$burst" -v ss="$show_s" -v sb="$show_bytes" \
-    -v js="$jansson_s" -v r0="$r0" -v r1="$r1" -v idle="$idle_rate" 'BEGIN {
+    -v js="$jansson_s" -v r0="$r0" -v r1="$r1" -v idle="$idle_rate" -v hint="$hint_rate" 'BEGIN {
       start = t1 - t0; restart = r1 - r0
       printf "-- run %d\n", run
       printf "1 start to whole picture   %8.3f s   floor %.3f s (retrieval %.3f + %s hint queries %.3f)   %.2fx (target 1.2x)\n", start, floor, r, "per-host", h, start / floor
       printf "2 CPU for the start        %8.3f s   bare SAX parse %.3f s   %.2fx (target 1.5x)\n", cpu, sax, cpu / sax
       printf "  resident memory          peak %d KiB, settled %d KiB = %.2f KiB per VM (target 5), peak/settled %.2f (target 2)\n", peak, settled, settled / vms, peak / settled
-      printf "  idle CPU                 %.1f ms/s (the network-hint queries of every host each 30 s)\n", idle * 1000
+      printf "  CPU at rest              %.2f ms/s, and %.1f ms/s on the thread asking every host for its network hints each 30 s\n", idle * 1000, hint * 1000
       printf "3 power off                latency %6.3f s, CPU %8.1f us (target 20 us)\n", offl, offc
       printf "  power on                 latency %6.3f s, CPU %8.1f us\n", onl, onc
       printf "  vNIC moved off          latency %6.3f s, CPU %8.1f us\n", mvl, mvc
