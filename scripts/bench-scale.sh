@@ -91,14 +91,14 @@ cpu() {  # PID [SKIP]
   awk -v s=$s 'BEGIN {printf "%.6f", s / 1e9}'
 }
 # The thread that asks every host for its network hints each 30 s, the one that gains most CPU over a
-# period when nothing else happens; prints it and its CPU per second.
+# period; prints it, its CPU per second and that of the other threads (the loop applies the hints).
 hint_thread() {  # PID
   local t
   for t in /proc/"$1"/task/*; do echo "${t##*/} $(cut -d' ' -f1 "$t/schedstat")"; done >"$work/threads"
   sleep 31
   for t in /proc/"$1"/task/*; do echo "${t##*/} $(cut -d' ' -f1 "$t/schedstat")"; done |
-    awk 'NR == FNR {was[$1] = $2; next} {d = $2 - was[$1]; if (d > best) {best = d; tid = $1}}
-         END {printf "%s %.6f", tid, best / 31e9}' "$work/threads" -
+    awk 'NR == FNR {was[$1] = $2; next} {d = $2 - was[$1]; all += d; if (d > best) {best = d; tid = $1}}
+         END {printf "%s %.6f %.9f", tid, best / 31e9, (all - best) / 31e9}' "$work/threads" -
 }
 memory() { awk -v k="$2:" '$1 == k {print $2}' /proc/"$1"/status; }
 
@@ -128,15 +128,17 @@ wait_for() {  # PERIOD MODE LINE [ARG]
   exit 1
 }
 
-# The CPU one status dump costs the agent and its CPU per second at rest, but the hint thread's.
+# The CPU one status dump costs the agent, but the hint thread's: the least of five tries (a try that met
+# the loop applying the hints counts that too).
 dump_cost() {
-  local pid=$1 before idle after n=20
-  before=$(cpu "$pid" "$hint_tid")
-  sleep 5
-  idle=$(cpu "$pid" "$hint_tid")
-  for _ in $(seq 1 $((n / 2))); do snapshot; done
-  after=$(cpu "$pid" "$hint_tid")
-  awk -v b="$before" -v i="$idle" -v a="$after" -v n=$n 'BEGIN {printf "%.9f %.9f", (a - i) / n, (i - b) / 5}'
+  local pid=$1 before after
+  for _ in 1 2 3 4 5; do
+    before=$(cpu "$pid" "$hint_tid")
+    snapshot
+    snapshot
+    after=$(cpu "$pid" "$hint_tid")
+    echo "$before $after"
+  done | awk '{c = ($2 - $1) / 4; if (NR == 1 || c < least) least = c} END {printf "%.9f", least}'
 }
 
 # One change: runs CALL..., waits until the helper shows LINE; prints latency (less the call) and CPU.
@@ -226,8 +228,8 @@ for run in 1 2; do
   sleep 10
   peak=$(memory "$pid" VmHWM)
   settled=$(memory "$pid" VmRSS)
-  read -r hint_tid hint_rate <<<"$(hint_thread "$pid")"
-  read -r dump_cost idle_rate <<<"$(dump_cost "$pid")"
+  read -r hint_tid hint_rate idle_rate <<<"$(hint_thread "$pid")"
+  dump_cost=$(dump_cost "$pid")
   start_cpu=$(awk -v c="$start_cpu" -v d=$start_dumps -v cost="$dump_cost" 'BEGIN {printf "%.3f", c - d * cost}')
 
   read -r off_latency off_cpu <<<"$(change "powered false" vm_call PowerOffVM_Task "$vm_key")"
@@ -255,13 +257,14 @@ for run in 1 2; do
     -v sax="$(sed -n 's/^sax_cpu_s //p' "$work/parse.txt")" -v peak="$peak" -v settled="$settled" -v vms="$(value vms)" \
     -v offl="$off_latency" -v offc="$off_cpu" -v onl="$on_latency" -v onc="$on_cpu" -v mvl="$move_latency" \
     -v mvc="$move_cpu" -v bl="$burst_latency" -v bc="$burst_cpu" -v n="$burst" -v ss="$show_s" -v sb="$show_bytes" \
-    -v js="$jansson_s" -v r0="$r0" -v r1="$r1" -v idle="$idle_rate" -v hint="$hint_rate" 'BEGIN {
+    -v js="$jansson_s" -v r0="$r0" -v r1="$r1" -v idle="$idle_rate" -v hint="$hint_rate" -v cost="$dump_cost" 'BEGIN {
       start = t1 - t0; restart = r1 - r0
       printf "-- run %d\n", run
       printf "1 start to whole picture   %8.3f s   floor %.3f s (retrieval %.3f + %s hint queries %.3f)   %.2fx (target 1.2x)\n", start, floor, r, "per-host", h, start / floor
       printf "2 CPU for the start        %8.3f s   bare SAX parse %.3f s   %.2fx (target 1.5x)\n", cpu, sax, cpu / sax
       printf "  resident memory          peak %d KiB, settled %d KiB = %.2f KiB per VM (target 5), peak/settled %.2f (target 2)\n", peak, settled, settled / vms, peak / settled
       printf "  CPU at rest              %.2f ms/s, and %.1f ms/s on the thread asking every host for its network hints each 30 s\n", idle * 1000, hint * 1000
+      printf "  (one status dump of the watchers: %.2f ms, taken off)\n", cost * 1000
       printf "3 power off                latency %6.3f s, CPU %8.1f us (target 20 us)\n", offl, offc
       printf "  power on                 latency %6.3f s, CPU %8.1f us\n", onl, onc
       printf "  vNIC moved off          latency %6.3f s, CPU %8.1f us\n", mvl, mvc
