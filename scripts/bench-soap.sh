@@ -14,57 +14,24 @@ build=${BUILD:-build-bench}
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(small large)
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGW_SANITIZE=OFF -DGW_BENCHMARKS=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGW_SANITIZE=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target soapbench >/dev/null
 bash ../shared/tools/vcsim/build.sh "$build/tools" >/dev/null
 bench="$build/platform/vmwarevi/soap/probe/soapbench"
 work="$(mktemp -d)"
 sim_pid=""
 cleanup() {
-  [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
+  bench_stop_vcsim
   rm -rf "$work"
 }
 trap cleanup EXIT
+# shellcheck source=scripts/bench-common.sh
+source scripts/bench-common.sh
 
 user=bench
 password='bench-pw'
 port=18990
-url="https://127.0.0.1:$port/sdk"
-
-envelope() {  # BODY
-  printf '<?xml version="1.0" encoding="UTF-8"?><soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"><soapenv:Body>%s</soapenv:Body></soapenv:Envelope>' "$1"
-}
-
-# One SOAP call with curl; prints curl's total time; the answer goes to $work/$NAME.xml.
-soap() {  # NAME BODY
-  envelope "$2" >"$work/$1.request"
-  curl -sk -o "$work/$1.xml" -w '%{time_total}' -b "$work/cookies" -c "$work/cookies" \
-    -H 'Content-Type: text/xml; charset=utf-8' -H 'SOAPAction: "urn:vim25/6.5"' \
-    --data-binary "@$work/$1.request" "$url"
-}
-
-# The retrieval as the library asks for it (the same types and property paths), by curl.
-floor() {
-  rm -f "$work/cookies"
-  local types="" propsets="" type path last=""
-  while read -r type path; do
-    if [ "$type" != "$last" ]; then
-      [ -z "$last" ] || propsets+="</propSet>"
-      propsets+="<propSet><type>$type</type><all>false</all>"
-      types+="<type>$type</type>"
-      last=$type
-    fi
-    propsets+="<pathSet>$path</pathSet>"
-  done < <("$bench" properties)
-  propsets+="</propSet>"
-  local t1 t2 t3 t4 view
-  t1=$(soap login "<Login xmlns=\"urn:vim25\"><_this type=\"SessionManager\">SessionManager</_this><userName>$user</userName><password>$password</password></Login>")
-  t2=$(soap view "<CreateContainerView xmlns=\"urn:vim25\"><_this type=\"ViewManager\">ViewManager</_this><container type=\"Folder\">group-d1</container>$types<recursive>true</recursive></CreateContainerView>")
-  view=$(sed -n 's/.*<returnval type="ContainerView">\([^<]*\)<.*/\1/p' "$work/view.xml")
-  t3=$(soap filter "<CreateFilter xmlns=\"urn:vim25\"><_this type=\"PropertyCollector\">propertyCollector</_this><spec>$propsets<objectSet><obj type=\"ContainerView\">$view</obj><skip>true</skip><selectSet xsi:type=\"TraversalSpec\"><name>traverseView</name><type>ContainerView</type><path>view</path><skip>false</skip></selectSet></objectSet></spec><partialUpdates>false</partialUpdates></CreateFilter>")
-  t4=$(soap wait "<WaitForUpdatesEx xmlns=\"urn:vim25\"><_this type=\"PropertyCollector\">propertyCollector</_this><version></version><options><maxWaitSeconds>0</maxWaitSeconds><maxObjectUpdates>2000</maxObjectUpdates></options></WaitForUpdatesEx>")
-  echo "$t1 $t2 $t3 $t4" | awk '{printf "%.3f", $1 + $2 + $3 + $4}'
-}
+url=$(bench_url)
 
 value() { sed -n "s/^$1 //p" "$2"; }
 
@@ -75,29 +42,17 @@ for size in "${sizes[@]}"; do
     *) echo "bench-soap.sh: unknown size $size" >&2; exit 2 ;;
   esac
   echo "== $size: vcsim ${args[*]}"
-  start=$(date +%s)
-  "$build/tools/vcsim" -l "127.0.0.1:$port" -username "$user" -password "$password" -unique-macs "${args[@]}" \
-    >"$work/vcsim.out" 2>"$work/vcsim.err" &
-  sim_pid=$!
-  for _ in $(seq 1 900); do
-    grep -q GOVC_URL "$work/vcsim.out" && break
-    kill -0 "$sim_pid" 2>/dev/null || { cat "$work/vcsim.err" >&2; exit 1; }
-    sleep 1
-  done
-  grep -q GOVC_URL "$work/vcsim.out" || { echo "bench-soap.sh: vcsim did not start" >&2; exit 1; }
-  echo "simulator built in $(($(date +%s) - start)) s, $(($(ps -o rss= -p "$sim_pid") / 1024)) MiB"
+  bench_start_vcsim -unique-macs "${args[@]}"
 
   # The simulator's times vary from run to run: three of each, the medians count.
   floors=()
   for run in 1 2 3; do
-    floors+=("$(floor)")
+    floors+=("$(bench_retrieval)")
     SOAPBENCH_PASSWORD=$password SOAPBENCH_INSECURE=1 "$bench" agent "$url" "$user" >"$work/agent$run.txt" \
       2>"$work/agent.err" || { cat "$work/agent.err" >&2; exit 1; }
   done
   "$bench" parse "$work/wait.xml" >"$work/parse.txt"
-  kill "$sim_pid"
-  wait "$sim_pid" 2>/dev/null || true
-  sim_pid=""
+  bench_stop_vcsim
 
   floor_s=$(printf '%s\n' "${floors[@]}" | sort -n | sed -n 2p)
   median=$(for run in 1 2 3; do echo "$(value connect_to_initial_sync_s "$work/agent$run.txt") $run"; done | sort -n |
