@@ -56,6 +56,9 @@ struct VimXmlReader::State {
     return e;
   }
 
+  // Inside an element the decoder passed over: nothing of its content is noted.
+  bool skipping() const { return skipAbove >= 0 && depth > skipAbove; }
+
   void noteError(std::string text) {
     if (firstError.empty()) firstError = std::move(text);
   }
@@ -68,6 +71,10 @@ struct VimXmlReader::State {
     if (s.depth == kMaxDepth) {
       s.noteError("elements nested deeper than " + std::to_string(kMaxDepth));
       xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+      return;
+    }
+    if (s.skipping()) {
+      ++s.depth;
       return;
     }
     Event& e = s.add(Event::Type::start, s.depth++);
@@ -84,11 +91,15 @@ struct VimXmlReader::State {
 
   static void onEnd(void* context, xmlChar const*, xmlChar const*, xmlChar const*) {
     State& s = of(context);
-    s.add(Event::Type::end, --s.depth);
+    --s.depth;
+    if (s.skipping()) return;
+    s.skipAbove = -1;
+    s.add(Event::Type::end, s.depth);
   }
 
   static void onText(void* context, xmlChar const* text, int length) {
     State& s = of(context);
+    if (s.skipping()) return;
     bool const more = s.used > 0 && s.events[s.used - 1].type == Event::Type::text;
     Event& e = more ? s.events[s.used - 1] : s.add(Event::Type::text, s.depth);
     e.text.append(reinterpret_cast<char const*>(text), static_cast<std::size_t>(length));
@@ -114,6 +125,7 @@ struct VimXmlReader::State {
   std::size_t next = 0;  // the next one to hand out
   Event const* current = nullptr;
   int depth = 0;
+  int skipAbove = -1;  // the depth of the element being passed over; -1 when none
   bool ended = false;
   std::string firstError;
   char chunk[kChunkBytes];
@@ -166,7 +178,23 @@ VimXmlReader::Element VimXmlReader::root() {
   fail("no XML element");
 }
 
+// A child the decoder stands on without having read into it is passed over: what is already noted of it
+// is dropped, and the parser notes nothing more of it (most of a VM's devices are never read).
+void VimXmlReader::passOver(int depth) {
+  State& s = *state_;
+  if (!s.current || s.current->type != Event::Type::start || s.current->depth != depth) return;
+  while (s.next < s.used) {
+    Event const& e = s.events[s.next++];
+    if (e.type == Event::Type::end && e.depth == depth) {
+      s.current = &e;
+      return;
+    }
+  }
+  s.skipAbove = depth;
+}
+
 bool VimXmlReader::nextChild(Element const& parent, Element& child) {
+  passOver(parent.depth + 1);
   while (read()) {
     Event const& e = *state_->current;
     if (e.depth <= parent.depth && e.type != Event::Type::text) return false;

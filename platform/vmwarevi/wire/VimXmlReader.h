@@ -58,6 +58,7 @@ class VimXmlReader {
  private:
   struct State;
   bool read();
+  void passOver(int depth);
   [[noreturn]] void fail(std::string const& what) const;
 
   std::unique_ptr<State> state_;

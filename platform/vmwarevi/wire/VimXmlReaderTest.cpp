@@ -1,0 +1,69 @@
+#include "platform/vmwarevi/wire/VimXmlReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace VmwareVI {
+namespace {
+
+// Nested elements with text, about `bytes` long.
+std::string filler(std::size_t bytes) {
+  std::string out;
+  for (int i = 0; out.size() < bytes; ++i)
+    out += "<n i=\"" + std::to_string(i) + "\"><m>text " + std::to_string(i) + "</m><m/></n>";
+  return out;
+}
+
+// A child passed over unread, of any size (inside one chunk, across the chunk boundary, over several
+// chunks), leaves the reader on its next sibling with that one's attributes and text.
+TEST(VimXmlReaderTest, AChildPassedOverLeavesTheNextSiblingWhole) {
+  for (std::size_t const bytes : {0ul, 100ul, 64ul * 1024 - 40, 64ul * 1024 + 40, 300ul * 1024}) {
+    for (std::size_t const before : {0ul, 64ul * 1024 - 60}) {
+      SCOPED_TRACE(std::to_string(bytes) + " bytes after " + std::to_string(before));
+      AnswerBody body("<r><pad>" + filler(before) + "</pad><a x=\"1\">" + filler(bytes) +
+                      "</a><b t=\"T\">text of b</b><c>" + filler(bytes) + "</c></r>");
+      VimXmlReader reader(body);
+      auto const root = reader.root();
+      VimXmlReader::Element child;
+      ASSERT_TRUE(reader.nextChild(root, child));
+      ASSERT_EQ(reader.localName(), "pad");
+      ASSERT_TRUE(reader.nextChild(root, child));
+      ASSERT_EQ(reader.localName(), "a");
+      EXPECT_EQ(reader.attribute("x"), "1");
+      ASSERT_TRUE(reader.nextChild(root, child));
+      ASSERT_EQ(reader.localName(), "b");
+      EXPECT_EQ(reader.attribute("t"), "T");
+      EXPECT_EQ(reader.text(child), "text of b");
+      ASSERT_TRUE(reader.nextChild(root, child));
+      EXPECT_EQ(reader.localName(), "c");
+      if (bytes > 0) {  // read into this one: its first grandchild's text
+        VimXmlReader::Element grandchild, m;
+        ASSERT_TRUE(reader.nextChild(child, grandchild));
+        ASSERT_TRUE(reader.nextChild(grandchild, m));
+        EXPECT_EQ(reader.text(m), "text 0");
+      }
+      EXPECT_FALSE(reader.nextChild(root, child));
+      reader.finish();
+    }
+  }
+}
+
+// What is malformed inside a child passed over still fails the answer.
+TEST(VimXmlReaderTest, AMalformedChildPassedOverFails) {
+  for (std::string const& inner : {std::string("<n><m></n>"), filler(200 * 1024) + "<n><m></n>"}) {
+    auto const walk = [&] {
+      AnswerBody body("<r><a>" + inner + "</a><b/></r>");
+      VimXmlReader reader(body);
+      auto const root = reader.root();
+      VimXmlReader::Element child;
+      while (reader.nextChild(root, child)) {
+      }
+      reader.finish();
+    };
+    EXPECT_THROW(walk(), VimXmlError);
+  }
+}
+
+}  // namespace
+}  // namespace VmwareVI
