@@ -35,7 +35,7 @@ for _ in $(seq 1 120); do
   cli dump guestwatch/status/session/1 2>/dev/null | grep -q '"hostRef": "host-3"' && break
   sleep 1
 done
-# Each interface's entry under intfStatus: the ESX host, uplink and virtual switch cabled to it.
+# Each interface's entry under intfStatus: the ESX host, uplink and virtual switch cabled to it, and its VMs.
 cli dump guestwatch/status/session
 # The session's dynamic VLANs: allowed per interface, and in use.
 cli dump bridging/input/dynvlan/allowedvlan
