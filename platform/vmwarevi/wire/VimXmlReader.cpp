@@ -3,6 +3,9 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -105,6 +108,18 @@ struct VimXmlReader::State {
     e.text.append(reinterpret_cast<char const*>(text), static_cast<std::size_t>(length));
   }
 
+  // Some faults (an encoding libxml2 cannot convert) come through its generic channel, in pieces, which
+  // would otherwise go to standard error: a server could write into the daemon's log.
+  static void onGenericError(void* context, char const* format, ...) {
+    char piece[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(piece, sizeof piece, format, args);
+    va_end(args);
+    static_cast<State*>(context)->genericError += piece;
+  }
+  static void ignoreGenericError(void*, char const*, ...) {}
+
   static void onDtd(void* context, xmlChar const*, xmlChar const*, xmlChar const*) {
     of(context).noteError("DTD not allowed");
     xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
@@ -128,6 +143,7 @@ struct VimXmlReader::State {
   int skipAbove = -1;  // the depth of the element being passed over; -1 when none
   bool ended = false;
   std::string firstError;
+  std::string genericError;
   char chunk[kChunkBytes];
 };
 
@@ -148,12 +164,19 @@ VimXmlReader::VimXmlReader(ByteSource& body) : state_(std::make_unique<State>(bo
   if (!state_->parser) throw VimXmlError("cannot start the XML parser");
   state_->parser->_private = state_.get();
   xmlCtxtUseOptions(state_->parser, XML_PARSE_NONET | XML_PARSE_COMPACT);
+  xmlSetGenericErrorFunc(state_.get(), &State::onGenericError);  // the calling thread's, as libxml2 keeps it
 }
 
-VimXmlReader::~VimXmlReader() = default;
+VimXmlReader::~VimXmlReader() { xmlSetGenericErrorFunc(nullptr, &State::ignoreGenericError); }
 
 void VimXmlReader::fail(std::string const& what) const {
-  throw VimXmlError(state_->firstError.empty() ? what : state_->firstError);
+  State const& s = *state_;
+  if (!s.firstError.empty()) throw VimXmlError(s.firstError);
+  if (s.genericError.empty()) throw VimXmlError(what);
+  std::string reason = s.genericError;
+  std::ranges::replace(reason, '\n', ' ');
+  while (reason.ends_with(' ')) reason.pop_back();
+  throw VimXmlError(reason);
 }
 
 bool VimXmlReader::read() {

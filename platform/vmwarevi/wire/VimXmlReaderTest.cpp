@@ -65,5 +65,25 @@ TEST(VimXmlReaderTest, AMalformedChildPassedOverFails) {
   }
 }
 
+// An encoding libxml2 cannot convert fails the answer with libxml2's reason, and nothing of it reaches
+// standard error (the daemon's log).
+TEST(VimXmlReaderTest, AnEncodingFaultIsTheAnswersErrorNotALogLine) {
+  for (char const* encoding : {"ISO-2022-JP", "SHIFT_JIS", "EUC-JP"}) {
+    testing::internal::CaptureStderr();
+    std::string error;
+    try {
+      AnswerBody body(std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?><r>\x8e\xff\x81</r>");
+      VimXmlReader reader(body);
+      reader.root();
+      reader.finish();
+    } catch (VimXmlError const& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << encoding;
+    EXPECT_NE(error.find("input conversion failed"), std::string::npos) << encoding << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
 }  // namespace
 }  // namespace VmwareVI
