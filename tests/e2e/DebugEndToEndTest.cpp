@@ -14,15 +14,6 @@ namespace {
 
 constexpr double kSynchronised = 75.0;  // the update connection reads the inventory on its second poll
 
-std::string text(json_t const* value) {
-  char* const dumped = json_dumps(value, JSON_ENCODE_ANY);
-  std::string result = dumped ? dumped : "";
-  std::free(dumped);
-  return result;
-}
-
-std::string textOf(json_t const* value) { return json_is_string(value) ? json_string_value(value) : ""; }
-
 struct DebugEndToEndTest : ::testing::Test {
   DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 
@@ -35,7 +26,7 @@ struct DebugEndToEndTest : ::testing::Test {
   // change the inventory between the two, so a caller retries.
   bool viewIsMemberOfAll(char const* collection, std::string const& option, std::string const& name) const {
     Json const all = parse(debug({"all"}));
-    return debug({option, name}) == text(field(all, {collection, name.c_str()})) + "\n";
+    return debug({option, name}) == dumped(field(all, {collection, name.c_str()})) + "\n";
   }
 };
 
@@ -53,19 +44,19 @@ TEST_F(DebugEndToEndTest, TheViewsShowTheScenarioAndAClientThatGoesLeavesTheAgen
   EXPECT_EQ(textOf(field(all, {"dcRefTodcName", "datacenter-1"})), "DC-Lab") << allText;
 
   json_t const* const vm = field(all, {"vm", "vm-1"});
-  EXPECT_EQ(textOf(json_object_get(vm, "vmName")), "web-01") << text(vm);
-  EXPECT_EQ(textOf(json_object_get(vm, "hostRef")), "host-1") << text(vm);
+  EXPECT_EQ(textOf(json_object_get(vm, "vmName")), "web-01") << dumped(vm);
+  EXPECT_EQ(textOf(json_object_get(vm, "hostRef")), "host-1") << dumped(vm);
   json_t const* const vnics = json_object_get(vm, "vnic");
-  ASSERT_EQ(json_object_size(vnics), 1u) << text(vm);
+  ASSERT_EQ(json_object_size(vnics), 1u) << dumped(vm);
   EXPECT_EQ(textOf(json_object_get(json_object_iter_value(json_object_iter(const_cast<json_t*>(vnics))), "macAddress")),
             "00:50:56:aa:01:01");
   EXPECT_TRUE(daemon.waitFor([&] { return viewIsMemberOfAll("vm", "vm", "vm-1"); }, 20.0)) << debug({"vm", "vm-1"});
 
   json_t const* const host = field(all, {"esxHost", "host-1"});
-  EXPECT_EQ(textOf(json_object_get(host, "hostName")), "esx-01.lab") << text(host);
-  EXPECT_EQ(textOf(json_object_get(host, "serviceTag")), "7XK2QM2") << text(host);
+  EXPECT_EQ(textOf(json_object_get(host, "hostName")), "esx-01.lab") << dumped(host);
+  EXPECT_EQ(textOf(json_object_get(host, "serviceTag")), "7XK2QM2") << dumped(host);
   EXPECT_EQ(textOf(field(all, {"esxHost", "host-1", "pnic", "vmnic0", "macAddress"})), "00:25:b5:01:00:00");
-  EXPECT_EQ(json_object_size(json_object_get(host, "vnic")), 2u) << text(host);
+  EXPECT_EQ(json_object_size(json_object_get(host, "vnic")), 2u) << dumped(host);
   EXPECT_TRUE(daemon.waitFor([&] { return viewIsMemberOfAll("esxHost", "esx", "host-1"); }, 20.0))
       << debug({"esx", "host-1"});
 

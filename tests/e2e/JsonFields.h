@@ -2,6 +2,7 @@
 
 #include <jansson.h>
 
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 
@@ -26,6 +27,14 @@ inline json_t const* field(Json const& root, std::initializer_list<char const*> 
 inline std::string textOf(json_t const* at) {
   char const* t = json_string_value(at);
   return t ? t : "";
+}
+
+// The JSON text of a value (a string's with its quotes); empty for null.
+inline std::string dumped(json_t const* value) {
+  char* const text = value ? json_dumps(value, JSON_ENCODE_ANY) : nullptr;
+  std::string result = text ? text : "";
+  std::free(text);
+  return result;
 }
 
 }  // namespace EndToEnd

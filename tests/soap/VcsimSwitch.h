@@ -2,7 +2,6 @@
 
 #include <jansson.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,10 +29,7 @@ inline std::vector<std::string> vcsimSwitchArgs(std::vector<std::string> const& 
 // `text` as a JSON string.
 inline std::string quoted(std::string const& text) {
   Json const value(json_string(text.c_str()));
-  char* q = json_dumps(value.get(), JSON_ENCODE_ANY);
-  std::string out(q);
-  std::free(q);
-  return out;
+  return dumped(value.get());
 }
 
 // The switch: bridge MAC = the simulator's chassis id, interfaces Ethernet1/1..N as its port ids; slice
