@@ -33,7 +33,9 @@ class Connection {
 
 enum class Outcome { answered, timedOut, broken };
 
-// Reads until the daemon closes the connection or the deadline passes.
+// Reads until the daemon closes the connection or the deadline passes. A daemon that hangs up without
+// reading our command (a refusal) resets the connection, but only once all it wrote has been read: after
+// an answer, the reset ends it as a close would.
 Outcome readAnswer(int fd, SteadyClock::time_point deadline, std::string& answer) {
   for (;;) {
     auto const left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
@@ -46,6 +48,7 @@ Outcome readAnswer(int fd, SteadyClock::time_point deadline, std::string& answer
     ssize_t const n = recv(fd, buffer, sizeof(buffer), 0);
     if (n == 0) return Outcome::answered;
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == ECONNRESET && !answer.empty()) return Outcome::answered;
     if (n < 0) return Outcome::broken;
     answer.append(buffer, static_cast<std::size_t>(n));
   }

@@ -1,6 +1,7 @@
 #include "client/GuestWatchClient.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 
@@ -139,21 +140,34 @@ TEST_F(GuestWatchClientTest, DaemonThatDoesNotAnswerInTimeIsReportedWithStatusFo
   EXPECT_EQ(r.err, "guestwatch: no answer within 0 seconds from the GuestWatch daemon at " + path + "\n");
 }
 
-// A daemon with too many clients refuses at once and hangs up, possibly before the command is all written
-// (a command longer than the socket holds makes sure of that here): the refusal is still shown.
-TEST_F(GuestWatchClientTest, RefusalOfADaemonThatHangsUpBeforeTheCommandIsWrittenIsShown) {
-  int const fd = listening();
-  std::string const longWord(4 * 1024 * 1024, 'x');
-  auto client = std::async(std::launch::async, [&] { return run({"--socket", path, "show", longWord}); });
-  int const connection = accept(fd, nullptr, nullptr);
-  ASSERT_GE(connection, 0);
-  ASSERT_TRUE(Agent::sendAll(connection, "% Too many CLI connections, try again later\n"));
-  close(connection);
-  close(fd);
-  auto const r = client.get();
-  EXPECT_EQ(r.status, kExitErrorAnswer);
-  EXPECT_EQ(r.err, "% Too many CLI connections, try again later\n");
-  EXPECT_EQ(r.out, "");
+// A daemon with too many clients refuses at once and hangs up without reading the command: before it is all
+// written (a command longer than the socket holds makes sure of that), or after it arrived unread, which
+// makes the client's read after the refusal fail with a reset. Either way the refusal is shown.
+TEST_F(GuestWatchClientTest, RefusalOfADaemonThatHangsUpWithoutReadingTheCommandIsShown) {
+  struct Case {
+    std::size_t wordLength;
+    bool closeOnceArrived;
+  } const cases[] = {{4 * 1024 * 1024, false}, {8, true}};
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.wordLength);
+    int const fd = listening();
+    std::string const word(c.wordLength, 'x');
+    auto client = std::async(std::launch::async, [&] { return run({"--socket", path, "show", word}); });
+    int const connection = accept(fd, nullptr, nullptr);
+    ASSERT_GE(connection, 0);
+    ASSERT_TRUE(Agent::sendAll(connection, "% Too many CLI connections, try again later\n"));
+    pollfd arrived{connection, POLLIN, 0};
+    if (c.closeOnceArrived) {
+      ASSERT_EQ(poll(&arrived, 1, 5000), 1);
+    }
+    close(connection);
+    close(fd);
+    unlink(path.c_str());
+    auto const r = client.get();
+    EXPECT_EQ(r.status, kExitErrorAnswer);
+    EXPECT_EQ(r.err, "% Too many CLI connections, try again later\n");
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 // The client against the real server; the test's thread runs the loop while the client waits.
