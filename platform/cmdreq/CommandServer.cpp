@@ -30,6 +30,9 @@ constexpr std::size_t kMaxCommandLength = 16 * 1024;
 constexpr std::string_view kDumpCommand = "dump";
 constexpr std::string_view kTooMany = "% Too many CLI connections, try again later\n";
 constexpr std::string_view kReadTimedOut = "% No complete command line received in time\n";
+// Connections taken per turn of the loop: clients that keep connecting (and being refused) must not keep the
+// loop from reading the commands of those it holds, nor from its timers.
+constexpr int kAcceptsPerTurn = 16;
 
 [[noreturn]] void throwErrno(int err, std::string const& what) {
   throw Orb::ErrnoException(err, what + ": " + std::strerror(err));
@@ -109,7 +112,7 @@ void CommandServer::listenerWatchIs() {
 }
 
 void CommandServer::handleListen() {
-  for (;;) {
+  for (int accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
     int const fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;

@@ -5,9 +5,13 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "platform/cmdreq/AgentCommandRequestDirSm.h"
 #include "platform/cmdreq/CliTestSupport.h"
@@ -222,6 +226,39 @@ TEST_F(CommandServerTest, ConnectionsBeyondTheCapAreRefusedWithALine) {
   clients.front()->hangUp();
   Orb::activityManager()->runUntilIdle();
   EXPECT_EQ(ask("dump\n"), "% no dump handler\n");
+}
+
+// Clients that keep connecting while the server is full are refused, and the server still reads the commands
+// of the connections it holds.
+TEST_F(CommandServerTest, AFloodOfConnectionsDoesNotKeepTheHeldOnesWaiting) {
+  std::vector<std::unique_ptr<Client>> held;
+  for (std::size_t i = 0; i < CommandServer::kMaxConnections; ++i)
+    held.push_back(std::make_unique<Client>(server->path()));
+  Orb::activityManager()->runUntilIdle();
+  auto const floodEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  constexpr int kFlooders = 8;
+  std::atomic<int> flooding = kFlooders;
+  std::vector<std::thread> flood;
+  for (int t = 0; t < kFlooders; ++t)
+    flood.emplace_back([&] {
+      while (std::chrono::steady_clock::now() < floodEnd) close(connectUnix(server->path()));
+      --flooding;
+    });
+  held.back()->send("dump\n");
+  auto const asked = std::chrono::steady_clock::now();
+  std::pair<std::string, bool> answer;
+  std::optional<double> waited;
+  // The loop runs on until the flood is over: a flooder waits in connect while the backlog is full.
+  while (flooding > 0) {
+    Orb::activityManager()->runOnce(0.01);
+    if (waited) continue;
+    answer = held.back()->answer();
+    if (answer.second) waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  }
+  for (auto& thread : flood) thread.join();
+  EXPECT_EQ(answer, std::make_pair(std::string("% no dump handler\n"), true));
+  ASSERT_TRUE(waited);
+  EXPECT_LT(*waited, 2.0);
 }
 
 TEST_F(CommandServerTest, OutOfDescriptorsPausesAcceptingInsteadOfSpinning) {

@@ -1,6 +1,7 @@
 // guestwatchd's CLI under 200 clients at once while the inventory changes, some of them hanging up
 // mid-answer: every answer that is read is whole (or the refusal of a client beyond the most the daemon
-// serves at once), the daemon serves on and keeps no descriptor.
+// serves at once), the daemon serves on and keeps no descriptor. The clients start once the uplinks are tied
+// to the interfaces, so the counters commands answer tables, which go through the worker thread.
 #include <gtest/gtest.h>
 #include <jansson.h>
 #include <poll.h>
@@ -8,9 +9,12 @@
 #include <sys/un.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <set>
@@ -26,8 +30,10 @@
 namespace EndToEnd {
 namespace {
 
-constexpr double kSync = 75.0;
 constexpr int kBulkVms = 600;
+// A client waits this long for its answer: 200 clients' answers queue behind each other, for tens of seconds
+// under the sanitizers on a loaded machine.
+constexpr int kPatienceSeconds = 120;
 // The daemon's refusals under load: beyond its most connections, and beyond what the slice's channel queues
 // while the slice is busy.
 constexpr char const* kRefusals[] = {"% Too many CLI connections, try again later\n",
@@ -49,34 +55,52 @@ std::string hangUp(std::string const& socket, std::string const& command, bool a
   if (afterSending) return "";
   pollfd p{fd.get(), POLLIN, 0};
   char buffer[512];
-  ssize_t const n = ::poll(&p, 1, 20000) == 1 ? ::recv(fd.get(), buffer, sizeof(buffer), 0) : -1;
-  if (n < 0) failure = "no answer within 20 s to " + command;
+  ssize_t const n = ::poll(&p, 1, kPatienceSeconds * 1000) == 1 ? ::recv(fd.get(), buffer, sizeof(buffer), 0) : -1;
+  if (n < 0) failure = "no answer in time to " + command;
   return std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
 }
 
-// The client's run of `command`: empty when what it printed is a whole answer (or a refusal under load), else
-// what is wrong with it.
-std::string brokenAnswer(std::string const& socket, std::string const& command, bool json) {
-  std::vector<std::string> words{"--socket", socket, "--timeout", "20"};
+std::vector<std::string> words(std::string const& command) {
+  std::vector<std::string> words;
   std::istringstream in(command);
   for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// A table's lines in order: the order of its rows is the order of the entries, which changes under load.
+std::vector<std::string> sortedLines(std::string const& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::ranges::sort(lines);
+  return lines;
+}
+
+// The client's run of `command`: what it printed; `failure` set when that is neither a whole answer (a JSON
+// document, or the lines of `table`) nor a refusal under load.
+std::string answer(std::string const& socket, std::string const& command, std::string const& table,
+                   std::string& failure) {
+  std::vector<std::string> args{"--socket", socket, "--timeout", std::to_string(kPatienceSeconds)};
+  std::ranges::copy(words(command), std::back_inserter(args));
   std::ostringstream out, err;
-  Client::runGuestWatch(words, out, err);
+  Client::runGuestWatch(args, out, err);
   if (std::ranges::find(kRefusals, err.str()) != std::end(kRefusals)) return "";
-  if (json) return parse(out.str()) ? "" : "not whole: " + out.str().substr(0, 200) + err.str();
-  return err.str() == "guestwatch: nothing to show\n" ? "" : "unexpected: " + out.str() + err.str();
+  bool const whole = table.empty() ? bool(parse(out.str())) : sortedLines(out.str()) == sortedLines(table);
+  if (!whole) failure = "not whole: " + out.str().substr(0, 200) + err.str();
+  return out.str();
 }
 
 TEST(CliClientsFaultsTest, TwoHundredClientsSomeHangingUp) {
   DaemonProcess daemon("clients");
-  // The inventory changes while the clients run; its VMs make answers longer than a socket's buffer holds.
+  // The inventory changes while the clients run: they start once the uplinks are tied (a minute in), and go
+  // on until they have seen the last change. Its VMs make answers longer than a socket's buffer holds.
   std::string scenario = readFile(daemon.dir() / "sim-inventory.json");
   std::string const timeline = R"("timeline": [)";
   scenario.insert(scenario.find(timeline) + timeline.size(), R"(
-    {"at": 34, "setVlan": {"portGroup": "dv-web", "vlan": 101}},
-    {"at": 36, "rename": {"portGroup": "dv-trunk", "to": "dv-trunk-renamed"}},
-    {"at": 38, "setVlan": {"portGroup": "dv-web", "vlan": 102}},
-    {"at": 40, "removeHost": "esx-03.lab"},)");
+    {"at": 65, "setVlan": {"portGroup": "dv-web", "vlan": 101}},
+    {"at": 67, "removeHost": "esx-03.lab"},
+    {"at": 69, "setVlan": {"portGroup": "dv-web", "vlan": 102}},
+    {"at": 71, "rename": {"portGroup": "dv-trunk", "to": "dv-trunk-renamed"}},)");
   std::string const vms = R"("vms": [)";
   for (int vm = 0; vm < kBulkVms; ++vm) {
     char mac[18];
@@ -87,49 +111,60 @@ TEST(CliClientsFaultsTest, TwoHundredClientsSomeHangingUp) {
   }
   std::ofstream(daemon.dir() / "sim-inventory.json") << scenario;
   daemon.start();
-  ASSERT_TRUE(daemon.waitFor([&] { return daemon.dumpHas("agents/1", "\"initialSync\": true"); }, kSync))
+  std::string const intfCounters = "show guestwatch interface Ethernet2 None vnic counters";
+  std::string const vmCounters = "show guestwatch vm \"vm-1\" Ethernet2 True Network adapter 1 vnic counters";
+  ASSERT_TRUE(daemon.waitFor([&] { return daemon.reply(words(intfCounters)).out.find("bulk-0 ") != std::string::npos; },
+                             kCorrelated))
       << daemon.log();
   ASSERT_GT(daemon.dump("agents/1").size(), 256u * 1024) << "no answer longer than a socket's buffer";
   std::size_t const descriptors = daemon.descriptors();
   std::string const slices = daemon.processes();
+  // The tables do not change with the inventory changes: none is of Ethernet2's host, its VMs or their counters.
+  std::string const intfTable = daemon.reply(words(intfCounters)).out;
+  std::string const vmTable = daemon.reply(words(vmCounters)).out;
+  ASSERT_NE(vmTable.find("bulk-599 "), std::string::npos) << vmTable;
 
   struct Command {
-    char const* text;
-    bool json;
+    std::string text;
+    std::string table;  // empty: a JSON answer
   } const commands[] = {
-      {"show guestwatch all", true},
-      {"dump agents/1", true},  // the longest answer: the inventory
-      {"show guestwatch all mac 00:50:56:AA:01:01", true},
-      {"show guestwatch interface Ethernet2 None vnic counters", false},
-      {"show guestwatch vm \"vm-1\" Ethernet2 True Network adapter 1 vnic counters", false},
+      {"show guestwatch all", ""},
+      {"dump agents/1", ""},  // the longest answer: the inventory
+      {"show guestwatch all mac 00:50:56:AA:01:01", ""},
+      {intfCounters, intfTable},
+      {vmCounters, vmTable},
   };
   std::mutex mutex;
   std::vector<std::string> faults;
   std::vector<std::thread> clients;
+  std::atomic<bool> changed = false;
+  auto const giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2 * kPatienceSeconds);
   for (int c = 0; c < 200; ++c)
     clients.emplace_back([&, c] {
       std::mt19937 random(c);
-      for (int i = 0; i < 10; ++i) {
+      for (int i = 0; i < 10 || (!changed && std::chrono::steady_clock::now() < giveUp); ++i) {
         Command const& command = commands[random() % std::size(commands)];
         // One in three reads the whole answer with the client, the others hang up.
         int const kind = static_cast<int>(random() % 3);
         std::string failure;
-        if (kind == 0)
-          failure = brokenAnswer(daemon.socketPath(), command.text, command.json);
-        else
-          hangUp(daemon.socketPath(), command.text, kind == 1, failure);
+        if (kind == 0 && answer(daemon.socketPath(), command.text, command.table, failure).find("dv-trunk-renamed") !=
+                             std::string::npos)
+          changed = true;
+        if (kind != 0) hangUp(daemon.socketPath(), command.text, kind == 1, failure);
         if (failure.empty()) continue;
         std::lock_guard lock(mutex);
         faults.push_back(failure);
       }
     });
   for (auto& client : clients) client.join();
+  EXPECT_TRUE(changed) << "no client saw the inventory change";
   std::set<std::string> const kinds(faults.begin(), faults.end());
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults: " << ::testing::PrintToString(kinds);
 
   // The daemon serves on, with the same processes and no descriptor more.
   EXPECT_TRUE(parse(daemon.show({"show", "guestwatch", "all"}))) << daemon.log();
   EXPECT_EQ(daemon.processes(), slices);
+  EXPECT_EQ(sortedLines(daemon.reply(words(intfCounters)).out), sortedLines(intfTable));
   EXPECT_TRUE(daemon.waitFor([&] { return daemon.descriptors() == descriptors; }, 5.0))
       << daemon.descriptors() << " descriptors, before " << descriptors;
 }
