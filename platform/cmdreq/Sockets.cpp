@@ -134,22 +134,26 @@ void SocketRegistry::handleWritable(int fd) {
     Orb::activityManager()->fdWatchDel(fd);
     return;
   }
+  std::size_t const queuedBefore = c->queued;
+  SendOutcome outcome = SendOutcome::sent;
   while (!c->queue.empty()) {
     std::string_view rest = std::string_view(c->queue.front()).substr(c->frontSent);
     std::size_t const before = rest.size();
-    SendOutcome const outcome = sendSome(fd, rest);
+    outcome = sendSome(fd, rest);
     c->frontSent += before - rest.size();
     c->queued -= before - rest.size();
-    if (outcome == SendOutcome::blocked) return;
-    if (outcome == SendOutcome::failed) {
-      fail(fd, *c, std::strerror(errno));
-      return;
-    }
+    if (outcome != SendOutcome::sent) break;
     c->queue.pop_front();
     c->frontSent = 0;
   }
-  Orb::activityManager()->fdWatchDel(fd);
+  if (outcome == SendOutcome::failed) return fail(fd, *c, std::strerror(errno));
+  // A client that reads, however slowly, has its time again for the rest.
+  c->deadline = c->queue.empty()           ? Orb::Clock::kNever
+                : c->queued < queuedBefore ? Orb::now() + kAnswerSeconds
+                                           : c->deadline;
   deadlineAlarmIs();
+  if (!c->queue.empty()) return;
+  Orb::activityManager()->fdWatchDel(fd);
   if (c->closing) finish(fd);
 }
 

@@ -13,15 +13,15 @@
 //
 // Answers never block the loop. writeAll sends what the connection takes at once and queues the rest,
 // which the loop sends as the client reads; a connection closed with an answer still queued is closed
-// once the answer is out. An answer that waits too long for its client is given up (kAnswerSeconds).
+// once the answer is out. An answer whose client stops reading is given up (kAnswerSeconds).
 //
 // A test that calls handleCommand directly on a socketpair() end registers that end first.
 
 namespace Agent {
 
-// How long a connection's answers may wait for the client, counted from the first time it did not take
-// everything at once. Then the queue is dropped, the client sees the end of the connection and later
-// writes fail; the descriptor is closed at once when its owner is done with it, else when it is.
+// How long a connection's queued answers may wait for the client to take any of them. Then the queue is
+// dropped, the client sees the end of the connection and later writes fail; the descriptor is closed at
+// once when its owner is done with it, else when it is. A client that reads slowly gets the whole answer.
 inline constexpr double kAnswerSeconds = 30.0;
 
 // Registers `fd` as an open CLI connection (a held one stays held) and makes its writes non-blocking.

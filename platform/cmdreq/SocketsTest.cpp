@@ -82,7 +82,7 @@ TEST_F(SocketsTest, OnlyWhatTheClientHasNotTakenIsQueued) {
   EXPECT_FALSE(s.localClosed());
 }
 
-TEST_F(SocketsTest, AnswerTheClientDoesNotTakeIsGivenUpAtTheDeadline) {
+TEST_F(SocketsTest, AnswerTheClientStopsTakingIsGivenUpAtTheDeadline) {
   struct Case {
     char const* what;
     bool held;
@@ -98,13 +98,16 @@ TEST_F(SocketsTest, AnswerTheClientDoesNotTakeIsGivenUpAtTheDeadline) {
     std::string const text = bigText();
     EXPECT_TRUE(writeAll(s.local, text));
     if (!c.held) releaseSocket(s.local);
-    // Reading now and then does not move the deadline.
-    loop->advanceBy(kAnswerSeconds - 1);
-    s.peerRead();
-    loop->runUntilIdle();
+    // Reading now and then moves the deadline: the client has its time again from its last read.
+    for (int read = 0; read < 3; ++read) {
+      loop->advanceBy(kAnswerSeconds - 1);
+      s.peerRead();
+      loop->runUntilIdle();
+    }
     if (c.held) {
       EXPECT_TRUE(writeAll(s.local, "more")) << c.what;
     }
+    loop->advanceBy(kAnswerSeconds - 1);
     EXPECT_TRUE(socketOpen(s.local)) << c.what;
     EXPECT_GT(socketQueued(s.local), 0u) << c.what;
 
