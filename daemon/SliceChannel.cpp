@@ -7,6 +7,13 @@
 
 namespace Host {
 
+namespace {
+
+// Commands taken per turn of the loop, so that the answers already queued go out between them.
+constexpr int kCommandsPerTurn = 4;
+
+}  // namespace
+
 SliceChannel::SliceChannel(int fd, Agent::CommandServer& server) : fd_(fd), server_(server) {
   Orb::activityManager()->fdWatchIs(fd_, [this] { handleReadable(); });
 }
@@ -20,7 +27,9 @@ void SliceChannel::lastWordsIs(std::string const& text) const { channelSend(fd_,
 
 void SliceChannel::handleReadable() {
   bool closed = false;
-  while (auto m = channelReceive(fd_, closed)) {
+  for (int taken = 0; taken < kCommandsPerTurn; ++taken) {
+    auto const m = channelReceive(fd_, closed);
+    if (!m) break;
     if (m->fd >= 0) server_.commandIs(m->fd, m->text);
   }
   if (closed) {

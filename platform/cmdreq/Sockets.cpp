@@ -180,7 +180,12 @@ void SocketRegistry::handleDeadline() {
   std::vector<int> late;
   for (auto const& [fd, c] : connections_)
     if (!c.queue.empty() && c.deadline <= now) late.push_back(fd);
-  for (int const fd : late) fail(fd, connections_.at(fd), "the client does not read");
+  for (int const fd : late) {
+    // A loop that was busy has not seen what the client took meanwhile: that counts as reading.
+    handleWritable(fd);
+    Connection* const c = find(fd);
+    if (c && !c->queue.empty() && c->deadline <= now) fail(fd, *c, "the client does not read");
+  }
   deadlineAlarmIs();
 }
 

@@ -124,6 +124,26 @@ TEST_F(SocketsTest, AnswerTheClientStopsTakingIsGivenUpAtTheDeadline) {
   }
 }
 
+// The loop busy past the deadline (the client read meanwhile, its descriptor not yet reported writable):
+// the client has read, the answer goes on.
+TEST_F(SocketsTest, AClientThatReadWhileTheLoopWasBusyIsNotGivenUp) {
+  SocketPair s;
+  std::string const text = bigText();
+  EXPECT_TRUE(writeAll(s.local, text));
+  releaseSocket(s.local);
+  std::string received;
+  loop->post([&] {
+    received += s.peerRead();
+    loop->virtualTimeIs(true, Orb::now() + kAnswerSeconds + 1);
+  });
+  loop->runOnce(0.0);
+  EXPECT_TRUE(socketOpen(s.local));
+  std::thread reader([&] { received += drain(s.peer); });
+  while (socketOpen(s.local)) loop->runOnce(1.0);
+  reader.join();
+  EXPECT_TRUE(received == text);
+}
+
 TEST_F(SocketsTest, WriteToDepartedClientFailsWithoutSigpipe) {
   SocketPair s;
   s.peerClose();
