@@ -28,6 +28,14 @@ namespace fs = std::filesystem;
 // Until the interfaces show their hosts: the inventory on the second poll, then the first host query.
 inline constexpr double kCorrelated = 125.0;
 
+// A command's words, as a shell splits a line without quotes.
+inline std::vector<std::string> words(std::string const& command) {
+  std::vector<std::string> words;
+  std::istringstream in(command);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
 inline std::string readFile(fs::path const& p) {
   std::ifstream in(p);
   return std::string(std::istreambuf_iterator<char>(in), {});

@@ -22,11 +22,10 @@ struct VxlanEndToEndTest : ::testing::Test {
   DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 
   std::string show(std::string const& command) const {
-    std::vector<std::string> words{"--socket", (daemon.dir() / "cli.sock").string(), "--timeout", "5"};
-    std::istringstream in(command);
-    for (std::string word; in >> word;) words.push_back(word);
+    std::vector<std::string> args{"--socket", (daemon.dir() / "cli.sock").string(), "--timeout", "5"};
+    std::ranges::copy(words(command), std::back_inserter(args));
     std::ostringstream out;
-    Client::runGuestWatch(words, out, out);
+    Client::runGuestWatch(args, out, out);
     return out.str();
   }
 };

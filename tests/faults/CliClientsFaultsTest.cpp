@@ -60,13 +60,6 @@ std::string hangUp(std::string const& socket, std::string const& command, bool a
   return std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
 }
 
-std::vector<std::string> words(std::string const& command) {
-  std::vector<std::string> words;
-  std::istringstream in(command);
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
-
 // A table's lines in order: the order of its rows is the order of the entries, which changes under load.
 std::vector<std::string> sortedLines(std::string const& text) {
   std::vector<std::string> lines;
