@@ -51,8 +51,13 @@ TEST_F(EsxSmTest, NicMachinesFollowTheHostsNics) {
   EXPECT_EQ(sm->vnicCollectionSm()->esxSm(), sm.ptr());
   Orb::activityManager()->runUntilIdle();
   EXPECT_EQ(sm->pnicSms(), 1u);
+  SessionTest::Traces traces;
   w.uplink("host-10", "vmnic1", "Ethernet2");
   EXPECT_EQ(sm->pnicSms(), 2u);
+  auto const traced = traces.messages();
+  EXPECT_EQ(std::vector<std::string>(traced.begin(), traced.begin() + 3),
+            (std::vector<std::string>{"void GuestWatch::EsxSm::handlePnic(Orb::String8)( vmnic1 )",
+                                      "New NIC added  vmnic1 for Host esx-01.lab", "pnic key vmnic1"}));
   host->pnicDel("vmnic0");
   EXPECT_EQ(sm->pnicSms(), 1u);
   EXPECT_FALSE(sm->pnicSm("vmnic0"));
