@@ -61,27 +61,33 @@ struct VcenterFaultsTest : ::testing::Test {
   }
 };
 
-// Samples outputs until it stops: each output's values in order, a repeat kept once.
+// Samples outputs until it stops: each output's values in order, a repeat kept once. The last sample is
+// taken once the thread has ended, so that the values end with the state the caller stopped at.
 class Samples {
  public:
   using Output = std::function<std::string()>;
   explicit Samples(std::vector<Output> outputs)
       : outputs_(std::move(outputs)), seen_(outputs_.size()), thread_([this] {
           while (!done_) {
-            for (std::size_t i = 0; i < outputs_.size(); ++i)
-              if (std::string const now = outputs_[i](); seen_[i].empty() || seen_[i].back() != now)
-                seen_[i].push_back(now);
+            sample();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
           }
         }) {}
   ~Samples() { stop(); }
   std::vector<std::vector<std::string>> const& stop() {
     done_ = true;
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return seen_;
+    thread_.join();
+    sample();
     return seen_;
   }
 
  private:
+  void sample() {
+    for (std::size_t i = 0; i < outputs_.size(); ++i)
+      if (std::string const now = outputs_[i](); seen_[i].empty() || seen_[i].back() != now) seen_[i].push_back(now);
+  }
+
   std::vector<Output> const outputs_;
   std::vector<std::vector<std::string>> seen_;
   std::atomic<bool> done_ = false;
