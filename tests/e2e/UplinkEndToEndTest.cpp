@@ -44,5 +44,43 @@ TEST_F(UplinkEndToEndTest, CabledInterfacesShowTheirHostsAndFollowThem) {
   EXPECT_TRUE(daemon.waitFor([&] { return mismatch(rows).empty(); }, 120.0)) << mismatch(rows);
 }
 
+// A host cabled to this switch's Ethernet8 (vmnic0) and to another switch's port of the same name (vmnic2):
+// the NIC to the other switch leaving the host leaves Ethernet8, its VM and its VLAN as they were. (A host
+// change in between makes vCenter's record of vmnic0 the one the agent holds, as it is in the long run.)
+TEST(DualHomedEndToEndTest, ANicLeavingEmptiesOnlyTheInterfaceTiedToIt) {
+  DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  daemon.timelineIs(R"({"at": 1, "addHost": {"cluster": "cluster-a", "host": {"name": "esx-04.lab",
+      "standardSwitches": [{"name": "vSwitch0", "portGroups": [{"name": "VM Network", "vlan": 10}]}],
+      "pnics": [{"device": "vmnic0", "mac": "00:25:b5:04:00:00", "switch": "vSwitch0",
+                 "neighbour": {"protocols": ["lldp"], "bridgeMac": "02:00:00:00:00:01", "port": "Ethernet8"}},
+                {"device": "vmnic2", "mac": "00:25:b5:04:00:02", "switch": "vSwitch0",
+                 "neighbour": {"deviceId": "leaf2", "port": "Ethernet8"}}]}}},
+    {"at": 1, "addVm": {"name": "app-04", "host": "esx-04.lab",
+                        "nics": [{"mac": "00:50:56:aa:04:01", "portGroup": "VM Network"}]}},
+    {"at": 150, "setVlan": {"portGroup": "VM Network", "host": "esx-04.lab", "vlan": 10}},
+    {"at": 180, "removePnic": {"host": "esx-04.lab", "pnic": "vmnic2"}})");
+  daemon.start();
+  // What Ethernet8 publishes: its host and uplink, the VM behind it, its allowed VLANs.
+  auto const ethernet8 = [&] {
+    Json const s = daemon.status();
+    Json const allowed = parse(daemon.dump("bridging/input/dynvlan/allowedvlan"));
+    return textOf(field(s, {"intfStatus", "Ethernet8", "hostName"})) + " " +
+           textOf(field(s, {"intfStatus", "Ethernet8", "pnicKey"})) + " " +
+           textOf(field(s, {"intfStatus", "Ethernet8", "portGroupSegment", "key-vim.host.PortGroup-VM Network",
+                            "vmEntry", "00:50:56:aa:04:01", "vmName"})) +
+           " vlans " + textOf(field(allowed, {"guestwatch-1", "vlans", "Ethernet8"}));
+  };
+  std::string const tied = "esx-04.lab vmnic0 app-04 vlans 10";
+  ASSERT_TRUE(daemon.waitFor([&] { return ethernet8() == tied; }, kCorrelated)) << ethernet8() << "\n" << daemon.log();
+  auto const hasVmnic2 = [&] {
+    return field(parse(daemon.dump("agents/1")), {"vi", "esxHost", "host-4", "pnic", "vmnic2"}) != nullptr;
+  };
+  ASSERT_TRUE(hasVmnic2());
+  ASSERT_TRUE(daemon.waitFor([&] { return !hasVmnic2(); }, 150.0)) << daemon.dump("agents/1");
+  EXPECT_EQ(ethernet8(), tied);
+  // Nor does the next host query change it.
+  EXPECT_FALSE(daemon.waitFor([&] { return ethernet8() != tied; }, 35.0)) << ethernet8();
+}
+
 }  // namespace
 }  // namespace EndToEnd
