@@ -1,11 +1,11 @@
 #include "platform/vmwarevi/VmwareVsSm.h"
 
+#include "platform/orb/ActivityManager.h"
 #include "platform/orb/Make.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/EventMessages.h"
 #include "platform/vmwarevi/Factories.h"
-#include "platform/vmwarevi/VsSync.h"
 
 GW_TRACE_FILE("VmwareVsSm");
 
@@ -79,9 +79,7 @@ void VmwareVsSm::doSynchronize(Worker& w, Credentials const& c, std::vector<Read
   auto read = std::make_shared<Data::VsConfiguration>();
   for (auto const& r : reads)
     if (auto const f = backend_->read(r.what, r.resourcePath, *read)) return doFault(w, *f);
-  post(w, [read](VmwareVsSm& sm) {
-    if (VS::Ptr const& vs = sm.vs()) syncVs(*vs, *read);
-  });
+  post(w, [read](VmwareVsSm& sm) { sm.handleRead(read); });
 }
 
 void VmwareVsSm::doFault(Worker& w, Fault const& f) {
@@ -97,6 +95,26 @@ Credentials VmwareVsSm::credentials() const {
 
 void VmwareVsSm::handleStarted() {
   if (sessionState() == kSessionDown) sessionStateIs(kSessionUp);
+}
+
+void VmwareVsSm::handleRead(std::shared_ptr<Data::VsConfiguration const> read) {
+  applying_.emplace(std::move(read));
+  if (!applyPosted_) doApply();
+}
+
+void VmwareVsSm::doApply() {
+  applyPosted_ = false;
+  VS::Ptr const& model = vs();
+  if (!applying_ || !model) return;
+  if (applying_->step(model, kApplyChanges)) {
+    applying_.reset();
+    return;
+  }
+  if (applyPosted_) return;
+  applyPosted_ = true;
+  Orb::activityManager()->post([this, alive = std::weak_ptr(alive_)] {
+    if (alive.lock()) doApply();
+  });
 }
 
 void VmwareVsSm::handleFault(Fault const& f) {

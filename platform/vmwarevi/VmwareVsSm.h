@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/vmwarevi/ConnectionSm.h"
 #include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/vmwarevi/VmwareViVs.h"
+#include "platform/vmwarevi/VsSync.h"
 
 namespace VmwareVI {
 
@@ -22,12 +24,16 @@ using VsModelLocator = std::function<VS::Ptr(Orb::Entity const& owner)>;
 // Session state: 1 from the first request on (the session is started), 2 once logged in; a lost
 // connection or a refused login moves it back to 1, and the next request logs in again. A heartbeat logs
 // in when needed; a batch (or a single read) reads the VXLAN configuration and synchronises the model
-// with it. The model synchronised is the one the owner of the given model publishes at that time: when
+// with it, kApplyChanges changes per turn of the loop (a newer read takes over from one not yet applied
+// whole). The model synchronised is the one the owner of the given model publishes at that time: when
 // the owner has replaced it (found with the given VsModelLocator), the new one is filled. With `logEvents`, a failed
 // call raises the event-log message VMWAREVI_RPC_FAULT.
 class VmwareVsSm : public ConnectionSm<VmwareVsSm, RestRequestHandler> {
  public:
   using Ptr = Orb::Ptr<VmwareVsSm>;
+
+  // A turn of the loop applies this many changes of a read at most: a few milliseconds of the agent's work.
+  static constexpr std::size_t kApplyChanges = 500;
 
   VmwareVsSm(RestStatus::Ptr restStatus, SessionStatus::Ptr sessionStatus, VsConfig::PtrConst vsConfig, VS::Ptr vs,
              bool logEvents, VsModelLocator locator);
@@ -62,6 +68,9 @@ class VmwareVsSm : public ConnectionSm<VmwareVsSm, RestRequestHandler> {
   Credentials credentials() const;
   void handleStarted();
   void handleFault(Fault const& f);
+  // The read in hand, applied from the next turn of the loop on in place of any not applied whole yet.
+  void handleRead(std::shared_ptr<Data::VsConfiguration const> read);
+  void doApply();
 
   RestStatus::Ptr restStatus_;
   VsConfig::PtrConst vsConfig_;
@@ -70,6 +79,10 @@ class VmwareVsSm : public ConnectionSm<VmwareVsSm, RestRequestHandler> {
   Orb::Ptr<Orb::Entity const> owner_;
   VsModelLocator locator_;
   bool logEvents_;
+  std::optional<VsApply> applying_;
+  // Whether a turn of the loop is asked for the next slice; the turn runs only while this machine lives.
+  bool applyPosted_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Worker thread.
   std::unique_ptr<VsBackend> backend_;
 };
