@@ -124,7 +124,7 @@ void CommandServer::handleListen() {
       continue;
     }
     socketOpenIs(static_cast<Orb::U32>(fd));
-    connections_[fd] = Reading{{}, Orb::now() + kReadSeconds};
+    connections_[fd] = Reading{{}, Orb::now() + Orb::clockSeconds(kReadSeconds)};
     Orb::activityManager()->fdWatchIs(fd, [this, fd] { handleConnection(fd); });
     readAlarmIs();
   }
@@ -134,7 +134,7 @@ void CommandServer::handleListen() {
 void CommandServer::acceptPause() {
   GW_TRACE(3, "accept failed, pausing: " << std::strerror(errno));
   Orb::activityManager()->fdWatchDel(listenFd_);
-  acceptAlarm_->timeMinIs(Orb::now() + kAcceptPauseSeconds);
+  acceptAlarm_->timeMinIs(Orb::now() + Orb::clockSeconds(kAcceptPauseSeconds));
 }
 
 void CommandServer::handleConnection(int fd) {

@@ -28,7 +28,8 @@ class CommandServer {
   // Sees each command first: gives the answer, or nothing when it took the connection over.
   using CommandHandler = std::function<std::optional<std::string>(int fd, std::string const& command)>;
 
-  // A connection that has not sent its command line within this time is answered and closed.
+  // A connection that has not sent its command line within this time is answered and closed. The CLI's
+  // times are real time, whatever pace the loop's clock keeps: its clients keep real time.
   static constexpr double kReadSeconds = 10.0;
   // Open CLI connections, answers in progress included; a client beyond them gets a one-line refusal.
   static constexpr std::size_t kMaxConnections = 32;

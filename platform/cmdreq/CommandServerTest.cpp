@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -214,6 +215,31 @@ TEST_F(CommandServerTest, ConnectionWithoutACommandLineIsAnsweredAndClosedAtTheR
   EXPECT_EQ(later.answer(), std::make_pair(std::string(), false));
   loop->advanceBy(CommandServer::kReadSeconds / 2);
   EXPECT_EQ(later.answer(), timedOut);
+}
+
+// The clock running faster (a test aid) leaves the client its time: it keeps real time, so does the
+// read time-out.
+TEST_F(CommandServerTest, ReadDeadlineIsRealTimeWhenTheClockRunsFaster) {
+  auto* const loop = Orb::activityManager();
+  loop->resetForTest(false);
+  loop->timeScaleIs(100.0);
+  server = std::make_unique<CommandServer>(tmp.file("real-time.sock"));
+  server->dumpHandlerIs([](std::string path) { return "{\"path\": \"" + path + "\"}"; });
+  auto const runFor = [&](std::chrono::milliseconds real, std::function<bool()> const& done) {
+    auto const end = std::chrono::steady_clock::now() + real;
+    while (!done() && std::chrono::steady_clock::now() < end) loop->runOnce(0.01);
+  };
+  Client client(server->path());
+  // Half a second: five times the read time-out on the clock.
+  runFor(std::chrono::milliseconds(500), [] { return false; });
+  client.send("dump /agent\n");
+  std::pair<std::string, bool> answer;
+  runFor(std::chrono::seconds(10), [&] {
+    auto const more = client.answer();
+    answer = {answer.first + more.first, more.second};
+    return more.second;
+  });
+  EXPECT_EQ(answer, std::make_pair(std::string("{\"path\": \"/agent\"}"), true));
 }
 
 TEST_F(CommandServerTest, ConnectionsBeyondTheCapAreRefusedWithALine) {

@@ -123,7 +123,7 @@ void SocketRegistry::enqueue(Connection& c, std::string_view text) {
 }
 
 void SocketRegistry::waitForClient(int fd, Connection& c) {
-  if (c.deadline == Orb::Clock::kNever) c.deadline = Orb::now() + kAnswerSeconds;
+  if (c.deadline == Orb::Clock::kNever) c.deadline = Orb::now() + Orb::clockSeconds(kAnswerSeconds);
   Orb::activityManager()->fdWriteWatchIs(fd, [this, fd] { handleWritable(fd); });
   deadlineAlarmIs();
 }
@@ -149,7 +149,7 @@ void SocketRegistry::handleWritable(int fd) {
   if (outcome == SendOutcome::failed) return fail(fd, *c, std::strerror(errno));
   // A client that reads, however slowly, has its time again for the rest.
   c->deadline = c->queue.empty()           ? Orb::Clock::kNever
-                : c->queued < queuedBefore ? Orb::now() + kAnswerSeconds
+                : c->queued < queuedBefore ? Orb::now() + Orb::clockSeconds(kAnswerSeconds)
                                            : c->deadline;
   deadlineAlarmIs();
   if (!c->queue.empty()) return;

@@ -22,6 +22,7 @@ namespace Agent {
 // How long a connection's queued answers may wait for the client to take any of them. Then the queue is
 // dropped, the client sees the end of the connection and later writes fail; the descriptor is closed at
 // once when its owner is done with it, else when it is. A client that reads slowly gets the whole answer.
+// Real time, as the client keeps it, whatever pace the loop's clock keeps.
 inline constexpr double kAnswerSeconds = 30.0;
 
 // Registers `fd` as an open CLI connection (a held one stays held) and makes its writes non-blocking.
