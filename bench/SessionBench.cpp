@@ -165,6 +165,33 @@ void BM_VmChange(benchmark::State& state) {
 }
 BENCHMARK(BM_VmChange)->ArgName("interfaces")->Arg(64)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
+// The session taken down at vCenter's maximum with every uplink cabled (2 interface entries a host), as a
+// stopping daemon does: each vNIC's entries leave the status.
+void BM_SessionTeardown(benchmark::State& state) {
+  quietLog();
+  int const hosts = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto inputs = std::make_unique<GuestWatch::SessionTest::Inputs>();
+    auto session = inputs->session();
+    fillInterfaces(*inputs->status, hosts, 2);
+    Growth growth;
+    fill(*inputs->vi, kVms * hosts / kHosts, hosts, growth);
+    state.ResumeTiming();
+    session = nullptr;
+    runLoop();
+    state.PauseTiming();
+    inputs = nullptr;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SessionTeardown)
+    ->ArgName("hosts")
+    ->Arg(kHosts / 10)
+    ->Arg(kHosts)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
