@@ -191,12 +191,14 @@ void SliceSupervisor::pingDue() {
   for (auto& [name, s] : slices_) {
     if (!s.pid || s.killed) continue;
     nextPing_ = now + kPingPeriod;
-    double const limit = s.answered ? kAnswerLimit : kFirstAnswerLimit;
+    // In real seconds, however fast the clock runs: a loop's turn takes real time.
+    double const limit = Orb::clockSeconds(s.answered ? kAnswerLimit : kFirstAnswerLimit);
     if (now - s.aliveAt < limit) {
       host_.ping(s.pid);
       continue;
     }
-    std::string const silence = "no answer for " + std::to_string(static_cast<int>(now - s.aliveAt)) + " s";
+    int const silent = static_cast<int>(Orb::realSeconds(now - s.aliveAt));
+    std::string const silence = "no answer for " + std::to_string(silent) + " s";
     host_.note("slice " + name + " gave " + silence + ", killing it");
     s.cause = silence;
     s.killed = true;

@@ -38,10 +38,10 @@ struct SliceWanted {
 // other end (a signal, an assertion, an exception) is restarted after a back-off of 1 s doubling up to
 // 60 s, back to 1 s after a run of a minute. Every process is pinged every kPingPeriod; one that gives
 // no answer for kAnswerLimit (kFirstAnswerLimit after its start, before its first answer: it reads its
-// state file first) is killed, which counts as a crash. A slice that is disabled or removed, or that has
-// a state file but is no longer enabled at start, gets a clean run instead, at most kCleanRunsAtOnce at
-// a time: its process clears the slice's outputs and ends with status 0 (crashes are retried as above).
-// A reload signals every running process with SIGHUP.
+// state file first), in real seconds however fast the clock runs, is killed, which counts as a crash. A slice that is
+// disabled or removed, or that has a state file but is no longer enabled at start, gets a clean run instead, at most
+// kCleanRunsAtOnce at a time: its process clears the slice's outputs and ends with status 0 (crashes are retried as
+// above). A reload signals every running process with SIGHUP.
 class SliceSupervisor {
  public:
   static constexpr double kFirstBackOff = 1.0;

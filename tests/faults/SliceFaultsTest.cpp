@@ -41,7 +41,9 @@ struct SliceFaultsTest : ::testing::Test {
   mutable Json shown_;
 };
 
+// The answer's bound is real time, whatever the daemon's clock: this test runs at real time's pace.
 TEST_F(SliceFaultsTest, AStoppedSliceIsKilledAndRestarted) {
+  daemon.timeScaleIs(1.0);
   startConnected();
   // Past its first answers: until then it has longer (it reads its state file first).
   std::this_thread::sleep_for(std::chrono::duration<double>(2 * Host::SliceSupervisor::kPingPeriod));
@@ -72,7 +74,7 @@ TEST_F(SliceFaultsTest, SighupStormAtASlicesStart) {
   long long const crashed = pid();
   kill(static_cast<pid_t>(crashed), SIGKILL);
   // The restart after the crash's 1 s, and room for the restarts a SIGHUP at the start would cause.
-  std::this_thread::sleep_for(std::chrono::seconds(8));
+  std::this_thread::sleep_for(std::chrono::duration<double>(daemon.realSeconds(30.0)));
   storming = false;
   storm.join();
   EXPECT_EQ(daemon.logCount("killed by signal 1 (Hangup)"), 0u) << daemon.log();
