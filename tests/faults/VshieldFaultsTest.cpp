@@ -36,6 +36,7 @@ struct VshieldFaultsTest : ::testing::Test {
                                 R"(", "password": ")" + fake->options().password + R"(", "caFile": ")" +
                                 fake->caFile() + R"("})";
     daemon.configIs(std::regex_replace(readFile(daemon.config()), std::regex(R"("vshield": \{[^}]*\})"), session));
+    daemon.timeScaleIs(1.0);  // the fake manager keeps real time
     daemon.start();
   }
 
