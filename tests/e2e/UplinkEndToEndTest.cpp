@@ -82,5 +82,46 @@ TEST(DualHomedEndToEndTest, ANicLeavingEmptiesOnlyTheInterfaceTiedToIt) {
   EXPECT_FALSE(daemon.waitFor([&] { return ethernet8() != tied; }, 35.0)) << ethernet8();
 }
 
+// Ethernet1's link goes down (its clean-up counted down by the next four connected host queries), then a
+// port-channel of three members is enabled: its members' three immediate queries count Ethernet1 down by
+// three, not six, and Ethernet1 keeps its host until the query after next. At real time's pace, so that no
+// periodic query falls between the two reloads.
+TEST(PortChannelEndToEndTest, APortChannelEnabledLaterQueriesOncePerMember) {
+  DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  daemon.timeScaleIs(1.0);
+  daemon.start();
+  auto const ethernet1 = [&] {
+    Json const agent = parse(daemon.dump("agents/1"));
+    json_t const* map = field(agent, {"vi", "intfToEsxMap", "Ethernet1"});
+    return textOf(field(daemon.status(), {"intfStatus", "Ethernet1", "hostName"})) + " count " +
+           std::to_string(json_integer_value(json_object_get(map, "cleanupAfter"))) +
+           (json_is_true(json_object_get(map, "cleanupIntfStatus")) ? " flagged" : "");
+  };
+  ASSERT_TRUE(daemon.waitFor([&] { return ethernet1() == "esx-01.lab count 0"; }, kCorrelated)) << ethernet1();
+  std::string config = readFile(daemon.config());
+  auto const change = [&](std::string const& from, std::string const& to) {
+    auto const at = config.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    config.replace(at, from.size(), to);
+  };
+  change(R"({"name": "Ethernet1"})", R"({"name": "Ethernet1", "linkUp": false})");
+  daemon.configIs(config);
+  daemon.reload();
+  ASSERT_TRUE(daemon.waitFor([&] { return ethernet1() == "esx-01.lab count 4 flagged"; }, 10.0)) << ethernet1();
+  change(R"("portChannels": ["Port-Channel10"])", R"("portChannels": ["Port-Channel10", "Port-Channel20"])");
+  change(R"({"name": "Port-Channel10", "members": ["Ethernet5", "Ethernet6"]})",
+         R"({"name": "Port-Channel10", "members": ["Ethernet5", "Ethernet6"]},
+            {"name": "Port-Channel20", "members": ["Ethernet11", "Ethernet12", "Ethernet13"]})");
+  daemon.configIs(config);
+  daemon.reload();
+  ASSERT_TRUE(daemon.waitFor(
+      [&] {
+        return field(daemon.status(), {"intfStatus", "Port-Channel20"}) != nullptr;
+      },
+      10.0))
+      << daemon.log();
+  EXPECT_EQ(ethernet1(), "esx-01.lab count 1 flagged");
+}
+
 }  // namespace
 }  // namespace EndToEnd
