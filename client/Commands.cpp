@@ -85,9 +85,9 @@ std::string wrongForm(Family family, std::vector<std::string> const& w) {
         return "";
       return "vm needs a quoted VM reference, an interface, True or False, a vNIC label and vnic counters";
     case Family::vxlanPool:
-      return n >= 7 && !w[6].empty() ? "" : "segment pool needs a transport zone's name";
+      return n >= 6 && !w[5].empty() ? "" : "segment pool needs a transport zone's name";
     case Family::vxlanVm:
-      return n == 5 ? "" : "vxlan vm takes nothing more";
+      return n == 4 ? "" : "vxlan vm takes nothing more";
     case Family::dump:
       return n <= 2 ? "" : "dump takes one path";
     case Family::other:
@@ -121,9 +121,9 @@ std::vector<CommandForm> const& commandForms() {
 }
 
 std::string commandList() {
-  Table table;
-  for (auto const& f : commandForms()) table.rowIs({std::string("  ") + f.syntax, f.what});
-  return "commands:\n" + table.text();
+  std::string list = "commands:\n";
+  for (auto const& f : commandForms()) list += std::string("  ") + f.syntax + "\n      " + f.what + "\n";
+  return list;
 }
 
 CommandCheck checkCommand(std::vector<std::string> const& words) {
@@ -155,10 +155,10 @@ std::string nothingFor(Family family, std::vector<std::string> const& words) {
              ": no VM on a distributed port behind it, or vCenter is not connected (`show guestwatch all` lists the "
              "interfaces and their VMs)";
     case Family::vm:
-      return "no vNIC counters for " + rest(6, 2) + " of VM " + cellText(w[3]) + " behind " + cellText(w[4]) +
+      return "no counters for vNIC \"" + rest(6, 2) + "\" of VM " + cellText(w[3]) + " behind " + cellText(w[4]) +
              ": the VM, its vNIC or its distributed port is not known there, or vCenter is not connected";
     case Family::vxlanPool:
-      return "no transport zone named " + rest(6) + " in the vShield configuration";
+      return "no transport zone named " + rest(5) + " in the vShield configuration";
     case Family::vxlanVm:
       return "no VXLAN segment with VMs";
     case Family::showAll:
