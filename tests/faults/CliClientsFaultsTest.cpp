@@ -155,7 +155,7 @@ TEST(CliClientsFaultsTest, TwoHundredClientsSomeHangingUp) {
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults: " << ::testing::PrintToString(kinds);
 
   // The daemon serves on, with the same processes and no descriptor more.
-  EXPECT_TRUE(parse(daemon.show({"show", "guestwatch", "all"}))) << daemon.log();
+  EXPECT_TRUE(parse(daemon.show({"--json", "show", "guestwatch", "all"}))) << daemon.log();
   EXPECT_EQ(daemon.processes(), slices);
   EXPECT_EQ(sortedLines(daemon.reply(words(intfCounters)).out), sortedLines(intfTable));
   EXPECT_TRUE(daemon.waitFor([&] { return daemon.descriptors() == descriptors; }, 5.0))
