@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "daemon/Supervisor.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Exit.h"
+#include "platform/orb/TimeScale.h"
 #include "platform/orb/Trace.h"
 #include "platform/orb/TraceSpec.h"
 #include "platform/vmwarevi/rest/RestBackend.h"
@@ -183,6 +185,15 @@ int main(int argc, char** argv) {
   if (char const* trace = getenv("GUESTWATCH_TRACE"); trace && options.channel.empty())
     for (auto const& w : Orb::traceSpecWarnings(trace, {"GuestWatch"}))
       std::cerr << "guestwatchd: warning: GUESTWATCH_TRACE: " << w << ", it turns no trace on\n";
+  try {
+    // The slices inherit the setting from the supervisor, which has named it.
+    if (double const scale = Orb::timeScaleFromEnvironment(); scale != 1.0 && options.channel.empty())
+      std::cerr << "guestwatchd: " << Orb::kTimeScaleVariable << " set: the clock runs " << scale
+                << " times as fast as real time (a test aid)\n";
+  } catch (std::invalid_argument const& e) {
+    std::cerr << "guestwatchd: " << e.what() << "\n";
+    return Host::kExitConfiguration;
+  }
   GuestWatch::registerAgent();
   VmwareVI::Sim::registerBackends();
   VmwareVI::Soap::registerBackends();
