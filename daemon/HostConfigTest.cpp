@@ -87,9 +87,15 @@ TEST_F(HostConfigTest, TlsSettingsDefaultToVerifyingAndTheCaFileIsFoundBesideThe
   }
 }
 
+// A configuration whose one session's vCenter has this URL.
+std::string vcenterUrl(std::string const& url) {
+  return R"({"switch": {"bridgeMac": "02:00:00:00:00:01"}, "sessions": [{"slice": "1", "vcenter": {"url": ")" + url +
+         R"("}}]})";
+}
+
 TEST_F(HostConfigTest, BadFilesAreRefusedNamingTheField) {
   struct Case {
-    char const* text;
+    std::string text;
     char const* names;
   } const cases[] = {
       {"{", "line 1"},
@@ -129,22 +135,15 @@ TEST_F(HostConfigTest, BadFilesAreRefusedNamingTheField) {
            "sessions": [{"slice": "1", "vcenter": {"url": "sim:x"}, "vshield": {"url": "https://VMware1!@vs.lab"}}]})",
        "sessions[0].vshield.url must not hold a user name or password"},
       // libcurl reads credentials in these too, and would log in with them.
-      {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"},
-           "sessions": [{"slice": "1", "vcenter": {"url": "https:/admin:VMware1!@vc.lab/sdk"}}]})",
+      {vcenterUrl("https:/admin:VMware1!@vc.lab/sdk"),
        "sessions[0].vcenter.url must be https://HOST[:PORT][/PATH] or sim:FILE"},
-      {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"},
-           "sessions": [{"slice": "1", "vcenter": {"url": "https:///admin:VMware1!@vc.lab/sdk"}}]})",
+      {vcenterUrl("https:///admin:VMware1!@vc.lab/sdk"),
        "sessions[0].vcenter.url must be https://HOST[:PORT][/PATH] or sim:FILE"},
-      {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"},
-           "sessions": [{"slice": "1", "vcenter": {"url": "https://vc.lab/sdk"}, "vshield": {"url": "https://a;x@vs.lab"}}]})",
-       "sessions[0].vshield.url must not hold a user name or password"},
-      {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"},
-           "sessions": [{"slice": "1", "vcenter": {"url": "http://vc.lab/sdk"}}]})",
+      {vcenterUrl("https://a;x@vc.lab"), "sessions[0].vcenter.url must not hold a user name or password"},
+      {vcenterUrl("http://vc.lab/sdk"),
        "sessions[0].vcenter.url must be https: the agent talks to servers over TLS only"},
-      {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"}, "sessions": [{"slice": "1", "vcenter": {"url": "vc.lab"}}]})",
-       "sessions[0].vcenter.url must be https://HOST[:PORT][/PATH] or sim:FILE"},
-      {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"}, "sessions": [{"slice": "1", "vcenter": {"url": "https://"}}]})",
-       "sessions[0].vcenter.url must be https://HOST[:PORT][/PATH] or sim:FILE"},
+      {vcenterUrl("vc.lab"), "sessions[0].vcenter.url must be https://HOST[:PORT][/PATH] or sim:FILE"},
+      {vcenterUrl("https://"), "sessions[0].vcenter.url must be https://HOST[:PORT][/PATH] or sim:FILE"},
       {R"({"switch": {"bridgeMac": "02:00:00:00:00:01", "interfaces": [{"name": "Ethernet5"}],
                       "portChannels": [{"name": "Port-Channel10", "members": ["Ethernet5", "Ethernet9"]}]}})",
        "switch.portChannels[0].members[1] \"Ethernet9\" is not among the interfaces"},
