@@ -85,6 +85,7 @@ std::string wrongForm(Family family, std::vector<std::string> const& w) {
         return "";
       return "vm needs a quoted VM reference, an interface, True or False, a vNIC label and vnic counters";
     case Family::vxlanPool:
+      if (n < 5 || w[3] != "segment" || w[4] != "pool") return "vxlan takes segment pool TRANSPORT-ZONE or vm";
       return n >= 6 && !w[5].empty() ? "" : "segment pool needs a transport zone's name";
     case Family::vxlanVm:
       return n == 4 ? "" : "vxlan vm takes nothing more";

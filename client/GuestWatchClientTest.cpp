@@ -129,7 +129,7 @@ TEST(ClientOptionsTest, MalformedCommandsGetTheirUsage) {
        "segment pool needs a transport zone's name",
        "usage: show guestwatch vxlan segment pool TRANSPORT-ZONE\n"},
       {{"show", "guestwatch", "vxlan"},
-       "segment pool needs a transport zone's name",
+       "vxlan takes segment pool TRANSPORT-ZONE or vm",
        "usage: show guestwatch vxlan segment pool TRANSPORT-ZONE\n"},
       {{"show", "guestwatch", "vxlan", "vm", "x"},
        "vxlan vm takes nothing more",

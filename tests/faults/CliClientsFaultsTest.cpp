@@ -73,7 +73,8 @@ std::vector<std::string> sortedLines(std::string const& text) {
 // document, or the lines of `table`) nor a refusal under load.
 std::string answer(std::string const& socket, std::string const& command, std::string const& table,
                    std::string& failure) {
-  std::vector<std::string> args{"--socket", socket, "--timeout", std::to_string(kPatienceSeconds)};
+  // The show-all document as the agent wrote it, not the client's table.
+  std::vector<std::string> args{"--socket", socket, "--timeout", std::to_string(kPatienceSeconds), "--json"};
   std::ranges::copy(words(command), std::back_inserter(args));
   std::ostringstream out, err;
   Client::runGuestWatch(args, out, err);
