@@ -109,6 +109,8 @@ TEST(PortChannelEndToEndTest, APortChannelEnabledLaterQueriesOncePerMember) {
   daemon.reload();
   ASSERT_TRUE(daemon.waitFor([&] { return ethernet1() == "esx-01.lab count 4 flagged"; }, 10.0)) << ethernet1();
   change(R"("portChannels": ["Port-Channel10"])", R"("portChannels": ["Port-Channel10", "Port-Channel20"])");
+  change(R"({"name": "Ethernet8"})", R"({"name": "Ethernet8"}, {"name": "Ethernet11"}, {"name": "Ethernet12"},
+      {"name": "Ethernet13"})");
   change(R"({"name": "Port-Channel10", "members": ["Ethernet5", "Ethernet6"]})",
          R"({"name": "Port-Channel10", "members": ["Ethernet5", "Ethernet6"]},
             {"name": "Port-Channel20", "members": ["Ethernet11", "Ethernet12", "Ethernet13"]})");

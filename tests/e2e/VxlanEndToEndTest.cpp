@@ -161,7 +161,7 @@ TEST_F(VxlanEndToEndTest, TheStatusHoldsTheLogicalSwitchesVtepAndHostAddressesAs
 
 // The logical switch "show guestwatch all" gives the NIC of tenant-01 on vxw-web-tier ("-" for none).
 std::string tenantsSwitch(DaemonProcess const& daemon) {
-  Json const all = parse(daemon.show({"show", "guestwatch", "all"}));
+  Json const all = parse(daemon.show({"--json", "show", "guestwatch", "all"}));
   char const* key;
   json_t* sw;
   json_object_foreach(const_cast<json_t*>(field(all, {"switches"})), key, sw) {
