@@ -58,6 +58,8 @@ class LogicalSwitchSm : public Orb::StateMachine<LogicalSwitchSm> {
   ~LogicalSwitchSm() override;
   auto orbParts() { return std::tie(orbVxlanSegment_, roleResolverSm_, vtepResolverSm_, vtepSwitchRefResolverSm_); }
   Inputs inputs() const { return {vxlanSegment(), guestWatchSm(), parent_}; }
+  // The owner going: it is told of nothing more.
+  void parentDel() { parent_ = nullptr; }
 
   Orb::Ptr<VmwareVI::VxlanSegment const> vxlanSegment() const { return orbVxlanSegment_.notifier(); }
   GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }

@@ -13,6 +13,12 @@ VxlanSegmentSm::VxlanSegmentSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm
   if (guestWatchSm_) orbStatus_.is(guestWatchSm_->status(), this);
 }
 
+// A logical switch that something else keeps alive must not reach this machine once it has gone.
+VxlanSegmentSm::~VxlanSegmentSm() {
+  logicalSwitchSm_.forEach(Ptr(this), [](LogicalSwitchSm& ls) { ls.parentDel(); });
+  orbTearDown();
+}
+
 void VxlanSegmentSm::handleVxlanSegment(Orb::Name const& name) {
   GW_TRACE(8, "void GuestWatch::VxlanSegmentSm::handleVxlanSegment(String8)");
   if (auto const segment = vs()->vxlanSegment(name)) {

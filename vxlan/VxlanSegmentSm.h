@@ -52,7 +52,7 @@ class VxlanSegmentSm : public Orb::StateMachine<VxlanSegmentSm> {
   };
 
   explicit VxlanSegmentSm(Inputs const& in);
-  ~VxlanSegmentSm() override { orbTearDown(); }
+  ~VxlanSegmentSm() override;
   auto orbParts() { return std::tie(orbVs_, orbStatus_, logicalSwitchSm_); }
   Inputs inputs() const { return {vs(), guestWatchSm()}; }
 
