@@ -32,8 +32,9 @@ class VmwareVsSm : public ConnectionSm<VmwareVsSm, RestRequestHandler> {
  public:
   using Ptr = Orb::Ptr<VmwareVsSm>;
 
-  // A turn of the loop applies this many changes of a read at most: a few milliseconds of the agent's work.
-  static constexpr std::size_t kApplyChanges = 500;
+  // A turn of the loop applies this many changes of a read at most: a change costs the agent a millisecond at
+  // most (its machines on the status are notified of each), so that a turn stays short.
+  static constexpr std::size_t kApplyChanges = 100;
 
   VmwareVsSm(RestStatus::Ptr restStatus, SessionStatus::Ptr sessionStatus, VsConfig::PtrConst vsConfig, VS::Ptr vs,
              bool logEvents, VsModelLocator locator);

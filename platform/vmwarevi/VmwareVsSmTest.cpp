@@ -172,9 +172,12 @@ TEST_F(VmwareVsSmTest, ALargeReadIsAppliedAShareATurnOfTheLoop) {
   EXPECT_EQ(vs->vxlanSegments(), share);
   run(synchronize());
   EXPECT_EQ(vs->vxlanSegments(), share);
-  std::vector<std::size_t> seen;
+  std::vector<std::size_t> seen, shares;
   while (Orb::activityManager()->runOnce(0)) seen.push_back(vs->vxlanSegments());
-  EXPECT_EQ(seen, (std::vector<std::size_t>{share, share + VmwareVsSm::kApplyChanges, 1200}));
+  // The second read begins again: its first turn brings nothing new.
+  for (std::size_t n = share; n < 1200; n += VmwareVsSm::kApplyChanges) shares.push_back(n);
+  shares.push_back(1200);
+  EXPECT_EQ(seen, shares);
 }
 
 }  // namespace
