@@ -110,7 +110,6 @@ void VmwareVsSm::doApply() {
     applying_.reset();
     return;
   }
-  if (applyPosted_) return;
   applyPosted_ = true;
   Orb::activityManager()->post([this, alive = std::weak_ptr(alive_)] {
     if (alive.lock()) doApply();
