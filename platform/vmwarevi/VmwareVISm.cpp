@@ -1,5 +1,6 @@
 #include "platform/vmwarevi/VmwareVISm.h"
 
+#include "platform/orb/Clock.h"
 #include "platform/orb/Make.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/BackendRegistry.h"
@@ -58,8 +59,9 @@ Job VmwareVISm::workFor(WebServiceRequest const& request) {
       hosts.reserve(vi_->esxHosts());
       for (auto it = vi_->esxHostIteratorConst(); it; ++it) hosts.push_back(query(it.key(), it.ptr().ptr()));
     }
-    return [this, hosts = std::move(hosts), bridge = r->bridgeMacAddr().stringValue()](Worker& w) {
-      doQueryNetworkHints(w, hosts, bridge);
+    bool const allSynchronised = r->queryAllHosts() && vi_ && vi_->initialSync();
+    return [this, hosts = std::move(hosts), bridge = r->bridgeMacAddr().stringValue(), allSynchronised](Worker& w) {
+      doQueryNetworkHints(w, hosts, bridge, allSynchronised);
     };
   }
   if (auto const* r = dynamic_cast<LogMsgRequest const*>(&request))
@@ -78,12 +80,20 @@ Job VmwareVISm::workFor(WebServiceRequest const& request) {
 void VmwareVISm::doConnect(Worker& w, Credentials const& c) {
   backend_.reset();
   synchronised_ = false;
+  if (!backoff_.allows(c, Orb::now())) {
+    GW_TRACE(6, name() << ": login refused lately, not tried again before its back-off has passed");
+    return;
+  }
   auto made = newBackend(c.url, c.tls);
   if (!made.ok()) return doFault(w, Phase::connect, made.fault());
   std::unique_ptr<Backend> backend = std::move(made.value());
   if (auto const f = backend->connect()) return doFault(w, Phase::connect, *f);
   post(w, [](VmwareVISm& sm) { sm.handleSessionState(kSessionUp); });
-  if (auto const f = backend->login(c.username, c.password)) return doFault(w, Phase::login, *f);
+  if (auto const f = backend->login(c.username, c.password)) {
+    if (f->kind == Fault::Kind::notAuthenticated) backoff_.refusedAt(c, Orb::now());
+    return doFault(w, Phase::login, *f);
+  }
+  backoff_.succeeded();
   backend_ = std::move(backend);
   post(w, [url = urlForDisplay(c.url)](VmwareVISm& sm) { sm.handleConnected(url); });
 }
@@ -110,13 +120,15 @@ void VmwareVISm::doCheckForUpdates(Worker& w, bool block) {
 }
 
 void VmwareVISm::doQueryNetworkHints(Worker& w, std::vector<Data::HostQuery> const& hosts,
-                                     std::string const& bridgeMacAddr) {
+                                     std::string const& bridgeMacAddr, bool allSynchronised) {
   if (!backend_) return;
   auto read = backend_->queryNetworkHints(hosts);
   if (!read.ok()) return doFault(w, Phase::call, read.fault());
   auto const hints = std::make_shared<std::vector<Data::HostHints> const>(std::move(read.value()));
-  post(w, [hints, bridgeMacAddr](VmwareVISm& sm) {
-    if (sm.vi_) applyNetworkHints(*sm.vi_, *hints, bridgeMacAddr);
+  post(w, [hints, bridgeMacAddr, allSynchronised](VmwareVISm& sm) {
+    if (!sm.vi_) return;
+    applyNetworkHints(*sm.vi_, *hints, bridgeMacAddr);
+    if (allSynchronised) sm.vi_->initialNetworkHintsIs(true);
   });
 }
 

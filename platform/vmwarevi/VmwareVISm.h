@@ -6,6 +6,7 @@
 
 #include "platform/vmwarevi/ConnectionSm.h"
 #include "platform/vmwarevi/DvPortCounters.h"
+#include "platform/vmwarevi/LoginBackoff.h"
 #include "platform/vmwarevi/VmwareViInventory.h"
 #include "platform/vmwarevi/VmwareViStatus.h"
 
@@ -15,8 +16,10 @@ namespace VmwareVI {
 // settings, keeps its session and SOAP statuses current and fills the inventory.
 //
 // Session state: 0 until the server answers, 1 while the login is pending or refused, 2 once logged in.
-// A connect request always starts afresh; the first update check of a session reads the whole inventory
-// (the inventory is then made to match it and `initialSync` is set), the next ones bring the changes.
+// A connect request always starts afresh, except that credentials the server refused lately are not sent
+// again before their back-off has passed (LoginBackoff); the first update check of a session reads the whole inventory
+// (the inventory is then made to match it and `initialSync` is set), the next ones bring the changes. The
+// answer to the first query of every host after that sets `initialNetworkHints`.
 // Messages for vCenter (a LogMsgRequest) are posted in order; without a session, or from the first call
 // that fails, the rest of the request is dropped and not tried again.
 // A lost connection (no answer) moves the state to 0, a session the server no longer knows to 1; another
@@ -54,7 +57,9 @@ class VmwareVISm : public ConnectionSm<VmwareVISm, SoapRequestHandler> {
   void doConnect(Worker& w, Credentials const& c);
   void doCheckConnection(Worker& w);
   void doCheckForUpdates(Worker& w, bool block);
-  void doQueryNetworkHints(Worker& w, std::vector<Data::HostQuery> const& hosts, std::string const& bridgeMacAddr);
+  // `allSynchronised`: the hosts are every host of the synchronised inventory (initialNetworkHints).
+  void doQueryNetworkHints(Worker& w, std::vector<Data::HostQuery> const& hosts, std::string const& bridgeMacAddr,
+                           bool allSynchronised);
   void doLogEvents(Worker& w, std::vector<LogMsg> const& msgs);
   void doFetchDvPorts(Worker& w, DvPortAsk const& ask);
   void doFault(Worker& w, Phase phase, Fault const& f);
@@ -77,6 +82,7 @@ class VmwareVISm : public ConnectionSm<VmwareVISm, SoapRequestHandler> {
   // Worker thread.
   std::unique_ptr<Backend> backend_;
   bool synchronised_ = false;
+  LoginBackoff backoff_;
 };
 
 VmwareVISm::Ptr vmwareVISmFactory(SoapStatus::Ptr const& soapStatus, SessionStatus::Ptr const& sessionStatus,
