@@ -95,10 +95,11 @@ struct VlanEndToEndTest : ::testing::Test {
         << daemon.dump(kAllowed) << daemon.log();
     return v;
   }
-  // Samples the inputs every half second until the uplinks are tied again and the inputs are `earlier`
-  // again: no sample may lose a VLAN of it.
+  // Samples the inputs every half second of the daemon's clock until the uplinks are tied again and the
+  // inputs are `earlier` again: no sample may lose a VLAN of it.
   void expectNoVlanLostUntilWholeAgain(Vlans const& earlier) const {
-    auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kCorrelated);
+    auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(daemon.realSeconds(kCorrelated));
+    auto const period = std::chrono::duration<double>(daemon.realSeconds(0.5));
     std::size_t samples = 0;
     for (;;) {
       Vlans const now = vlans();
@@ -109,7 +110,7 @@ struct VlanEndToEndTest : ::testing::Test {
         if (now == earlier && tied()) break;
       }
       ASSERT_LT(std::chrono::steady_clock::now(), end) << now.text() << "\nearlier: " << earlier.text() << daemon.log();
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      std::this_thread::sleep_for(period);
     }
     EXPECT_GT(samples, 20u) << "the picture is rebuilt over a host query period or more";
   }
@@ -147,7 +148,7 @@ TEST_F(VlanEndToEndTest, ARestartKeepsEveryVlanUntilThePictureIsWholeAndThenClea
         stale = vlans();
         return stale.read;
       },
-      20.0))
+      50.0))  // a start
       << daemon.log();
   EXPECT_TRUE(stale.byIntf.contains("Ethernet9")) << "the state file's inputs are loaded: " << stale.text();
   expectNoVlanLostUntilWholeAgain(before);
@@ -195,8 +196,8 @@ TEST_F(VlanEndToEndTest, AReloadThatTurnsAutoVlanOnAndNarrowsTheRangeOpensNothin
   ASSERT_TRUE(daemon.waitFor([&] { return !vlans().byIntf.empty(); }, 20.0)) << daemon.log();
   // The messages reach the simulated vCenter on its worker thread.
   ASSERT_TRUE(daemon.waitFor(
-      [&] { return readFile(daemon.dir() / "events.jsonl").find("opened") != std::string::npos; }, 20.0));
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+      [&] { return readFile(daemon.dir() / "events.jsonl").find("opened") != std::string::npos; }, 30.0));
+  std::this_thread::sleep_for(std::chrono::duration<double>(daemon.realSeconds(5.0)));
   std::string const events = readFile(daemon.dir() / "events.jsonl");
   std::vector<int> const named = vlansNamed(events);
   EXPECT_FALSE(named.empty()) << events;

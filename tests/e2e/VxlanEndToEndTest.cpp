@@ -87,7 +87,7 @@ TEST_F(VxlanEndToEndTest, BothPagesFollowTheSessionsModelAfterAVshieldSettingsCh
     return json_integer_value(field(daemon.status(), {"vShieldSessionStatus", "sessionState"}));
   };
   auto const segments = [&] { return json_object_size(field(daemon.status(), {"vs", "vxlanSegment"})); };
-  ASSERT_TRUE(daemon.waitFor([&] { return state() != 2 && segments() == 0; }, 15.0))
+  ASSERT_TRUE(daemon.waitFor([&] { return state() != 2 && segments() == 0; }, 20.0))
       << daemon.dump("guestwatch/status/session/1/vs") << daemon.log();
   EXPECT_EQ(show("show guestwatch vxlan segment pool tz-lab"), "guestwatch: nothing to show\n");
   EXPECT_EQ(show("show guestwatch vxlan vm"), header);

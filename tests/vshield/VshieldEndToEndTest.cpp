@@ -42,6 +42,7 @@ TEST(VshieldEndToEndTest, AnHttpsSessionOnTheFakeManagerFillsTheModelAndKeepsThe
                               R"("})";
   daemon.configIs(std::regex_replace(readFile(daemon.config()), std::regex(R"("vshield": \{[^}]*\})"), session));
   daemon.traceIs("GuestWatch/0-9");
+  daemon.timeScaleIs(1.0);  // the fake manager keeps real time
   daemon.start();
 
   auto const status = [&] { return parse(daemon.dump("guestwatch/status/session/1")); };
@@ -110,6 +111,7 @@ TEST(VshieldEndToEndTest, ASettingsChangeLogsInAnewWithTheNewSettings) {
   FakeVshield fake;
   FakeVshield other(VshieldTest::FakeOptions{.generatedWires = 1});
   DaemonProcess daemon("vshield-settings");
+  daemon.timeScaleIs(1.0);  // the fake manager keeps real time
   daemon.configIs(configOn(daemon, fake, fake.options().password));
   daemon.start();
   auto const status = [&] { return parse(daemon.dump("guestwatch/status/session/1")); };
@@ -162,6 +164,7 @@ TEST(VshieldEndToEndTest, ARefusedLoginIsTriedAgainAfterABackOffNotAtEveryHeartb
   if (!openSslAndPython()) GTEST_SKIP() << "python3 or openssl not found";
   FakeVshield fake;
   DaemonProcess daemon("vshield-refused");
+  daemon.timeScaleIs(1.0);  // the fake manager keeps real time
   daemon.configIs(configOn(daemon, fake, "not-the-password"));
   daemon.start();
   ASSERT_TRUE(daemon.waitFor([&] { return !fake.requests().empty(); }, 20.0)) << daemon.log();
