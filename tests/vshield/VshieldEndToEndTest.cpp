@@ -133,7 +133,7 @@ TEST(VshieldEndToEndTest, ASettingsChangeLogsInAnewWithTheNewSettings) {
   // Within a heartbeat period or two.
   ASSERT_TRUE(daemon.waitFor([&] { return state() != 2 && segments() == 0; }, 12.0))
       << daemon.dump("guestwatch/status/session/1") << daemon.log();
-  EXPECT_EQ(pool(), "guestwatch: nothing to show\n");
+  EXPECT_EQ(pool(), "guestwatch: no transport zone named tz-lab in the vShield configuration\n");
   std::size_t const refused = fake.requests().size();
 
   daemon.configIs(configOn(daemon, fake, fake.options().password));
