@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +46,11 @@ class Pause {
 class Backend {
  public:
   virtual ~Backend() = default;
+
+  // Asked now and then during every call from now on; once it answers true, the call in progress ends
+  // soon, failing as cancelled (how a worker that must stop is not held up). Ending the backend still
+  // takes leave of the server, briefly.
+  virtual void stopWhenIs(std::function<bool()> stop) { (void)stop; }
 
   virtual Outcome connect() = 0;
   virtual Outcome login(std::string const& username, std::string const& password) = 0;

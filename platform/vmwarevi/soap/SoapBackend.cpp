@@ -75,12 +75,16 @@ SoapBackend::~SoapBackend() {
   if (auto const f = client_.logout()) GW_TRACE(5, "Logout: " << describe(*f));
 }
 
+void SoapBackend::stopWhenIs(std::function<bool()> stop) {
+  stop_ = std::move(stop);
+  client_.stopWhenIs(stop_);
+}
+
 Fault SoapBackend::failed(char const* rpc, VimError const& error) {
   Fault f = faultOf(rpc, error);
-  // A cancelled call leaves the session on the server.
-  if (f.kind == Fault::Kind::notAuthenticated ||
-      (f.kind == Fault::Kind::unreachable && error.kind != VimError::Kind::cancelled))
-    loggedIn_ = false;
+  // A cancelled call, and one the server did not answer in time, leave the session on the server.
+  bool const mayStand = error.kind == VimError::Kind::cancelled || error.kind == VimError::Kind::timeOut;
+  if (f.kind == Fault::Kind::notAuthenticated || (f.kind == Fault::Kind::unreachable && !mayStand)) loggedIn_ = false;
   return f;
 }
 
@@ -177,11 +181,11 @@ Result<Data::Updates> SoapBackend::waitForUpdates(double maxWait, Pause& pause) 
   if (std::exchange(trimDue_, false)) returnFreePages();  // the retrieval's records are gone by now
   // A worker that must stop, or one that must not block, is not kept waiting on the server.
   int const wait = WebServiceThread::deterministic() ? 0 : static_cast<int>(maxWait);
-  client_.stopWhenIs([&pause] { return !pause.sleepUntil(0); });
+  client_.stopWhenIs([this, &pause] { return !pause.sleepUntil(0) || (stop_ && stop_()); });
   // The objects of an answer go into the state once the whole answer has come: a failed one changes nothing.
   std::vector<ObjectUpdate> answer;
   auto const failed = follow(wait, [&](ObjectUpdate&& object) { answer.push_back(std::move(object)); });
-  client_.stopWhenIs(nullptr);
+  client_.stopWhenIs(stop_);
   if (failed) return *failed;
   for (auto& object : answer) state_.apply(std::move(object));
   return state_.takeChanges();

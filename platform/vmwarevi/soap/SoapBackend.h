@@ -33,6 +33,7 @@ class SoapBackend : public Backend {
   // Logs out of a session that still stands: the server would keep it until its idle time-out.
   ~SoapBackend() override;
 
+  void stopWhenIs(std::function<bool()> stop) override;
   Outcome connect() override;
   Outcome login(std::string const& username, std::string const& password) override;
   Outcome checkSession() override;
@@ -55,7 +56,9 @@ class SoapBackend : public Backend {
   Outcome outcomeOf(char const* rpc, VimResult<T> const& result);
 
   bool tlsUnverified_;
+  // Whether the session may still stand on the server.
   bool loggedIn_ = false;
+  std::function<bool()> stop_;
   VimClient client_;
   InventoryState state_;
   MoRef view_;

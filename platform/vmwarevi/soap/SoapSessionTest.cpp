@@ -90,7 +90,7 @@ TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
   struct Case {
     std::string name;
     Reply answer;
-    int state;          // after the failed check
+    int state;          // after the connect, whose retrieval failed
     std::string fault;  // the start of the status's last fault
   };
   Case const cases[] = {
@@ -124,8 +124,6 @@ TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
     SoapTest::TestSession s(quickHttp());
     s.configIs(server.url(), "u", "p");
     ASSERT_TRUE(s.connect());
-    EXPECT_EQ(s.session->sessionState(), kSessionConnected) << c.name;
-    ASSERT_TRUE(s.check());
     EXPECT_EQ(s.session->sessionState(), c.state) << c.name;
     EXPECT_EQ(s.soap->lastFault().stringValue().rfind(c.fault, 0), 0u) << c.name << ": " << s.soap->lastFault();
     EXPECT_FALSE(s.vi->initialSync()) << c.name;
@@ -153,7 +151,6 @@ TEST(SoapSessionTest, AServersFaultTextIsCappedAndKeptOnOneLine) {
   SoapTest::TestSession s(quickHttp());
   s.configIs(server.url(), "u", "p");
   ASSERT_TRUE(s.connect());
-  ASSERT_TRUE(s.check());
   std::string const reason = "fault SystemError: bad %VMWAREVI-3-LOGIN_ERROR: forged";
   std::string const lastFault = s.soap->lastFault().stringValue();
   EXPECT_EQ(lastFault.rfind("WaitForUpdatesEx: " + reason + "xxx", 0), 0u) << lastFault;
@@ -175,7 +172,6 @@ TEST(SoapSessionTest, AfterAFailedRetrievalTheNextCheckRetrievesEverythingWithAN
   SoapTest::TestSession s(quickHttp());
   s.configIs(server.url(), "u", "p");
   ASSERT_TRUE(s.connect());
-  ASSERT_TRUE(s.check());
   EXPECT_FALSE(s.vi->initialSync());
   ASSERT_TRUE(s.check());
   EXPECT_TRUE(s.vi->initialSync());
@@ -275,8 +271,8 @@ TEST(SoapSessionTest, ASessionThatStandsIsLoggedOutWhenItsConnectionEnds) {
 
 // A new connection request ends the session it replaces before it logs in again.
 TEST(SoapSessionTest, ASecondConnectLogsOutBeforeItLogsIn) {
-  std::vector<Reply> const all = loggedIn();
-  std::vector<Reply> const login(all.begin(), all.begin() + 3);
+  std::vector<Reply> login = loggedIn();
+  login.push_back(soapReply(updates("")));  // the retrieval
   std::vector<Reply> replies = login;
   replies.push_back(soapReply(response("Logout", "")));
   replies.insert(replies.end(), login.begin(), login.end());
@@ -288,8 +284,8 @@ TEST(SoapSessionTest, ASecondConnectLogsOutBeforeItLogsIn) {
   EXPECT_EQ(s.session->sessionState(), kSessionConnected);
   auto const requests = server.requests();
   ASSERT_EQ(requests.size(), replies.size());
-  EXPECT_NE(requests[3].find("<Logout"), std::string::npos) << requests[3];
-  EXPECT_NE(requests[6].find("<Login"), std::string::npos) << requests[6];
+  EXPECT_NE(requests[6].find("<Logout"), std::string::npos) << requests[6];
+  EXPECT_NE(requests[9].find("<Login"), std::string::npos) << requests[9];
 }
 
 // A worker that must stop does not stay in a long wait on the server.
@@ -394,7 +390,6 @@ TEST(SoapEventSessionTest, MovesFromTheEventCollectorReachTheVmInOrder) {
   SoapTest::TestSession s(quickHttp());
   s.configIs(server.url(), "u", "p");
   ASSERT_TRUE(s.connect());
-  ASSERT_TRUE(s.check());
   Vm::PtrConst const vm = s.vi->vm("vm-7");
   ASSERT_TRUE(vm);
   EXPECT_FALSE(vm->inVmotion());
@@ -449,7 +444,6 @@ TEST(SoapEventSessionTest, WithoutAnEventCollectorTheSessionGoesOnWithoutVmotion
     SoapTest::TestSession s(quickHttp());
     s.configIs(server.url(), "u", "p");
     ASSERT_TRUE(s.connect()) << c.name;
-    ASSERT_TRUE(s.check()) << c.name;
     ASSERT_TRUE(s.check()) << c.name;
     EXPECT_EQ(s.session->sessionState(), kSessionConnected) << c.name;
     ASSERT_TRUE(s.vi->vm("vm-7")) << c.name;
