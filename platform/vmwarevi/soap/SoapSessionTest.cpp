@@ -103,7 +103,7 @@ TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
        kSessionDown, "WaitForUpdatesEx: transfer failed"},
       {"answer dripping past the call's time",
        TestHttpServer::dripped(soapReply(updates(kVm)), std::chrono::milliseconds(20)), kSessionDown,
-       "WaitForUpdatesEx: time-out: no complete answer within 2 s"},
+       "WaitForUpdatesEx: time-out: less than 2048 bytes in 2 s"},
       {"SOAP fault", fault(500, "SystemError"), kSessionConnected, "WaitForUpdatesEx: fault SystemError"},
       {"session gone", fault(500, "NotAuthenticated"), kSessionUp, "WaitForUpdatesEx: fault NotAuthenticated"},
       {"HTML error page",

@@ -27,11 +27,13 @@ class TestHttpServer {
     std::string raw;                    // the answer as sent, status line included
     bool silent = false;                // never answer
     bool close = false;                 // close the connection after the answer
-    std::chrono::milliseconds drip{0};  // sends the answer a byte at a time, this far apart
+    std::chrono::milliseconds drip{0};  // sends the answer a piece at a time, this far apart
+    std::size_t piece = 1;              // bytes per piece
   };
 
-  static Reply dripped(Reply reply, std::chrono::milliseconds interval) {
+  static Reply dripped(Reply reply, std::chrono::milliseconds interval, std::size_t piece = 1) {
     reply.drip = interval;
+    reply.piece = piece;
     return reply;
   }
 
@@ -115,8 +117,9 @@ class TestHttpServer {
   bool send(int fd, Reply const& reply) const {
     if (reply.drip.count() == 0)
       return ::send(fd, reply.raw.data(), reply.raw.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(reply.raw.size());
-    for (char const c : reply.raw) {
-      if (stop_ || ::send(fd, &c, 1, MSG_NOSIGNAL) != 1) return false;
+    for (std::size_t at = 0; at < reply.raw.size(); at += reply.piece) {
+      std::size_t const n = std::min(reply.piece, reply.raw.size() - at);
+      if (stop_ || ::send(fd, reply.raw.data() + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) return false;
       std::this_thread::sleep_for(reply.drip);
     }
     return true;

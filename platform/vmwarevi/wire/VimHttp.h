@@ -21,8 +21,9 @@ namespace VmwareVI {
 
 struct VimHttpConfig {
   long connectTimeoutSeconds = 20;
-  // A call fails when no byte arrives for this long, or when its answer is not complete this long
-  // after it began (both plus the time the server is asked to wait).
+  // A call fails when no byte arrives for this long (plus the time the server is asked to wait), or when,
+  // once its answer has begun, less than VimHttp::kLeastBytesPerSecond a second arrive over this long: a
+  // server that is still sending is alive however long its answer, one that drips is not.
   long receiveTimeoutSeconds = 60;
   // Off by default; whoever turns it on says so in the log.
   bool skipTlsVerification = false;
@@ -52,6 +53,8 @@ class VimHttp {
   // The transfer pauses while this much waits for the reader: a compressed answer is inflated only as
   // fast as it is read.
   static constexpr std::size_t kUnreadBytes = std::size_t{1} << 20;
+  // The slowest answer that still counts as one being sent.
+  static constexpr curl_off_t kLeastBytesPerSecond = 1024;
 
   explicit VimHttp(VimHttpConfig config);
   ~VimHttp();
@@ -98,15 +101,19 @@ class VimHttp {
   bool paused_ = false;
   bool tooLarge_ = false;
   bool stalled_ = false;
-  bool overdue_ = false;
+  bool dripping_ = false;
   bool stopped_ = false;
   std::atomic<bool> cancelled_{false};
   std::function<bool()> stopWhen_;
-  curl_off_t received_ = 0;
+  curl_off_t received_ = 0;  // header and body bytes
+  std::size_t headerBytes_ = 0;
   std::chrono::steady_clock::time_point lastByte_;
   std::chrono::steady_clock::time_point lastStopCheck_;
   std::chrono::seconds stallLimit_{0};
-  std::chrono::steady_clock::time_point deadline_;
+  // The span over which the answer's speed is measured, from its first byte on.
+  std::chrono::seconds speedSpan_{0};
+  std::chrono::steady_clock::time_point spanStart_;
+  curl_off_t spanBytes_ = 0;
 };
 
 }  // namespace VmwareVI
