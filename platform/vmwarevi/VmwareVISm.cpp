@@ -112,11 +112,10 @@ void VmwareVISm::doFollowUpdates(Worker& w, double period) {
   for (;;) {
     auto read = backend_->waitForUpdates(std::max(0.0, end - Orb::now()), w);
     if (!read.ok()) return doFault(w, Phase::call, read.fault());
-    bool const none = read.value().empty();
     auto const updates = std::make_shared<Data::Updates const>(std::move(read.value()));
     post(w, [updates](VmwareVISm& sm) { sm.handleUpdates(*updates); });
-    // Nothing came in the time left; a worker that must not block takes what is due once.
-    if (none || WebServiceThread::deterministic() || Orb::now() >= end) return;
+    // A worker that must not block takes what is due once; one that must stop stops.
+    if (WebServiceThread::deterministic() || Orb::now() >= end || !w.sleepUntil(0)) return;
   }
 }
 

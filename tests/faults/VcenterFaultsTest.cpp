@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "platform/vmwarevi/soap/TestVcsim.h"
 #include "tests/e2e/DaemonProcess.h"
 #include "tests/e2e/JsonFields.h"
+#include "tests/faults/SpoilingFront.h"
 #include "tests/soap/VcsimSwitch.h"
 
 namespace EndToEnd {
@@ -53,6 +55,20 @@ struct VcenterFaultsTest : ::testing::Test {
   }
   std::string vlans() const {
     return textOf(field(parse(daemon.dump("bridging/input/dynvlan/vlan")), {"guestwatch-1", "vlans"}));
+  }
+  long long slicePid(char const* slice = "1") const {
+    return json_integer_value(field(parse(daemon.processes()), {"slices", slice, "pid"}));
+  }
+  // The simulator's SOAP trace (its -trace-file).
+  fs::path trace() const { return daemon.dir() / "vcsim-trace.txt"; }
+  // "I" for each Login and "O" for each Logout the simulator received, in order.
+  std::string sessionCalls() const {
+    std::string const text = readFile(trace());
+    std::regex const call(R"(<Log(in|out) xmlns="urn:vim25">)");
+    std::string out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it)
+      out += (*it)[1] == "in" ? "I" : "O";
+    return out;
   }
   // The interfaces' entries, once the host query has placed the hosts' uplinks on them.
   std::string interfaceEntries() const {
@@ -134,6 +150,57 @@ TEST_F(VcenterFaultsTest, SimulatorKilledAndRestarted) {
     if (textOf(json_object_get(pg, "pgName")) == "gw-goes") json_object_del(portGroups.get(), key);
   }
   EXPECT_EQ(dumped(field(daemon.status(), {"portGroup"})), dumped(portGroups.get()));
+}
+
+// Whether the process has ended (gone, or a zombie not yet reaped).
+bool ended(long long pid) {
+  std::string const stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  auto const state = stat.rfind(')');
+  return stat.empty() || (state != std::string::npos && stat.substr(state + 2, 1) == "Z");
+}
+
+// SIGTERM while a call of each connection drips: the calls under way are given up, both sessions are
+// logged out, and the slice ends well before the supervisor would kill it (10 s).
+TEST_F(VcenterFaultsTest, AStopDuringADrippingCallLogsOutAndEndsTheSlice) {
+  simIs({"-trace", "-trace-file", trace().string()});
+  SpoilingFront front(sim->url());
+  daemon.configIs(vcsimConfiguration(front.url(), certificate.certificate()));
+  daemon.start();
+  ASSERT_TRUE(daemon.waitFor([&] { return daemon.connected() && !interfaceEntries().empty(); }, kResync))
+      << daemon.log();
+  ASSERT_EQ(sessionCalls(), "II");
+  long long const slice = slicePid();
+  front.dripIs(true);
+  // The host query, every 30 s, is then under way on the first connection.
+  std::this_thread::sleep_for(std::chrono::seconds(35));
+  auto const stopping = std::chrono::steady_clock::now();
+  ::kill(daemon.pid(), SIGTERM);
+  ASSERT_TRUE(daemon.waitFor([&] { return ended(slice); }, 15.0));
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(8));
+  EXPECT_EQ(sessionCalls(), "IIOO");
+}
+
+// A call that times out ends its session with a Logout before the next Login; the update connection,
+// whose wait the server answers late, resumes in its session.
+TEST_F(VcenterFaultsTest, ATimedOutSessionIsLoggedOutBeforeTheNextLogin) {
+  simIs({"-trace", "-trace-file", trace().string()});
+  SpoilingFront front(sim->url());
+  daemon.configIs(vcsimConfiguration(front.url(), certificate.certificate()));
+  daemon.start();
+  ASSERT_TRUE(daemon.waitFor([&] { return daemon.connected() && !interfaceEntries().empty(); }, kResync))
+      << daemon.log();
+  front.dripIs(true);
+  // The next host query drips past the receive time-out (60 s).
+  ASSERT_TRUE(daemon.waitFor([&] { return !daemon.connected(); }, 150.0)) << daemon.log();
+  front.dripIs(false);
+  ASSERT_TRUE(daemon.waitFor([&] { return daemon.connected() && sessionCalls().size() >= 4; }, 90.0))
+      << daemon.log() << sessionCalls();
+  std::string const calls = sessionCalls();
+  // The timed-out session, and the update connection the new one replaces, are logged out.
+  EXPECT_EQ(calls.substr(0, 3), "IIO") << calls;
+  daemon.stop();
+  std::string const all = sessionCalls();
+  EXPECT_EQ(std::count(all.begin(), all.end(), 'I'), std::count(all.begin(), all.end(), 'O')) << all;
 }
 
 // Each request ends by the receive time-out, so the SOAP thread wakes for the next one: the stall rule (no

@@ -4,6 +4,7 @@
 #include <malloc.h>
 #endif
 
+#include <cmath>
 #include <utility>
 
 #include "platform/orb/Trace.h"
@@ -66,7 +67,7 @@ void registerBackends() {
 SoapBackend::SoapBackend(std::string const& url, TlsSettings const& tls) : SoapBackend(clientConfig(url, tls)) {}
 
 SoapBackend::SoapBackend(VimClientConfig config)
-    : tlsUnverified_(config.http.skipTlsVerification), client_(std::move(config)) {}
+    : tlsUnverified_(config.http.skipTlsVerification), config_(config), client_(std::move(config)) {}
 
 SoapBackend::~SoapBackend() {
   if (!loggedIn_) return;
@@ -139,10 +140,10 @@ Result<std::map<std::string, OrbDvPortStat>> SoapBackend::fetchDvPorts(std::stri
 
 Outcome SoapBackend::checkSession() { return outcomeOf("CurrentTime", client_.currentTime()); }
 
-Outcome SoapBackend::follow(int maxWaitSeconds, ObjectSink const& sink) {
+VimOutcome SoapBackend::follow(int maxWaitSeconds, ObjectSink const& sink) {
   for (;;) {
     auto set = client_.waitForUpdatesEx(version_, maxWaitSeconds, kObjectsPerAnswer, sink);
-    if (!set) return failed("WaitForUpdatesEx", set.error());
+    if (!set) return set.error();
     version_ = set->version;
     if (!set->truncated) return std::nullopt;
     maxWaitSeconds = 0;  // the rest is ready
@@ -167,9 +168,9 @@ Result<Data::Inventory> SoapBackend::retrieveInventory() {
   if (!filter) return failed("CreateFilter", filter.error());
   filter_ = filter.value();
   // Each object goes into the state as it is read: the answer is never held whole.
-  if (auto const f = follow(0, [this](ObjectUpdate&& object) { state_.apply(std::move(object)); })) {
+  if (auto const error = follow(0, [this](ObjectUpdate&& object) { state_.apply(std::move(object)); })) {
     state_ = InventoryState();
-    return *f;
+    return failed("WaitForUpdatesEx", *error);
   }
   GW_TRACE(6, client_.url() << ": " << state_.hosts() << " hosts, " << state_.vms() << " VMs");
   returnFreePages();
@@ -180,15 +181,37 @@ Result<Data::Inventory> SoapBackend::retrieveInventory() {
 Result<Data::Updates> SoapBackend::waitForUpdates(double maxWait, Pause& pause) {
   if (std::exchange(trimDue_, false)) returnFreePages();  // the retrieval's records are gone by now
   // A worker that must stop, or one that must not block, is not kept waiting on the server.
-  int const wait = WebServiceThread::deterministic() ? 0 : static_cast<int>(maxWait);
+  int const wait = WebServiceThread::deterministic() ? 0 : static_cast<int>(std::ceil(maxWait));
   client_.stopWhenIs([this, &pause] { return !pause.sleepUntil(0) || (stop_ && stop_()); });
+  // A server busy with a large answer is silent; it is waited for as long as its session answers.
+  client_.stillThereIs([this] { return sessionAnswers(); });
   // The objects of an answer go into the state once the whole answer has come: a failed one changes nothing.
   std::vector<ObjectUpdate> answer;
-  auto const failed = follow(wait, [&](ObjectUpdate&& object) { answer.push_back(std::move(object)); });
+  auto const error = follow(wait, [&](ObjectUpdate&& object) { answer.push_back(std::move(object)); });
   client_.stopWhenIs(stop_);
-  if (failed) return *failed;
+  client_.stillThereIs(nullptr);
+  // An answer late past the time-out is no lost session: where the session stands, the next wait asks
+  // again from the version applied, with the same filter.
+  if (error && error->kind == VimError::Kind::timeOut) {
+    auto const stands = client_.currentTime();
+    GW_TRACE(5, "WaitForUpdatesEx: " << describe(*error) << "; "
+                                     << (stands ? "the session stands, resuming from version " + version_
+                                                : "CurrentTime: " + describe(stands.error())));
+    if (stands) return Data::Updates();
+  }
+  if (error) return this->failed("WaitForUpdatesEx", *error);
   for (auto& object : answer) state_.apply(std::move(object));
   return state_.takeChanges();
+}
+
+bool SoapBackend::sessionAnswers() {
+  if (!second_) second_.emplace(config_);
+  second_->sessionFrom(client_);
+  second_->stopWhenIs(stop_);
+  auto const now = second_->currentTime();
+  GW_TRACE(5, "WaitForUpdatesEx: no answer yet; CurrentTime on a second connection: " << (now ? "answered, waiting on"
+                                                                                              : describe(now.error())));
+  return bool(now);
 }
 
 Result<std::vector<Data::HostHints>> SoapBackend::queryNetworkHints(std::vector<Data::HostQuery> const& hosts) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,10 @@ class SoapBackend : public Backend {
  private:
   // Creates the session's collector of VM move events; without it, moves are not followed.
   void followVmMoves();
-  // Reads answers from version_ on, each object into state_, until one is not truncated.
-  Outcome follow(int maxWaitSeconds, ObjectSink const& sink);
+  // Reads answers from version_ on, each object into the sink, until one is not truncated.
+  VimOutcome follow(int maxWaitSeconds, ObjectSink const& sink);
+  // Whether the session answers on a second connection (while the first waits on a silent server).
+  bool sessionAnswers();
   // The fault of a failed call; notes whether the session may still stand.
   Fault failed(char const* rpc, VimError const& error);
   template <class T>
@@ -59,7 +62,9 @@ class SoapBackend : public Backend {
   // Whether the session may still stand on the server.
   bool loggedIn_ = false;
   std::function<bool()> stop_;
+  VimClientConfig const config_;
   VimClient client_;
+  std::optional<VimClient> second_;
   InventoryState state_;
   MoRef view_;
   MoRef filter_;

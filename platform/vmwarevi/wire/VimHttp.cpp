@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace VmwareVI {
 
@@ -89,6 +90,12 @@ class VimHttp::Transfer : public ByteSource {
 
  private:
   void step() {
+    if (std::exchange(http_.askStillThere_, false)) {
+      if (http_.stillThere_())
+        http_.lastByte_ = std::chrono::steady_clock::now();
+      else
+        http_.stalled_ = true;  // the progress callback ends the transfer
+    }
     if (http_.paused_) {
       http_.paused_ = false;
       // Hands over what libcurl kept back, which may pause the transfer again.
@@ -158,6 +165,14 @@ VimHttp::~VimHttp() {
 
 void VimHttp::sessionClear() { curl_easy_setopt(curl_, CURLOPT_COOKIELIST, "ALL"); }
 
+void VimHttp::sessionFrom(VimHttp const& other) {
+  curl_slist* cookies = nullptr;
+  curl_easy_getinfo(other.curl_, CURLINFO_COOKIELIST, &cookies);
+  sessionClear();
+  for (curl_slist* c = cookies; c; c = c->next) curl_easy_setopt(curl_, CURLOPT_COOKIELIST, c->data);
+  curl_slist_free_all(cookies);
+}
+
 void VimHttp::basicAuthIs(std::string const& username, std::string const& password) {
   curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
   curl_easy_setopt(curl_, CURLOPT_USERNAME, username.c_str());
@@ -210,10 +225,12 @@ int VimHttp::onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t,
     if (http->received_ == 0) http->spanStart_ = now;  // the answer begins
     http->received_ = got;
     http->lastByte_ = now;
+  } else if (now - http->lastByte_ > http->stallLimit_ && http->stillThere_ && !http->stalled_) {
+    http->askStillThere_ = true;
   } else if (now - http->lastByte_ > http->stallLimit_) {
     http->stalled_ = true;
-    return 1;  // makes libcurl stop the transfer
   }
+  if (http->stalled_) return 1;  // makes libcurl stop the transfer
   // A server that sends a byte now and then is no better than a silent one.
   if (http->received_ > 0 && now - http->spanStart_ >= http->speedSpan_) {
     if (http->received_ - http->spanBytes_ < kLeastBytesPerSecond * http->speedSpan_.count()) {
@@ -257,7 +274,7 @@ VimResult<HttpAnswer> VimHttp::perform(std::string const& url, long serverWaitSe
   statusLine_.clear();
   bodyBytes_ = mostUnread_ = 0;
   paused_ = false;
-  tooLarge_ = stalled_ = dripping_ = stopped_ = false;
+  tooLarge_ = stalled_ = dripping_ = stopped_ = askStillThere_ = false;
   received_ = spanBytes_ = 0;
   headerBytes_ = 0;
   lastByte_ = lastStopCheck_ = spanStart_ = std::chrono::steady_clock::now();

@@ -75,12 +75,17 @@ class VimHttp {
 
   // Forgets the session cookie.
   void sessionClear();
+  // Takes the session cookie of `other`: a second connection in the same session.
+  void sessionFrom(VimHttp const& other);
   // From any thread: the transfer in progress stops within about a second, and every later one fails
   // at once, with `cancelled`.
   void cancel() { cancelled_ = true; }
   // Asked a few times a second during transfers (on the calling thread); once it answers true, the
   // transfer in progress fails with `cancelled`. Empty: never.
   void stopWhenIs(std::function<bool()> stop) { stopWhen_ = std::move(stop); }
+  // Asked (on the calling thread, between reads) each time the server has been silent past the call's
+  // limit: true, the server is there and busy, lets the call wait another limit. Empty: silence fails.
+  void stillThereIs(std::function<bool()> ask) { stillThere_ = std::move(ask); }
 
  private:
   class Transfer;
@@ -102,9 +107,11 @@ class VimHttp {
   bool tooLarge_ = false;
   bool stalled_ = false;
   bool dripping_ = false;
+  bool askStillThere_ = false;  // the server has been silent past the limit: ask between reads
   bool stopped_ = false;
   std::atomic<bool> cancelled_{false};
   std::function<bool()> stopWhen_;
+  std::function<bool()> stillThere_;
   curl_off_t received_ = 0;  // header and body bytes
   std::size_t headerBytes_ = 0;
   std::chrono::steady_clock::time_point lastByte_;
