@@ -25,6 +25,15 @@ namespace EndToEnd {
 
 namespace fs = std::filesystem;
 
+// The daemon runs on a clock kTimeScale times as fast as real time (GUESTWATCH_TIME_SCALE, a test aid), so
+// that its periods (the poll driver's 30 s and 60 s, the host query, the vShield heartbeat and
+// synchronisation, the slice supervisor's back-off, the simulated vCenter's timeline) pass in a tenth of the
+// time. The times a test gives the harness (waitFor, kCorrelated, the tests' own constants) are the daemon's
+// seconds, as its periods count them; the harness waits a kTimeScale-th of them. A test whose peer keeps real
+// time (the vCenter simulator, the fake vShield manager) runs the daemon at real time's pace:
+// timeScaleIs(1.0) before start().
+inline constexpr double kTimeScale = 10.0;
+
 // Until the interfaces show their hosts: the inventory on the second poll, then the first host query.
 inline constexpr double kCorrelated = 125.0;
 
@@ -76,6 +85,11 @@ class DaemonProcess {
   void stateFileIs(fs::path path) { stateFile_ = std::move(path); }
   // A command the launcher runs under, its arguments followed by the launcher's; taken at the next start.
   void wrapperIs(std::vector<std::string> words) { wrapper_ = std::move(words); }
+  // How many times as fast as real time the daemon's clock runs (kTimeScale unless set; 1: real time);
+  // taken at the next start.
+  void timeScaleIs(double scale) { timeScale_ = scale; }
+  // How long `seconds` of the daemon's clock last in real time.
+  double realSeconds(double seconds) const { return seconds / timeScale_; }
 
   // The launcher restarts the daemon on exit status 0 and 255, as a switch's launcher does.
   void start() {
@@ -85,6 +99,7 @@ class DaemonProcess {
       std::string const logPath = (dir_ / "guestwatchd.log").string();
       freopen(logPath.c_str(), "a", stderr);
       setenv("GUESTWATCH_TRACE", trace_.c_str(), 1);
+      setenv("GUESTWATCH_TIME_SCALE", std::to_string(timeScale_).c_str(), 1);
       // A sanitizer's report ends a process with status 1, which a slice's supervisor reads as "no
       // vCenter settings, wait for a reload": make it a crash, restarted after the back-off.
       char const* sanitizer = getenv("ASAN_OPTIONS");
@@ -114,6 +129,14 @@ class DaemonProcess {
     waitpid(pid_, nullptr, 0);
     pid_ = 0;
     fs::remove(socket());
+  }
+  // Waits at most `seconds` of the daemon's clock for the launcher to end by itself; its wait status, -1 when
+  // it runs on.
+  int ended(double seconds) {
+    int status = -1;
+    if (!waitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return -1;
+    pid_ = 0;
+    return status;
   }
   // A configuration change: the launcher passes SIGHUP on to the daemon.
   void reload() const { kill(pid_, SIGHUP); }
@@ -175,12 +198,12 @@ class DaemonProcess {
   }
   // The supervisor's slices and their processes.
   std::string processes() const { return ask({"--socket", socket(), "--timeout", "5", "dump"}); }
-  // Polls until `ready` holds, at most `seconds`.
+  // Polls until `ready` holds, at most `seconds` of the daemon's clock.
   bool waitFor(std::function<bool()> const& ready, double seconds) const {
-    auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds(seconds));
     while (std::chrono::steady_clock::now() < end) {
       if (ready()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return ready();
   }
@@ -215,6 +238,7 @@ class DaemonProcess {
   fs::path stateFile_ = dir_ / "state.json";
   std::vector<std::string> wrapper_;
   std::string trace_ = "GuestWatch/0-6";
+  double timeScale_ = kTimeScale;
   pid_t pid_ = 0;
 };
 

@@ -86,14 +86,14 @@ std::string answer(std::string const& socket, std::string const& command, std::s
 TEST(CliClientsFaultsTest, TwoHundredClientsSomeHangingUp) {
   DaemonProcess daemon("clients");
   // The inventory changes while the clients run: they start once the uplinks are tied (a minute in), and go
-  // on until they have seen the last change. Its VMs make answers longer than a socket's buffer holds.
-  std::string scenario = readFile(daemon.dir() / "sim-inventory.json");
-  std::string const timeline = R"("timeline": [)";
-  scenario.insert(scenario.find(timeline) + timeline.size(), R"(
+  // on until they have seen the last change, however long the clients take on a loaded machine. Its VMs make
+  // answers longer than a socket's buffer holds.
+  daemon.timelineIs(R"(
     {"at": 65, "setVlan": {"portGroup": "dv-web", "vlan": 101}},
     {"at": 67, "removeHost": "esx-03.lab"},
     {"at": 69, "setVlan": {"portGroup": "dv-web", "vlan": 102}},
-    {"at": 71, "rename": {"portGroup": "dv-trunk", "to": "dv-trunk-renamed"}},)");
+    {"at": 71, "rename": {"portGroup": "dv-trunk", "to": "dv-trunk-renamed"}})");
+  std::string scenario = readFile(daemon.dir() / "sim-inventory.json");
   std::string const vms = R"("vms": [)";
   for (int vm = 0; vm < kBulkVms; ++vm) {
     char mac[18];

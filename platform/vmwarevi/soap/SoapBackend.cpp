@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/orb/Clock.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/ClientGlobals.h"
@@ -180,8 +181,9 @@ Result<Data::Inventory> SoapBackend::retrieveInventory() {
 
 Result<Data::Updates> SoapBackend::waitForUpdates(double maxWait, Pause& pause) {
   if (std::exchange(trimDue_, false)) returnFreePages();  // the retrieval's records are gone by now
-  // A worker that must stop, or one that must not block, is not kept waiting on the server.
-  int const wait = WebServiceThread::deterministic() ? 0 : static_cast<int>(std::ceil(maxWait));
+  // A worker that must stop, or one that must not block, is not kept waiting on the server. The server
+  // waits in real time; `maxWait` is on the loop's clock.
+  int const wait = WebServiceThread::deterministic() ? 0 : static_cast<int>(std::ceil(Orb::realSeconds(maxWait)));
   client_.stopWhenIs([this, &pause] { return !pause.sleepUntil(0) || (stop_ && stop_()); });
   // A server busy with a large answer is silent; it is waited for as long as its session answers.
   client_.stillThereIs([this] { return sessionAnswers(); });
