@@ -39,6 +39,7 @@ std::string dumped(json_t const* at) {
 struct VcenterFaultsTest : ::testing::Test {
   TestCertificate certificate;
   std::unique_ptr<Vcsim> sim;
+  std::unique_ptr<SpoilingFront> front;
   DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 
   void SetUp() override {
@@ -60,6 +61,15 @@ struct VcenterFaultsTest : ::testing::Test {
   long long slicePid(char const* slice = "1") const {
     return json_integer_value(field(parse(daemon.processes()), {"slices", slice, "pid"}));
   }
+  // The simulator with its SOAP trace, the daemon on it behind a front, until the interfaces show their hosts.
+  void startBehindAFront() {
+    simIs({"-trace", "-trace-file", trace().string()});
+    front = std::make_unique<SpoilingFront>(sim->url());
+    daemon.configIs(vcsimConfiguration(front->url(), certificate.certificate()));
+    daemon.start();
+    ASSERT_TRUE(daemon.waitFor([&] { return daemon.connected() && !interfaceEntries().empty(); }, kResync))
+        << daemon.log();
+  }
   // The simulator's SOAP trace (its -trace-file).
   fs::path trace() const { return daemon.dir() / "vcsim-trace.txt"; }
   // "I" for each Login and "O" for each Logout the simulator received, in order.
@@ -78,17 +88,19 @@ struct VcenterFaultsTest : ::testing::Test {
   }
 };
 
-// Samples outputs until it stops: each output's values in order, a repeat kept once.
+// Samples outputs until it stops: each output's values in order, a repeat kept once. The last round
+// begins once stop() is called, so the values at the stop are among those seen.
 class Samples {
  public:
   using Output = std::function<std::string()>;
   explicit Samples(std::vector<Output> outputs)
       : outputs_(std::move(outputs)), seen_(outputs_.size()), thread_([this] {
-          while (!done_) {
+          for (bool last = false; !last;) {
+            last = done_;
             for (std::size_t i = 0; i < outputs_.size(); ++i)
               if (std::string const now = outputs_[i](); seen_[i].empty() || seen_[i].back() != now)
                 seen_[i].push_back(now);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!last) std::this_thread::sleep_for(std::chrono::milliseconds(100));
           }
         }) {}
   ~Samples() { stop(); }
@@ -163,15 +175,10 @@ bool ended(long long pid) {
 // SIGTERM while a call of each connection drips: the calls under way are given up, both sessions are
 // logged out, and the slice ends well before the supervisor would kill it (10 s).
 TEST_F(VcenterFaultsTest, AStopDuringADrippingCallLogsOutAndEndsTheSlice) {
-  simIs({"-trace", "-trace-file", trace().string()});
-  SpoilingFront front(sim->url());
-  daemon.configIs(vcsimConfiguration(front.url(), certificate.certificate()));
-  daemon.start();
-  ASSERT_TRUE(daemon.waitFor([&] { return daemon.connected() && !interfaceEntries().empty(); }, kResync))
-      << daemon.log();
+  ASSERT_NO_FATAL_FAILURE(startBehindAFront());
   ASSERT_EQ(sessionCalls(), "II");
   long long const slice = slicePid();
-  front.dripIs(true);
+  front->dripIs(true);
   // The host query, every 30 s, is then under way on the first connection.
   std::this_thread::sleep_for(std::chrono::seconds(35));
   auto const stopping = std::chrono::steady_clock::now();
@@ -184,16 +191,11 @@ TEST_F(VcenterFaultsTest, AStopDuringADrippingCallLogsOutAndEndsTheSlice) {
 // A call that times out ends its session with a Logout before the next Login; the update connection,
 // whose wait the server answers late, resumes in its session.
 TEST_F(VcenterFaultsTest, ATimedOutSessionIsLoggedOutBeforeTheNextLogin) {
-  simIs({"-trace", "-trace-file", trace().string()});
-  SpoilingFront front(sim->url());
-  daemon.configIs(vcsimConfiguration(front.url(), certificate.certificate()));
-  daemon.start();
-  ASSERT_TRUE(daemon.waitFor([&] { return daemon.connected() && !interfaceEntries().empty(); }, kResync))
-      << daemon.log();
-  front.dripIs(true);
+  ASSERT_NO_FATAL_FAILURE(startBehindAFront());
+  front->dripIs(true);
   // The next host query drips past the receive time-out (60 s).
   ASSERT_TRUE(daemon.waitFor([&] { return !daemon.connected(); }, 150.0)) << daemon.log();
-  front.dripIs(false);
+  front->dripIs(false);
   ASSERT_TRUE(daemon.waitFor([&] { return daemon.connected() && sessionCalls().size() >= 4; }, 90.0))
       << daemon.log() << sessionCalls();
   std::string const calls = sessionCalls();

@@ -289,52 +289,51 @@ TEST(SoapSessionTest, ASecondConnectLogsOutBeforeItLogsIn) {
   EXPECT_NE(requests[9].find("<Login"), std::string::npos) << requests[9];
 }
 
-// A server silent past the time-out while it makes a large answer is waited for as long as the session
-// answers on a second connection.
-TEST(SoapSessionTest, AWaitAnsweredLateIsReadWhileTheSessionAnswers) {
-  std::vector<Reply> replies = loggedIn();
-  replies.push_back(soapReply(updates("")));  // the retrieval
-  replies.push_back(TestHttpServer::delayed(soapReply(updates(kVm)), std::chrono::milliseconds(3500)));
-  replies.push_back(soapReply(response("CurrentTime", "<returnval>now</returnval>")));
-  TestHttpServer server(replies);
-  SoapTest::TestSession s(quickHttp());
-  s.configIs(server.url(), "u", "p");
-  ASSERT_TRUE(s.connect());
-  ASSERT_TRUE(s.check());
-  EXPECT_EQ(s.session->sessionState(), kSessionConnected);
-  ASSERT_TRUE(s.vi->vm("vm-7"));
-  EXPECT_EQ(s.soap->faults(), 0u);
-  auto const requests = server.requests();
-  ASSERT_EQ(requests.size(), replies.size());
-  EXPECT_NE(requests[7].find("<CurrentTime"), std::string::npos) << requests[7];
-  EXPECT_EQ(server.connections(), 2);
-}
-
-// An update wait the server answers too slowly is no lost session: where the session stands, the next wait
-// asks again from the version applied, with the same filter, without a new login or retrieval.
-TEST(SoapSessionTest, AWaitPastItsTimeOutResumesFromTheVersionApplied) {
-  std::vector<Reply> replies = loggedIn();
-  replies.push_back(soapReply(updates("")));  // the retrieval, version 1
-  replies.push_back(TestHttpServer::dripped(soapReply(updates(kVm)), std::chrono::milliseconds(20)));
-  replies.push_back(soapReply(response("CurrentTime", "<returnval>now</returnval>")));
-  replies.push_back(soapReply(updates(kVm)));
-  TestHttpServer server(replies);
-  SoapTest::TestSession s(quickHttp());
-  s.configIs(server.url(), "u", "p");
-  ASSERT_TRUE(s.connect());
-  ASSERT_TRUE(s.check());
-  EXPECT_EQ(s.session->sessionState(), kSessionConnected);
-  ASSERT_TRUE(s.check());
-  ASSERT_TRUE(s.vi->vm("vm-7"));
-  EXPECT_EQ(s.vi->vm("vm-7")->vmName(), "web-7");
-  EXPECT_EQ(s.states->states, (std::vector<int>{1, 2}));
-  EXPECT_EQ(s.soap->faults(), 0u);
-  auto const requests = server.requests();
-  ASSERT_EQ(requests.size(), replies.size());
-  EXPECT_NE(requests[6].find("<version>1</version>"), std::string::npos) << requests[6];
-  EXPECT_NE(requests[7].find("<CurrentTime"), std::string::npos) << requests[7];
-  EXPECT_NE(requests[8].find("<version>1</version>"), std::string::npos) << requests[8];
-  EXPECT_EQ(s.newEvents().size(), 1u);  // connected, nothing more
+// An update wait the server answers late loses neither the session nor a change: a server silent while it
+// makes a large answer is waited for as long as the session answers on a second connection; one that
+// answers too slowly is asked again, where the session stands, from the version applied, with the same
+// filter. Neither needs a new login or retrieval.
+TEST(SoapSessionTest, AWaitAnsweredLateKeepsTheSessionAndItsChanges) {
+  Reply const now = soapReply(response("CurrentTime", "<returnval>now</returnval>"));
+  struct Case {
+    std::string name;
+    std::vector<Reply> after;                                // the answers after the retrieval's (version 1)
+    int checks;                                              // until the change is in
+    std::vector<std::pair<std::size_t, char const*>> asked;  // requests and what each holds
+    int connections;
+  };
+  Case const cases[] = {
+      {"silent, the session answering",
+       {TestHttpServer::delayed(soapReply(updates(kVm)), std::chrono::milliseconds(3500)), now},
+       1,
+       {{7, "<CurrentTime"}},
+       2},
+      {"too slow",
+       {TestHttpServer::dripped(soapReply(updates(kVm)), std::chrono::milliseconds(20)), now, soapReply(updates(kVm))},
+       2,
+       {{6, "<version>1</version>"}, {7, "<CurrentTime"}, {8, "<version>1</version>"}},
+       2},
+  };
+  for (auto const& c : cases) {
+    std::vector<Reply> replies = loggedIn();
+    replies.push_back(soapReply(updates("")));
+    replies.insert(replies.end(), c.after.begin(), c.after.end());
+    TestHttpServer server(replies);
+    SoapTest::TestSession s(quickHttp());
+    s.configIs(server.url(), "u", "p");
+    ASSERT_TRUE(s.connect()) << c.name;
+    for (int i = 0; i < c.checks; ++i) ASSERT_TRUE(s.check()) << c.name;
+    ASSERT_TRUE(s.vi->vm("vm-7")) << c.name;
+    EXPECT_EQ(s.vi->vm("vm-7")->vmName(), "web-7") << c.name;
+    EXPECT_EQ(s.states->states, (std::vector<int>{1, 2})) << c.name;
+    EXPECT_EQ(s.soap->faults(), 0u) << c.name;
+    auto const requests = server.requests();
+    ASSERT_EQ(requests.size(), replies.size()) << c.name;
+    for (auto const& [index, text] : c.asked)
+      EXPECT_NE(requests[index].find(text), std::string::npos) << c.name << ": " << requests[index];
+    EXPECT_EQ(server.connections(), c.connections) << c.name;
+    EXPECT_EQ(s.newEvents().size(), 1u) << c.name;  // connected, nothing more
+  }
 }
 
 // A worker that must stop does not stay in a long wait on the server.
