@@ -59,7 +59,8 @@ class Backend {
   // Everything, as of now; the next wait reports the changes after it.
   virtual Result<Data::Inventory> retrieveInventory() = 0;
   // The changes since the retrieval or the last wait, in order. Waits up to `maxWait` seconds for the
-  // first one; none within that time gives an empty list.
+  // first one (longer while a server busy with its answer shows it is there); none within that time gives
+  // an empty list, and so does an answer given up on while the session stands: the next wait asks again.
   virtual Result<Data::Updates> waitForUpdates(double maxWait, Pause& pause) = 0;
   // The CDP/LLDP neighbours of the physical NICs of these hosts (hosts the server does not know are left
   // out of the answer). The network system is the inventory's, so that a connection that never read the

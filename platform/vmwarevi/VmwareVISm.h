@@ -17,13 +17,17 @@ namespace VmwareVI {
 // Session state: 0 until the server answers, 1 while the login is pending or refused, 2 once logged in.
 // A connect request always starts afresh. The update connection (named kUpdateConnection) reads the whole
 // inventory as soon as it has logged in (the inventory is then made to match it and `initialSync` is set);
-// a session that has not read it reads it at its first update check. A blocking update check follows the changes for
-// kUpdateWaitPeriod, each applied as it comes; one that does not block takes those there are. A host query asks for the
-// hosts the inventory holds when it is carried out. Messages for vCenter (a LogMsgRequest) are posted in order; without
-// a session, or from the first call that fails, the rest of the request is dropped and not tried again. A lost
-// connection (no answer) moves the state to 0, a session the server no longer knows to 1; another failure of a call
-// leaves the state. With `logEvents`, failures and the login raise the event-log messages VMWAREVI_CONNECT_FAILED,
-// VMWAREVI_LOGIN_ERROR, VMWAREVI_RPC_FAULT and VMWAREVI_VCENTER_CONNECTED. Credentials are never traced nor logged.
+// a session that has not read it reads it at its first update check. A blocking update check follows the
+// changes for kUpdateWaitPeriod, each applied as it comes; one that does not block takes those there are.
+// A host query asks for the hosts the inventory holds when it is carried out. Messages for vCenter (a
+// LogMsgRequest) are posted in order; without a session, or from the first call that fails, the rest of
+// the request is dropped and not tried again.
+// A lost connection (no answer) moves the state to 0, a session the server no longer knows to 1; another
+// failure of a call leaves the state. A session given up is logged out first where it may still stand
+// (briefly: a server that does not answer does not hold up the next login). When the worker stops, the
+// call under way ends soon and the session is logged out. With `logEvents`, failures and the login raise
+// the event-log messages VMWAREVI_CONNECT_FAILED, VMWAREVI_LOGIN_ERROR, VMWAREVI_RPC_FAULT and
+// VMWAREVI_VCENTER_CONNECTED. Credentials are never traced nor logged.
 class VmwareVISm : public ConnectionSm<VmwareVISm, SoapRequestHandler> {
  public:
   using Ptr = Orb::Ptr<VmwareVISm>;

@@ -20,6 +20,8 @@ void registerBackends();
 // object. The same filter watches an event collector of the session for vMotion; a server without one
 // is followed without vMotion. Faults: NotAuthenticated (and a refused login) are notAuthenticated, no answer
 // (connection, TLS, time-out, HTTP error status) is unreachable, anything else the server said is failed.
+// An update wait on a server silent past its time-out goes on while a second connection in the same session
+// gets an answer; one given up on resumes, where the session stands, from the version applied.
 class SoapBackend : public Backend {
  public:
   // How many objects one answer of the full retrieval carries at most (servers that honour it).
