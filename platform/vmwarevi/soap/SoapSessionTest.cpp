@@ -238,6 +238,7 @@ TEST(SoapSessionTest, ASessionThatStandsIsLoggedOutWhenItsConnectionEnds) {
        true,
        true},
       {"server silent at logout", loggedIn()[2], {Reply{"", true, false}}, false, true},
+      {"check timed out", loggedIn()[2], {Reply{"", true, false}, loggedOut}, true, true},
       {"refused login", fault(500, "InvalidLogin"), {}, false, false},
       {"session gone", loggedIn()[2], {fault(500, "NotAuthenticated")}, true, false},
       {"connection lost",
