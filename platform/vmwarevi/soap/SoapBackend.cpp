@@ -186,15 +186,17 @@ Result<Data::Updates> SoapBackend::waitForUpdates(double maxWait, Pause& pause) 
   int const wait = WebServiceThread::deterministic() ? 0 : static_cast<int>(std::ceil(Orb::realSeconds(maxWait)));
   client_.stopWhenIs([this, &pause] { return !pause.sleepUntil(0) || (stop_ && stop_()); });
   // A server busy with a large answer is silent; it is waited for as long as its session answers.
+  patience_ = kPatience;
   client_.stillThereIs([this] { return sessionAnswers(); });
   // The objects of an answer go into the state once the whole answer has come: a failed one changes nothing.
   std::vector<ObjectUpdate> answer;
+  std::string const asked = version_;
   auto const error = follow(wait, [&](ObjectUpdate&& object) { answer.push_back(std::move(object)); });
   client_.stopWhenIs(stop_);
   client_.stillThereIs(nullptr);
   // An answer late past the time-out is no lost session: where the session stands, the next wait asks
   // again from the version applied, with the same filter.
-  if (error && error->kind == VimError::Kind::timeOut) {
+  if (error && error->kind == VimError::Kind::timeOut && versioned_) {
     auto const stands = client_.currentTime();
     GW_TRACE(5, "WaitForUpdatesEx: " << describe(*error) << "; "
                                      << (stands ? "the session stands, resuming from version " + version_
@@ -202,11 +204,13 @@ Result<Data::Updates> SoapBackend::waitForUpdates(double maxWait, Pause& pause) 
     if (stands) return Data::Updates();
   }
   if (error) return this->failed("WaitForUpdatesEx", *error);
+  if (!answer.empty() && version_ == asked) versioned_ = false;
   for (auto& object : answer) state_.apply(std::move(object));
   return state_.takeChanges();
 }
 
 bool SoapBackend::sessionAnswers() {
+  if (patience_-- <= 0) return false;
   if (!second_) second_.emplace(config_);
   second_->sessionFrom(client_);
   second_->stopWhenIs(stop_);

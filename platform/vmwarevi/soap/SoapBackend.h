@@ -20,12 +20,16 @@ void registerBackends();
 // object. The same filter watches an event collector of the session for vMotion; a server without one
 // is followed without vMotion. Faults: NotAuthenticated (and a refused login) are notAuthenticated, no answer
 // (connection, TLS, time-out, HTTP error status) is unreachable, anything else the server said is failed.
-// An update wait on a server silent past its time-out goes on while a second connection in the same session
-// gets an answer; one given up on resumes, where the session stands, from the version applied.
+// An update wait on a server silent past its time-out goes on, a few times, while a second connection in the
+// same session gets an answer; one given up on resumes, where the session stands and the server versions
+// its changes, from the version applied.
 class SoapBackend : public Backend {
  public:
   // How many objects one answer of the full retrieval carries at most (servers that honour it).
   static constexpr int kObjectsPerAnswer = 2000;
+
+  // How often an update wait on a silent server is given another time-out because its session answers.
+  static constexpr int kPatience = 2;
 
   // How long logging out may hold up the end of a connection.
   static constexpr std::chrono::seconds kLogoutTime{2};
@@ -53,7 +57,8 @@ class SoapBackend : public Backend {
   void followVmMoves();
   // Reads answers from version_ on, each object into the sink, until one is not truncated.
   VimOutcome follow(int maxWaitSeconds, ObjectSink const& sink);
-  // Whether the session answers on a second connection (while the first waits on a silent server).
+  // Whether the session answers on a second connection (while the first waits on a silent server), at
+  // most kPatience times a wait.
   bool sessionAnswers();
   // The fault of a failed call; notes whether the session may still stand.
   Fault failed(char const* rpc, VimError const& error);
@@ -72,6 +77,10 @@ class SoapBackend : public Backend {
   MoRef filter_;
   MoRef eventCollector_;
   std::string version_;
+  // Whether the server's versions name its changes: one that answers changes under the version asked for
+  // (vcsim's "-") cannot be asked again from where a lost answer began.
+  bool versioned_ = true;
+  int patience_ = 0;
   bool trimDue_ = false;
 };
 

@@ -35,11 +35,11 @@ std::string const kVm =
     "<changeSet><name>name</name><op>assign</op><val xsi:type=\"xsd:string\">web-7</val></changeSet>"
     "<changeSet><name>runtime.powerState</name><op>assign</op><val>poweredOn</val></changeSet></objectSet>";
 
-std::string updates(std::string const& objects) {
-  return response("WaitForUpdatesEx",
-                  "<returnval><version>1</version><filterSet><filter "
-                  "type=\"PropertyFilter\">f1</filter>" +
-                      objects + "</filterSet></returnval>");
+std::string updates(std::string const& objects, std::string const& version = "1") {
+  return response("WaitForUpdatesEx", "<returnval><version>" + version +
+                                          "</version><filterSet><filter "
+                                          "type=\"PropertyFilter\">f1</filter>" +
+                                          objects + "</filterSet></returnval>");
 }
 
 std::string repeated(std::string const& text, int times) {
@@ -335,6 +335,27 @@ TEST(SoapSessionTest, AWaitAnsweredLateKeepsTheSessionAndItsChanges) {
     EXPECT_EQ(server.connections(), c.connections) << c.name;
     EXPECT_EQ(s.newEvents().size(), 1u) << c.name;  // connected, nothing more
   }
+}
+
+// A server that answers changes under the version asked for (vcsim's "-") cannot be asked again from where
+// a lost answer began: a wait it answers too slowly ends the session, which is logged out.
+TEST(SoapSessionTest, AServerWithoutVersionsIsNotAskedAgainAfterATimeOut) {
+  std::vector<Reply> replies = loggedIn();
+  replies.push_back(soapReply(updates("", "-")));
+  replies.push_back(soapReply(updates(kVm, "-")));
+  replies.push_back(TestHttpServer::dripped(soapReply(updates(kVm, "-")), std::chrono::milliseconds(20)));
+  replies.push_back(soapReply(response("Logout", "")));
+  TestHttpServer server(replies);
+  SoapTest::TestSession s(quickHttp());
+  s.configIs(server.url(), "u", "p");
+  ASSERT_TRUE(s.connect());
+  ASSERT_TRUE(s.check());
+  ASSERT_TRUE(s.vi->vm("vm-7"));
+  ASSERT_TRUE(s.check());
+  EXPECT_EQ(s.session->sessionState(), kSessionDown);
+  auto const requests = server.requests();
+  ASSERT_EQ(requests.size(), replies.size());
+  EXPECT_NE(requests[8].find("<Logout"), std::string::npos) << requests[8];
 }
 
 // A worker that must stop does not stay in a long wait on the server.
