@@ -95,7 +95,8 @@ std::vector<std::string> sortedLines(std::string const& text) {
 // document, or the lines of `table`) nor a refusal under load.
 std::string answer(std::string const& socket, std::string const& command, std::string const& table,
                    std::string& failure) {
-  std::vector<std::string> args{"--socket", socket, "--timeout", std::to_string(kPatienceSeconds)};
+  // The show-all document as the agent wrote it, not the client's table.
+  std::vector<std::string> args{"--socket", socket, "--timeout", std::to_string(kPatienceSeconds), "--json"};
   std::ranges::copy(words(command), std::back_inserter(args));
   std::ostringstream out, err;
   Client::runGuestWatch(args, out, err);
@@ -177,7 +178,7 @@ TEST(CliClientsFaultsTest, TwoHundredClientsSomeHangingUp) {
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults: " << ::testing::PrintToString(kinds);
 
   // The daemon serves on, with the same processes and no descriptor more.
-  EXPECT_TRUE(parse(daemon.show({"show", "guestwatch", "all"}))) << daemon.log();
+  EXPECT_TRUE(parse(daemon.show({"--json", "show", "guestwatch", "all"}))) << daemon.log();
   EXPECT_EQ(daemon.processes(), slices);
   EXPECT_EQ(sortedLines(daemon.reply(words(intfCounters)).out), sortedLines(intfTable));
   EXPECT_TRUE(daemon.waitFor([&] { return daemon.descriptors() == descriptors; }, 5.0))
