@@ -22,6 +22,7 @@ struct TlsSettings {
   std::string caFile;
   // Off unless a session's configuration turns it on; a backend that honours it says so in the log.
   bool skipVerification = false;
+  bool operator==(TlsSettings const&) const = default;
 };
 
 // The settings of one connection as the worker needs them. Never traced.
@@ -30,6 +31,7 @@ struct Credentials {
   std::string username;
   std::string password;
   TlsSettings tls{};
+  bool operator==(Credentials const&) const = default;
 };
 
 // How a blocking call waits: on the activity clock, so that virtual time drives it too.

@@ -1,7 +1,6 @@
 #include "platform/vmwarevi/VmwareVISm.h"
 
-#include "platform/vmwarevi/FaultAdvice.h"
-
+#include "platform/orb/Clock.h"
 #include "platform/orb/Make.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/BackendRegistry.h"
@@ -77,6 +76,10 @@ Job VmwareVISm::workFor(WebServiceRequest const& request) {
 void VmwareVISm::doConnect(Worker& w, Credentials const& c) {
   backend_.reset();
   synchronised_ = false;
+  if (!backoff_.allows(c, Orb::now())) {
+    GW_TRACE(6, name() << ": login refused lately, not tried again before its back-off has passed");
+    return;
+  }
   auto made = newBackend(c.url, c.tls);
   if (!made.ok()) return doFault(w, Phase::connect, connectFaultAdvised(made.fault(), c.url, kSettingsDoc));
   std::unique_ptr<Backend> backend = std::move(made.value());
@@ -84,8 +87,11 @@ void VmwareVISm::doConnect(Worker& w, Credentials const& c) {
   if (auto const f = backend->connect())
     return doFault(w, Phase::connect, connectFaultAdvised(*f, c.url, kSettingsDoc));
   post(w, [](VmwareVISm& sm) { sm.handleSessionState(kSessionUp); });
-  if (auto const f = backend->login(c.username, c.password))
+  if (auto const f = backend->login(c.username, c.password)) {
+    if (f->kind == Fault::Kind::notAuthenticated) backoff_.refusedAt(c, Orb::now());
     return doFault(w, Phase::login, loginFaultAdvised(*f, c.username, c.url, kSettingsDoc));
+  }
+  backoff_.succeeded();
   backend_ = std::move(backend);
   post(w, [url = urlForDisplay(c.url)](VmwareVISm& sm) { sm.handleConnected(url); });
   if (followsInventory_) doRetrieveInventory(w);
@@ -132,12 +138,20 @@ void VmwareVISm::doFollowUpdates(Worker& w, double period) {
 void VmwareVISm::doQueryNetworkHints(Worker& w, HostAsk const& ask, std::string const& bridgeMacAddr) {
   if (!backend_) return;
   std::vector<Data::HostQuery> hosts;
-  if (!w.onLoop([&] { hosts = hostQueries(ask); })) return;
+  // Every host of the synchronised inventory: its answer tells that the uplinks are tied (initialNetworkHints).
+  bool allSynchronised = false;
+  if (!w.onLoop([&] {
+        hosts = hostQueries(ask);
+        allSynchronised = ask.all && vi_ && vi_->initialSync();
+      }))
+    return;
   auto read = backend_->queryNetworkHints(hosts);
   if (!read.ok()) return doFault(w, Phase::call, read.fault());
   auto const hints = std::make_shared<std::vector<Data::HostHints> const>(std::move(read.value()));
-  post(w, [hints, bridgeMacAddr](VmwareVISm& sm) {
-    if (sm.vi_) applyNetworkHints(*sm.vi_, *hints, bridgeMacAddr);
+  post(w, [hints, bridgeMacAddr, allSynchronised](VmwareVISm& sm) {
+    if (!sm.vi_) return;
+    applyNetworkHints(*sm.vi_, *hints, bridgeMacAddr);
+    if (allSynchronised) sm.vi_->initialNetworkHintsIs(true);
   });
 }
 

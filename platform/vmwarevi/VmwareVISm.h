@@ -6,6 +6,7 @@
 
 #include "platform/vmwarevi/ConnectionSm.h"
 #include "platform/vmwarevi/DvPortCounters.h"
+#include "platform/vmwarevi/LoginBackoff.h"
 #include "platform/vmwarevi/VmwareViInventory.h"
 #include "platform/vmwarevi/VmwareViStatus.h"
 
@@ -15,19 +16,19 @@ namespace VmwareVI {
 // settings, keeps its session and SOAP statuses current and fills the inventory.
 //
 // Session state: 0 until the server answers, 1 while the login is pending or refused, 2 once logged in.
-// A connect request always starts afresh. The update connection (named kUpdateConnection) reads the whole
-// inventory as soon as it has logged in (the inventory is then made to match it and `initialSync` is set);
-// a session that has not read it reads it at its first update check. A blocking update check follows the
-// changes for kUpdateWaitPeriod, each applied as it comes; one that does not block takes those there are.
-// A host query asks for the hosts the inventory holds when it is carried out. Messages for vCenter (a
-// LogMsgRequest) are posted in order; without a session, or from the first call that fails, the rest of
-// the request is dropped and not tried again.
-// A lost connection (no answer) moves the state to 0, a session the server no longer knows to 1; another
-// failure of a call leaves the state. A session given up is logged out first where it may still stand
-// (briefly: a server that does not answer does not hold up the next login). When the worker stops, the
-// call under way ends soon and the session is logged out. With `logEvents`, failures and the login raise
-// the event-log messages VMWAREVI_CONNECT_FAILED, VMWAREVI_LOGIN_ERROR, VMWAREVI_RPC_FAULT and
-// VMWAREVI_VCENTER_CONNECTED. Credentials are never traced nor logged.
+// A connect request always starts afresh, except that credentials the server refused lately are not sent
+// again before their back-off has passed (LoginBackoff). The update connection (named kUpdateConnection) reads the
+// whole inventory as soon as it has logged in (the inventory is then made to match it and `initialSync` is set); a
+// session that has not read it reads it at its first update check. A blocking update check follows the changes for
+// kUpdateWaitPeriod, each applied as it comes; one that does not block takes those there are. A host query asks for the
+// hosts the inventory holds when it is carried out; the answer to the first one of every host after `initialSync` sets
+// `initialNetworkHints`. Messages for vCenter (a LogMsgRequest) are posted in order; without a session, or from the
+// first call that fails, the rest of the request is dropped and not tried again. A lost connection (no answer) moves
+// the state to 0, a session the server no longer knows to 1; another failure of a call leaves the state. A session
+// given up is logged out first where it may still stand (briefly: a server that does not answer does not hold up the
+// next login). When the worker stops, the call under way ends soon and the session is logged out. With `logEvents`,
+// failures and the login raise the event-log messages VMWAREVI_CONNECT_FAILED, VMWAREVI_LOGIN_ERROR, VMWAREVI_RPC_FAULT
+// and VMWAREVI_VCENTER_CONNECTED. Credentials are never traced nor logged.
 class VmwareVISm : public ConnectionSm<VmwareVISm, SoapRequestHandler> {
  public:
   using Ptr = Orb::Ptr<VmwareVISm>;
@@ -96,6 +97,7 @@ class VmwareVISm : public ConnectionSm<VmwareVISm, SoapRequestHandler> {
   // Worker thread.
   std::unique_ptr<Backend> backend_;
   bool synchronised_ = false;
+  LoginBackoff backoff_;
 };
 
 VmwareVISm::Ptr vmwareVISmFactory(SoapStatus::Ptr const& soapStatus, SessionStatus::Ptr const& sessionStatus,

@@ -368,4 +368,61 @@ TEST_F(VmwareVISmTest, CredentialsAppearInNoTraceMessageOrStatus) {
   EXPECT_EQ(Orb::dumpJsonText(*config).find("wrong-pw-Secret-2"), std::string::npos);
 }
 
+// Refused credentials reach vCenter again only after a back-off of 5 s doubling to 5 minutes; a poll driver
+// asks for a connection every 30 s. Other credentials are tried at once.
+TEST_F(VmwareVISmTest, ARefusedLoginIsTriedAgainAfterABackOffDoublingToFiveMinutes) {
+  Sim::TestScenarioFile const steady(std::string(R"({"vcenter": {"username": ")") + kUser + R"(", "password": ")" +
+                                     kPassword + R"("}})");
+  configIs(steady.url(), kUser, "wrong");
+  std::vector<double> logins;
+  auto const poll = [&](double t) {
+    Orb::activityManager()->advanceTo(t);
+    std::size_t const before = log.records().size();
+    connect();
+    if (log.records().size() > before) logins.push_back(t);
+  };
+  for (double t = 0; t <= 1800; t += 30) poll(t);
+  EXPECT_EQ(logins, (std::vector<double>{0, 30, 60, 90, 150, 240, 420, 720, 1020, 1320, 1620}));
+  EXPECT_EQ(session->sessionState(), kSessionUp);
+  EXPECT_EQ(soap->faults(), logins.size());
+
+  config->passwordIs(kPassword);
+  poll(1830);
+  EXPECT_EQ(session->sessionState(), kSessionConnected) << "new credentials go at once";
+}
+
+// The answer to a query of every host read after the inventory's synchronisation tells that the uplinks
+// are tied; an earlier one, or one of a single host, does not.
+TEST_F(VmwareVISmTest, TheFirstQueryOfEveryHostAfterTheSynchronisationSetsInitialNetworkHints) {
+  auto const query = [](bool all) {
+    auto const r = updateHostNwInfoRequestFactory("UpdateHostNwInfoRequest");
+    r->queryAllHostsIs(all);
+    if (!all) r->hostRefIs("host-1");
+    r->bridgeMacAddrIs("02:00:00:00:00:01");
+    return r;
+  };
+  // A connection that reads the inventory at its first update check, not at its login.
+  sm = vmwareVISmFactory(soap, session, "CdpThread", config, vi, true);
+  thread = soapThreadFactory(sm);
+  connect();
+  run(query(true));
+  EXPECT_FALSE(vi->initialNetworkHints()) << "before the synchronisation";
+  check();
+  ASSERT_TRUE(vi->initialSync());
+  run(query(false));
+  EXPECT_FALSE(vi->initialNetworkHints()) << "one host";
+  vi->intfToEsxMapIs("Ethernet1");
+  struct Tied : VI::NotifieeConst {
+    using NotifieeConst::NotifieeConst;
+    std::string hostAtHints;
+    void onInitialNetworkHints() override {
+      hostAtHints = notifier()->intfToEsxMap("Ethernet1")->hostRef().stringValue();
+    }
+  };
+  Ptr<Tied> tied(new Tied(vi));
+  run(query(true));
+  EXPECT_TRUE(vi->initialNetworkHints());
+  EXPECT_EQ(tied->hostAtHints, "host-1") << "told once the uplinks are tied";
+}
+
 }  // namespace
