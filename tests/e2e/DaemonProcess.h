@@ -105,6 +105,15 @@ class DaemonProcess {
     text.insert(text.find(list) + list.size(), vms);
     std::ofstream(scenario) << text;
   }
+  // Starts on the scenario with `count` bulk VMs added and no timeline (nothing changes meanwhile) and waits
+  // until the inventory holds them all; false when it does not in time.
+  bool startWithBulkVms(int count) {
+    timelineIs("");
+    bulkVmsAdd(count);
+    start();
+    std::string const last = "\"bulk-" + std::to_string(count - 1) + "\"";
+    return waitFor([&] { return dump("agents/1").find(last) != std::string::npos; }, kCorrelated);
+  }
   // The traces the daemon writes to its log, e.g. "GuestWatch/0-9"; taken at the next start.
   void traceIs(std::string spec) { trace_ = std::move(spec); }
   // The daemon's state file (each slice's is beside it, suffixed with ".SLICE"); taken at the next start.

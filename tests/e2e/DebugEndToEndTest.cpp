@@ -85,12 +85,8 @@ TEST_F(DebugEndToEndTest, ASmallCommandBesideLargeDocumentsIsAnsweredAtOnceAndTh
   constexpr int kBulkVms = 8000;  // about 7 MB of document
   constexpr int kLargeClients = 4;
   constexpr double kPatience = 120.0;
-  daemon.timelineIs("");
-  daemon.bulkVmsAdd(kBulkVms);
-  daemon.start();
+  ASSERT_TRUE(daemon.startWithBulkVms(kBulkVms)) << daemon.log();
   std::string const last = "\"bulk-" + std::to_string(kBulkVms - 1) + "\"";
-  ASSERT_TRUE(daemon.waitFor([&] { return daemon.dump("agents/1").find(last) != std::string::npos; }, kCorrelated))
-      << daemon.log();
   // Whole: jansson's text of what it holds, every VM of the inventory in it.
   auto whole = [&](std::string const& document) {
     Json const all = parse(document);

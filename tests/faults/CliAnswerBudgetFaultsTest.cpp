@@ -61,12 +61,8 @@ std::string received(int fd, std::chrono::steady_clock::time_point until, bool& 
 
 TEST(CliAnswerBudgetFaultsTest, ClientsThatNeverReadLargeAnswersAreBoundedAndLeaveNothingBehind) {
   DaemonProcess daemon("budget");
-  daemon.timelineIs("");
-  daemon.bulkVmsAdd(kBulkVms);
-  daemon.start();
+  ASSERT_TRUE(daemon.startWithBulkVms(kBulkVms)) << daemon.log();
   std::string const last = "\"bulk-" + std::to_string(kBulkVms - 1) + "\"";
-  ASSERT_TRUE(daemon.waitFor([&] { return daemon.dump("agents/1").find(last) != std::string::npos; }, kCorrelated))
-      << daemon.log();
   pid_t const slice = daemon.slicePid();
 
   // Each case: the command and how the slice refuses clients beyond what it serves. `debug all` is written in
