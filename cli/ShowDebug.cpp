@@ -9,6 +9,7 @@
 #include "cli/DebugObject.h"
 #include "platform/cmdreq/PiecedAnswer.h"
 #include "platform/cmdreq/Sockets.h"
+#include "platform/orb/Printable.h"
 #include "platform/orb/Trace.h"
 #include "session/GuestWatchSessSm.h"
 
@@ -200,10 +201,10 @@ template <class Entity, class Populate>
 void writeOne(Orb::U32 socket, Orb::String8 const& name, Orb::Ptr<Entity> const& entity, char const* unknown,
               Populate populate) {
   if (!entity) {
-    GW_TRACE(5, unknown << name);
+    GW_TRACE(5, unknown << Orb::printable(name.stringValue()));
     return;
   }
-  GW_TRACE(5, name << "found!, populating JSON");
+  GW_TRACE(5, Orb::printable(name.stringValue()) << "found!, populating JSON");
   write(socket, documentText([&](JsonBuilder& root) { populate(root, entity); }));
 }
 

@@ -4,6 +4,7 @@
 #include <jansson.h>
 
 #include <string>
+#include <vector>
 
 #include "cli/ShowAll.h"
 #include "cli/ShowGuestWatchDebugCallback.h"
@@ -11,6 +12,7 @@
 #include "platform/cmdreq/PiecedAnswer.h"
 #include "platform/cmdreq/Sockets.h"
 #include "platform/orb/JsonOwner.h"
+#include "platform/orb/Trace.h"
 #include "session/SessionTestInputs.h"
 
 namespace {
@@ -165,6 +167,20 @@ TEST_F(ShowDebugTest, NamesAreCollectionKeysMatchedExactly) {
     EXPECT_EQ(answer(command), "") << command;
   EXPECT_NE(answer("show guestwatch debug vm vm-12"), "");
   EXPECT_NE(answer("show guestwatch debug esx host-1"), "");
+}
+
+TEST_F(ShowDebugTest, AnUnknownNameIsTracedPrintable) {
+  using namespace std::string_literals;
+  Orb::TraceCapture traces;
+  Orb::traceSettingsIs("GuestWatch/5");
+  EXPECT_EQ(answer("show guestwatch debug vm \x1b]0;owned\x07\0\xff"s), "");
+  EXPECT_EQ(answer("show guestwatch debug esx \x1b[2J"s), "");
+  Orb::traceSettingsIs("");
+  std::vector<std::string> unknown;
+  for (auto const& r : traces.records())
+    if (r.message.stringValue().starts_with("Unknown ")) unknown.push_back(r.message.stringValue());
+  EXPECT_EQ(unknown,
+            (std::vector<std::string>{"Unknown vmname: \\x1b]0;owned\\x07\\x00\\xff", "Unknown esxname: \\x1b[2J"}));
 }
 
 TEST_F(ShowDebugTest, AnUnknownOptionAnswersTheUsageAndTheNextCommandIsServed) {

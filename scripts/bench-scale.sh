@@ -239,7 +239,7 @@ for run in $(seq "$runs"); do
   read -r burst_latency burst_cpu <<<"$(burst)"
 
   show_t0=$(now)
-  cli show guestwatch all >"$work/show.txt"
+  cli --json show guestwatch all >"$work/show.txt"
   show_s=$(awk -v t0="$show_t0" -v t1="$(now)" 'BEGIN {printf "%.3f", t1 - t0}')
   show_bytes=$(wc -c <"$work/show.txt")
   jansson_s=$("$build/bench/jsonfloor" "$work/show.txt")

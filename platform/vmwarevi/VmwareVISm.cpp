@@ -1,9 +1,12 @@
 #include "platform/vmwarevi/VmwareVISm.h"
 
+#include "platform/vmwarevi/FaultAdvice.h"
+
 #include "platform/orb/Make.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/EventMessages.h"
+#include "platform/vmwarevi/FaultAdvice.h"
 #include "platform/vmwarevi/InventorySync.h"
 #include "platform/vmwarevi/NetworkHints.h"
 #include "platform/vmwarevi/Url.h"
@@ -11,6 +14,11 @@
 GW_TRACE_FILE("VmwareVISm");
 
 namespace VmwareVI {
+
+namespace {
+// Where the operator reads how to set the vCenter connection up.
+constexpr char kSettingsDoc[] = "docs/real-vcenter.md";
+}  // namespace
 
 VmwareVISm::VmwareVISm(SoapStatus::Ptr soapStatus, SessionStatus::Ptr sessionStatus, Orb::String8 const& name,
                        ViConfig::PtrConst viConfig, VI::Ptr vi, bool logEvents)
@@ -79,11 +87,13 @@ void VmwareVISm::doConnect(Worker& w, Credentials const& c) {
   backend_.reset();
   synchronised_ = false;
   auto made = newBackend(c.url, c.tls);
-  if (!made.ok()) return doFault(w, Phase::connect, made.fault());
+  if (!made.ok()) return doFault(w, Phase::connect, connectFaultAdvised(made.fault(), c.url, kSettingsDoc));
   std::unique_ptr<Backend> backend = std::move(made.value());
-  if (auto const f = backend->connect()) return doFault(w, Phase::connect, *f);
+  if (auto const f = backend->connect())
+    return doFault(w, Phase::connect, connectFaultAdvised(*f, c.url, kSettingsDoc));
   post(w, [](VmwareVISm& sm) { sm.handleSessionState(kSessionUp); });
-  if (auto const f = backend->login(c.username, c.password)) return doFault(w, Phase::login, *f);
+  if (auto const f = backend->login(c.username, c.password))
+    return doFault(w, Phase::login, loginFaultAdvised(*f, c.username, c.url, kSettingsDoc));
   backend_ = std::move(backend);
   post(w, [url = urlForDisplay(c.url)](VmwareVISm& sm) { sm.handleConnected(url); });
 }

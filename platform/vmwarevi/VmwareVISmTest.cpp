@@ -110,13 +110,15 @@ TEST_F(VmwareVISmTest, AConnectRequestMovesTheSessionStateAndSaysHowItWent) {
       {file.url(),
        "wrong",
        {1},
-       "VMWAREVI_LOGIN_ERROR: Login to vCenter failed. Cannot complete login due to an incorrect user name or "
-       "password."},
+       "VMWAREVI_LOGIN_ERROR: Login to vCenter failed. login refused for user " + std::string(kUser) + " at " +
+           file.url() +
+           ": check username and password (see docs/real-vcenter.md): Cannot complete login due to an incorrect "
+           "user name or password."},
       {"sim:/nonexistent.json",
        kPassword,
        {},
-       "VMWAREVI_CONNECT_FAILED: Failed to connect to vCenter. /nonexistent.json: file: unable to open "
-       "/nonexistent.json: No such file or directory"},
+       "VMWAREVI_CONNECT_FAILED: Failed to connect to vCenter. sim:/nonexistent.json: /nonexistent.json: file: "
+       "unable to open /nonexistent.json: No such file or directory"},
       {"https://admin:pw@vc.lab/sdk",
        kPassword,
        {},
@@ -295,7 +297,7 @@ TEST_F(VmwareVISmTest, WithoutTheCataloguesHandlesMessagesOnlyGoToTheTrace) {
   EXPECT_TRUE(log.records().empty());
   bool traced = false;
   for (auto const& r : traces.records())
-    traced |= r.message.stringValue().find("VMWAREVI_LOGIN_ERROR: Cannot complete login") != std::string::npos;
+    traced |= r.message.stringValue().find("VMWAREVI_LOGIN_ERROR: login refused for user") != std::string::npos;
   EXPECT_TRUE(traced);
 }
 
@@ -317,7 +319,10 @@ TEST_F(VmwareVISmTest, CredentialsAppearInNoTraceMessageOrStatus) {
   for (auto const& t : texts) {
     EXPECT_EQ(t.find(kPassword), std::string::npos) << t;
     EXPECT_EQ(t.find("wrong-pw-Secret-2"), std::string::npos) << t;
-    EXPECT_EQ(t.find(kUser), std::string::npos) << t;
+    // The user name only where a login was refused, so that the operator sees whose.
+    if (t.find("login refused for user " + std::string(kUser) + " at ") == std::string::npos) {
+      EXPECT_EQ(t.find(kUser), std::string::npos) << t;
+    }
   }
   // The settings show their user name, never the password.
   EXPECT_EQ(Orb::dumpJsonText(*config).find("wrong-pw-Secret-2"), std::string::npos);

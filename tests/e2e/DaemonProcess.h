@@ -208,23 +208,16 @@ class DaemonProcess {
   // Open descriptors of the daemon's processes (the launcher's process group).
   std::size_t descriptors() const {
     std::size_t count = 0;
-    for (auto const& process : fs::directory_iterator("/proc")) {
-      std::string const name = process.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream stat(process.path() / "stat");
-      std::string line;
-      std::getline(stat, line);
-      auto const nameEnd = line.rfind(')');
-      if (nameEnd == std::string::npos || nameEnd + 2 > line.size()) continue;  // gone meanwhile
-      std::istringstream fields(line.substr(nameEnd + 2));
-      std::string state;
-      pid_t parent = 0, pgrp = 0;
-      fields >> state >> parent >> pgrp;
-      if (pgrp != pid_) continue;
+    forEachProcess([&](fs::path const& process) {
       std::error_code ignored;
-      for (auto it = fs::directory_iterator(process.path() / "fd", ignored); it != fs::directory_iterator(); ++it)
-        ++count;
-    }
+      for (auto it = fs::directory_iterator(process / "fd", ignored); it != fs::directory_iterator(); ++it) ++count;
+    });
+    return count;
+  }
+  // The daemon's processes: the launcher, the supervisor and the slices' processes.
+  std::size_t processCount() const {
+    std::size_t count = 0;
+    forEachProcess([&](fs::path const&) { ++count; });
     return count;
   }
   // Whether the count comes back to `before` or below: a count may catch a descriptor open for a moment (the
@@ -268,6 +261,24 @@ class DaemonProcess {
 
  private:
   std::string socket() const { return (dir_ / "cli.sock").string(); }
+  // Calls `each` with the /proc folder of each process of the launcher's process group.
+  template <class F>
+  void forEachProcess(F&& each) const {
+    for (auto const& process : fs::directory_iterator("/proc")) {
+      std::string const name = process.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(process.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      auto const nameEnd = line.rfind(')');
+      if (nameEnd == std::string::npos || nameEnd + 2 > line.size()) continue;  // gone meanwhile
+      std::istringstream fields(line.substr(nameEnd + 2));
+      std::string state;
+      pid_t parent = 0, pgrp = 0;
+      fields >> state >> parent >> pgrp;
+      if (pgrp == pid_) each(process.path());
+    }
+  }
   static std::string ask(std::vector<std::string> const& args) {
     std::ostringstream out, err;
     Client::runGuestWatch(args, out, err);

@@ -64,9 +64,18 @@ TEST_F(DebugEndToEndTest, TheViewsShowTheScenarioAndAClientThatGoesLeavesTheAgen
   EXPECT_TRUE(daemon.waitFor([&] { return viewIsMemberOfAll("esxHost", "esx", "host-1"); }, 20.0))
       << debug({"esx", "host-1"});
 
-  for (auto const& words : {std::vector<std::string>{"vm", "web-01"}, {"vm", "vm-404"}, {"esx", "esx-01.lab"}})
-    EXPECT_EQ(debug(words), "guestwatch: nothing to show\n") << words[1];
-  EXPECT_EQ(debug({"x"}), "% Usage: show guestwatch debug all | vm VM-REFERENCE | esx HOST-REFERENCE\n");
+  // What was asked, and what the references look like.
+  for (auto const& words : {std::vector<std::string>{"vm", "web-01"}, {"vm", "vm-404"}})
+    EXPECT_EQ(debug(words), "guestwatch: no VM with reference " + words[1] +
+                                " (references look like vm-12; `show guestwatch debug all` lists them under \"vm\")\n");
+  EXPECT_EQ(debug({"esx", "esx-01.lab"}),
+            "guestwatch: no ESX host with reference esx-01.lab (references look like host-12; `show guestwatch debug "
+            "all` lists them under \"esxHost\")\n");
+  EXPECT_EQ(debug({"x"}),
+            "guestwatch: debug takes all, vm VM-REFERENCE or esx HOST-REFERENCE\n"
+            "usage: show guestwatch debug all\n"
+            "       show guestwatch debug vm VM-REFERENCE\n"
+            "       show guestwatch debug esx HOST-REFERENCE\n");
 
   // A client that asks for the whole inventory and hangs up without reading.
   for (int i = 0; i < 3; ++i) {

@@ -58,9 +58,9 @@ TEST_F(EndToEndTest, FirstStartConnectsAndFollowsTheInventory) {
   EXPECT_EQ(json_object_size(field(agent, {"vi", "dvs"})), 1u);
 
   // No uplink has neighbour data before the host query runs: no switch to show yet.
-  EXPECT_EQ(show({"show", "guestwatch", "all"}), R"({"_renderMode": "summary", "switches": {}})"
-                                                 "\n");
-  EXPECT_EQ(show({"show", "guestwatch", "all", "mac", "00:50:56:AA:01:01"}),
+  EXPECT_EQ(show({"--json", "show", "guestwatch", "all"}), R"({"_renderMode": "summary", "switches": {}})"
+                                                           "\n");
+  EXPECT_EQ(show({"--json", "show", "guestwatch", "all", "mac", "00:50:56:AA:01:01"}),
             R"({"_renderMode": "detail", "switches": {}})"
             "\n");
   EXPECT_EQ(show({"show", "guestwatch", "all", "mac", "web-01"}), "% Not a MAC address: \"web-01\"\n");

@@ -63,8 +63,11 @@ TEST_F(VxlanEndToEndTest, BothPagesShowTheExampleSegments) {
       "db-tier              cluster-a            esx-03.lab                         10.20.30.13/24       dvs-lab       "
       "       120     1600 \n";
   EXPECT_EQ(show("show guestwatch vxlan segment pool tz-lab"), pool);
-  EXPECT_EQ(show("show guestwatch vxlan segment pool tz-other"), "guestwatch: nothing to show\n");
-  EXPECT_EQ(show("show guestwatch vxlan vms"), "guestwatch: nothing to show\n");
+  EXPECT_EQ(show("show guestwatch vxlan segment pool tz-other"),
+            "guestwatch: no transport zone named tz-other in the vShield configuration\n");
+  EXPECT_TRUE(show("show guestwatch vxlan vms")
+                  .starts_with("guestwatch: vxlan takes segment pool TRANSPORT-ZONE or vm\n"
+                               "usage: show guestwatch vxlan segment pool TRANSPORT-ZONE\n"));
   daemon.stop();
 }
 

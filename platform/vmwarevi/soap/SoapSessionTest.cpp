@@ -200,8 +200,10 @@ TEST(SoapSessionTest, ARefusedLoginLeavesTheSessionUnconnected) {
   ASSERT_TRUE(s.connect());
   EXPECT_EQ(s.states->states, (std::vector<int>{1}));
   EXPECT_EQ(s.newEvents(),
-            (std::vector<std::string>{"VMWAREVI_LOGIN_ERROR: Login to vCenter failed. fault InvalidLogin: InvalidLogin "
-                                      "happened"}));
+            (std::vector<std::string>{"VMWAREVI_LOGIN_ERROR: Login to vCenter failed. login refused for user u at " +
+                                      server.url() +
+                                      ": check username and password (see docs/real-vcenter.md): fault InvalidLogin: "
+                                      "InvalidLogin happened"}));
   // Without a session nothing is asked of the server.
   EXPECT_TRUE(s.check());
   EXPECT_FALSE(s.vi->initialSync());
@@ -217,9 +219,9 @@ TEST(SoapSessionTest, AServiceContentWithoutAReferenceTheClientNeedsIsRefused) {
     s.configIs(server.url(), "u", "p");
     ASSERT_TRUE(s.connect());
     EXPECT_EQ(s.session->sessionState(), kSessionDown) << missing;
-    EXPECT_EQ(s.newEvents(), (std::vector<std::string>{"VMWAREVI_CONNECT_FAILED: Failed to connect to vCenter. bad "
-                                                       "answer: service content without " +
-                                                       missing}));
+    EXPECT_EQ(s.newEvents(),
+              (std::vector<std::string>{"VMWAREVI_CONNECT_FAILED: Failed to connect to vCenter. " + server.url() +
+                                        ": bad answer: service content without " + missing}));
     EXPECT_EQ(server.requests().size(), 2u) << missing;  // no login
   }
 }
