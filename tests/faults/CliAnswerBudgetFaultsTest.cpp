@@ -40,6 +40,7 @@ constexpr bool kGivenBackMeasured = true;
 #endif
 // Real seconds.
 constexpr int kAnswerSeconds = 120;
+constexpr char const* kSliceBusy = "% Slice 1 cannot take commands now\n";
 
 // The client's patience for the first bytes of answers queued behind each other.
 bool readable(int fd, std::chrono::steady_clock::time_point until) {
@@ -100,11 +101,13 @@ TEST(CliAnswerBudgetFaultsTest, ClientsThatNeverReadLargeAnswersAreBoundedAndLea
       ASSERT_TRUE(readable(client.get(), until)) << "no answer begun in time";
       char lead[2];
       if (::recv(client.get(), lead, sizeof(lead), MSG_PEEK) != 2 || std::string(lead, 2) != "% ") continue;
-      ++refused;
       bool whole = false;
       std::string const line = received(client.get(), until, whole);
-      EXPECT_EQ(line, c.refusal);
       EXPECT_TRUE(whole) << "the refusal is all";
+      // The supervisor's own refusal, while the slice's channel is full, is no fault either.
+      if (line == kSliceBusy) continue;
+      EXPECT_EQ(line, c.refusal);
+      ++refused;
     }
     // What the slice builds for the clients it serves, up to what they do not take.
     std::this_thread::sleep_for(std::chrono::seconds(2));
