@@ -135,7 +135,47 @@ TEST_F(VmwareVISmTest, AConnectRequestMovesTheSessionStateAndSaysHowItWent) {
   }
 }
 
-TEST_F(VmwareVISmTest, TheFirstCheckReadsEverythingAndSetsInitialSync) {
+// The update connection reads the inventory with its connect request; another one at its first check.
+TEST_F(VmwareVISmTest, TheUpdateConnectionReadsEverythingAsSoonAsItHasLoggedIn) {
+  struct Case {
+    char const* name;
+    bool readAtConnect;
+  };
+  for (auto const& c : {Case{"UpdateThread", true}, Case{"CdpThread", false}}) {
+    vi = VI::Ptr(new VI("vi"));
+    sm = vmwareVISmFactory(soap, session, c.name, config, vi, true);
+    thread = soapThreadFactory(sm);
+    connect();
+    EXPECT_EQ(vi->initialSync(), c.readAtConnect) << c.name;
+    EXPECT_EQ(vi->vms(), c.readAtConnect ? 1u : 0u) << c.name;
+    check();
+    EXPECT_TRUE(vi->initialSync()) << c.name;
+    EXPECT_EQ(vi->vms(), 1u) << c.name;
+  }
+}
+
+// A host query queued before any host was known asks for those the inventory holds when it runs.
+TEST_F(VmwareVISmTest, AHostQueryAsksForTheHostsKnownWhenItRuns) {
+  auto const cdp =
+      vmwareVISmFactory(soapStatusFactory("soap"), sessionStatusFactory("session"), "CdpThread", config, vi, true);
+  auto const cdpThread = soapThreadFactory(cdp);
+  vi->intfToEsxMapIs("Ethernet1");
+  cdpThread->addWebServiceRequest(connectRequestFactory("ConnectRequest"));
+  auto const query = updateHostNwInfoRequestFactory("UpdateHostNwInfoRequest");
+  query->queryAllHostsIs(true);
+  query->bridgeMacAddrIs("02:00:00:00:00:01");
+  cdpThread->addWebServiceRequest(query);
+  ASSERT_TRUE(cdpThread->runNextRequest());
+  EXPECT_EQ(vi->esxHosts(), 0u);
+  connect();  // the update connection reads the inventory
+  check();
+  ASSERT_TRUE(vi->esxHost("host-1"));
+  ASSERT_TRUE(cdpThread->runNextRequest());
+  EXPECT_EQ(vi->esxHost("host-1")->pnic("vmnic0")->peerIntf(), "Ethernet1");
+  EXPECT_EQ(vi->intfToEsxMap("Ethernet1")->hostRef(), "host-1");
+}
+
+TEST_F(VmwareVISmTest, ReadingEverythingSetsInitialSync) {
   struct SyncWatch : VI::NotifieeConst {
     using NotifieeConst::NotifieeConst;
     std::size_t vmsAtSync = 0;
