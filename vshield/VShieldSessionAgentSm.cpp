@@ -58,6 +58,11 @@ void VShieldSessionAgentSm::vShieldCallbackIs(Orb::Ptr<VShieldCallback> const& c
   vShieldCallback_ = callback;
 }
 
+void VShieldSessionAgentSm::vsIs(Orb::Ptr<VmwareVI::VS const> const& vs) {
+  in_.vs = vs;
+  if (vShieldCallback_) vShieldCallback_->vsIs(vs);
+}
+
 void VShieldSessionAgentSm::handleInitialized() {
   GW_TRACE(5, "void GuestWatch::VShieldSessionAgentSm::handleInitialized()");
   synchronize_->timeMinIs(in_.clock->now() + kFirstSynchronize);

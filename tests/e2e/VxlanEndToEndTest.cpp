@@ -71,6 +71,47 @@ TEST_F(VxlanEndToEndTest, BothPagesShowTheExampleSegments) {
   daemon.stop();
 }
 
+// After a vShield settings change both pages read the model the status holds: none while the manager
+// refuses the new password, another manager's once the settings name it.
+TEST_F(VxlanEndToEndTest, BothPagesFollowTheSessionsModelAfterAVshieldSettingsChange) {
+  // Another simulated manager: the example's, with its web segment named app-tier.
+  std::ofstream(daemon.dir() / "other-inventory.json") << std::regex_replace(
+      readFile(daemon.dir() / "sim-inventory.json"), std::regex(R"("name": "web-tier")"), R"("name": "app-tier")");
+  daemon.start();
+  std::string const header = "Vxlan Segment        VTEP IP              VLAN    VMs                              \n";
+  ASSERT_TRUE(daemon.waitFor([&] { return show("show guestwatch vxlan vm").find("web-tier") != std::string::npos; },
+                             kSynchronised))
+      << show("show guestwatch vxlan vm") << daemon.log();
+  std::string const password = readFile(daemon.dir() / "vshield.password");
+
+  std::ofstream(daemon.dir() / "vshield.password") << "not-the-password\n";
+  daemon.reload();
+  auto const state = [&] {
+    return json_integer_value(field(daemon.status(), {"vShieldSessionStatus", "sessionState"}));
+  };
+  auto const segments = [&] { return json_object_size(field(daemon.status(), {"vs", "vxlanSegment"})); };
+  ASSERT_TRUE(daemon.waitFor([&] { return state() != 2 && segments() == 0; }, 20.0))
+      << daemon.dump("guestwatch/status/session/1/vs") << daemon.log();
+  EXPECT_EQ(show("show guestwatch vxlan segment pool tz-lab"),
+            "guestwatch: no transport zone named tz-lab in the vShield configuration\n");
+  EXPECT_EQ(show("show guestwatch vxlan vm"), header);
+
+  std::ofstream(daemon.dir() / "vshield.password") << password;
+  daemon.configIs(std::regex_replace(readFile(daemon.config()),
+                                     std::regex(R"("vshield": \{"url": "sim:sim-inventory.json")"),
+                                     R"("vshield": {"url": "sim:other-inventory.json")"));
+  daemon.reload();
+  ASSERT_TRUE(daemon.waitFor([&] { return show("show guestwatch vxlan vm").find("app-tier") != std::string::npos; },
+                             kSynchronised))
+      << show("show guestwatch vxlan vm") << daemon.log();
+  EXPECT_EQ(show("show guestwatch vxlan vm").find("web-tier"), std::string::npos);
+  EXPECT_NE(show("show guestwatch vxlan segment pool tz-lab").find("Segments:      app-tier, db-tier\n"),
+            std::string::npos)
+      << show("show guestwatch vxlan segment pool tz-lab");
+  EXPECT_EQ(textOf(field(daemon.status(), {"logicalSwitch", "virtualwire-1", "switchName"})), "app-tier");
+  daemon.stop();
+}
+
 // Every value under `at` as a "path=value" line, the path's keys joined by "/".
 void leaves(json_t const* at, std::string const& path, std::vector<std::string>& out) {
   if (json_is_object(at)) {
@@ -146,11 +187,13 @@ TEST_F(VxlanEndToEndTest, TheStatusHoldsTheLogicalSwitchesVtepAndHostAddressesAs
                             host2;
   ASSERT_TRUE(reaches(added, 90.0)) << status();
 
-  // New vShield settings: the model is made again and every logical switch rebuilt from it.
+  // New vShield settings the manager takes too: the model is made again and every logical switch rebuilt
+  // from it.
   std::string config = readFile(daemon.config());
   auto const user = config.find(R"("username": "admin")");
   ASSERT_NE(user, std::string::npos);
-  config.replace(user, std::string(R"("username": "admin")").size(), R"("username": "admin2")");
+  config.replace(user, std::string(R"("username": "admin")").size(),
+                 R"("username": "admin", "insecureSkipVerify": true)");
   daemon.configIs(config);
   daemon.reload();
   ASSERT_TRUE(daemon.waitFor([&] { return daemon.log().find("Re-initialize Vxlan state") != std::string::npos; }, 20.0))

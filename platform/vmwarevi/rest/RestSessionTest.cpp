@@ -127,12 +127,14 @@ TEST_F(RestSessionTest, OneBatchFillsTheModelWithEveryField) {
                                       "/api/2.0/vdn/virtualwires?pagesize=1024&startindex=0"}));
 }
 
+// The second heartbeat comes before the refused login's back-off has passed: the manager sees one login.
 TEST_F(RestSessionTest, AWrongPasswordLeavesTheSessionStartedAndRaisesTheFault) {
   configIs("wrong", TlsSettings{fake->caFile(), false});
   run(heartbeat());
   run(heartbeat());
   EXPECT_EQ(states->states, (std::vector<int>{1}));
-  EXPECT_EQ(rest->faults(), 2u);
+  EXPECT_EQ(rest->faults(), 1u);
+  EXPECT_EQ(paths(), std::vector<std::string>{"/api/2.0/global/heartbeat"});
   EXPECT_EQ(rest->lastFault(), "Login: HTTP/1.1 401 Unauthorized");
   ASSERT_FALSE(events().empty());
   EXPECT_EQ(events().back(), "VMWAREVI_RPC_FAULT: The RPC Login (HTTP/1.1 401 Unauthorized) failed.");
