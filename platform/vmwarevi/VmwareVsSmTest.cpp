@@ -289,6 +289,14 @@ TEST_F(VmwareVsSmTest, ALargeReadIsAppliedAShareATurnOfTheLoop) {
   for (std::size_t n = share; n < 1200; n += VmwareVsSm::kApplyChanges) shares.push_back(n);
   shares.push_back(1200);
   EXPECT_EQ(seen, shares);
+
+  // Settings changed before a read is applied whole: the rest of it is not applied.
+  vs->vxlanSegmentDelAll();
+  run(synchronize());
+  config->passwordIs("other");
+  while (Orb::activityManager()->runOnce(0)) {
+  }
+  EXPECT_EQ(vs->vxlanSegments(), share);
 }
 
 }  // namespace
