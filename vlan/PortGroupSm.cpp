@@ -39,6 +39,11 @@ PortGroupSm::PortGroupSm(Inputs const& in) : parent_(in.parent) {
 
 PortGroupSm::~PortGroupSm() { orbTearDown(); }
 
+void PortGroupSm::handleInitialized() {
+  GW_TRACE(8, "void GuestWatch::Vlan::PortGroupSm::handleInitialized()");
+  initializedIs(true);
+}
+
 void PortGroupSm::handleVlanField() {
   if (initialized()) parent_->doUpdateAllowedVlans();
 }

@@ -59,7 +59,7 @@ class PortGroupSm : public Orb::StateMachine<PortGroupSm> {
   Orb::Ptr<GuestWatch::PortGroup const> portGroup() const { return orbPortGroup_.notifier(); }
   IntfStatusSm* parent() const { return parent_; }
 
-  void handleInitialized() { initializedIs(true); }
+  void handleInitialized();
   // A VM entry of the segment came or went: a new one is reported to vCenter.
   void handleVmEntry(Lan::EthAddr const& mac);
   // The access VLAN, the mode or the trunk's VLANs changed: the interface is recomputed.

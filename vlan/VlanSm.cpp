@@ -84,7 +84,7 @@ void VlanSm::handleInitialNetworkHints() {
 }
 
 void VlanSm::handleIntfStatus(Orb::Name const& name) {
-  GW_TRACE(8, "void GuestWatch::Vlan::VlanSm::handleIntfStatus(Orb::Name) " << name.stringValue());
+  GW_TRACE(8, "void GuestWatch::Vlan::VlanSm::handleIntfStatus(Orb::Name)");
   if (!initialized()) return;
   auto const entry = status()->intfStatus(name);
   if (!entry) {

@@ -1,5 +1,6 @@
 #include "platform/vmwarevi/VmwareVsSm.h"
 
+#include "platform/orb/ActivityManager.h"
 #include "platform/orb/Clock.h"
 #include "platform/orb/EventLog.h"
 #include "platform/orb/Make.h"
@@ -7,7 +8,6 @@
 #include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/EventMessages.h"
 #include "platform/vmwarevi/Factories.h"
-#include "platform/vmwarevi/VsSync.h"
 
 GW_TRACE_FILE("VmwareVsSm");
 
@@ -89,11 +89,7 @@ void VmwareVsSm::doSynchronize(Worker& w, Credentials const& c, std::vector<Read
   auto read = std::make_shared<Data::VsConfiguration>();
   for (auto const& r : reads)
     if (auto const f = backend_->read(r.what, r.resourcePath, *read)) return doFault(w, *f);
-  // What the manager of earlier settings holds never fills the model of the new ones.
-  post(w, [read, c](VmwareVsSm& sm) {
-    if (sm.credentials() != c) return;
-    if (VS::Ptr const& vs = sm.vs()) syncVs(*vs, *read);
-  });
+  post(w, [read, c](VmwareVsSm& sm) { sm.handleRead(read, c); });
 }
 
 void VmwareVsSm::doFault(Worker& w, Fault const& f, bool login) {
@@ -109,6 +105,28 @@ Credentials VmwareVsSm::credentials() const {
 
 void VmwareVsSm::handleStarted() {
   if (sessionState() == kSessionDown) sessionStateIs(kSessionUp);
+}
+
+void VmwareVsSm::handleRead(std::shared_ptr<Data::VsConfiguration const> read, Credentials const& readWith) {
+  applying_.emplace(std::move(read));
+  readWith_ = readWith;
+  if (!applyPosted_) doApply();
+}
+
+void VmwareVsSm::doApply() {
+  applyPosted_ = false;
+  VS::Ptr const& model = vs();
+  // What the manager of earlier settings holds never fills the model of the new ones.
+  if (applying_ && (!model || credentials() != readWith_)) applying_.reset();
+  if (!applying_) return;
+  if (applying_->step(model, kApplyChanges)) {
+    applying_.reset();
+    return;
+  }
+  applyPosted_ = true;
+  Orb::activityManager()->post([this, alive = std::weak_ptr(alive_)] {
+    if (alive.lock()) doApply();
+  });
 }
 
 void VmwareVsSm::handleFault(Fault const& f, bool login) {

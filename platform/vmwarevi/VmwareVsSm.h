@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/vmwarevi/LoginBackoff.h"
 #include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/vmwarevi/VmwareViVs.h"
+#include "platform/vmwarevi/VsSync.h"
 
 namespace VmwareVI {
 
@@ -26,13 +28,18 @@ using VsModelLocator = std::function<VS::Ptr(Orb::Entity const& owner)>;
 // manager refused these very credentials lately (LoginBackoff). Settings that differ from those of the
 // session (URL, user name, password, TLS) end it: the next request logs in with them. A heartbeat logs
 // in when needed; a batch (or a single read) reads the VXLAN configuration and synchronises the model
-// with it, unless the settings changed while it read. The model synchronised is the one the owner of the
+// with it, kApplyChanges changes per turn of the loop (a newer read takes over from one not yet applied
+// whole), unless the settings changed since it read. The model synchronised is the one the owner of the
 // given model publishes at that time: when the owner has replaced it (found with the given
 // VsModelLocator), the new one is filled. With `logEvents`, a failed call raises the event-log message
 // VMWAREVI_RPC_FAULT; a failed login at most once a minute for the same reason.
 class VmwareVsSm : public ConnectionSm<VmwareVsSm, RestRequestHandler> {
  public:
   using Ptr = Orb::Ptr<VmwareVsSm>;
+
+  // A turn of the loop applies this many changes of a read at most: a change costs the agent a millisecond at
+  // most (its machines on the status are notified of each), so that a turn stays short.
+  static constexpr std::size_t kApplyChanges = 100;
 
   VmwareVsSm(RestStatus::Ptr restStatus, SessionStatus::Ptr sessionStatus, VsConfig::PtrConst vsConfig, VS::Ptr vs,
              bool logEvents, VsModelLocator locator);
@@ -67,6 +74,9 @@ class VmwareVsSm : public ConnectionSm<VmwareVsSm, RestRequestHandler> {
   Credentials credentials() const;
   void handleStarted();
   void handleFault(Fault const& f, bool login);
+  // The read in hand (made with `readWith`), applied from now on in place of any not applied whole yet.
+  void handleRead(std::shared_ptr<Data::VsConfiguration const> read, Credentials const& readWith);
+  void doApply();
 
   RestStatus::Ptr restStatus_;
   VsConfig::PtrConst vsConfig_;
@@ -78,6 +88,11 @@ class VmwareVsSm : public ConnectionSm<VmwareVsSm, RestRequestHandler> {
   // A manager refusing a login is asked again and again: its message is written once a minute.
   static constexpr double kLoginFaultInterval = 60.0;
   Orb::RateLimiter loginFaultLog_{kLoginFaultInterval, 1.0};
+  std::optional<VsApply> applying_;
+  Credentials readWith_;
+  // Whether a turn of the loop is asked for the next slice; the turn runs only while this machine lives.
+  bool applyPosted_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Worker thread: the session and the settings it logged in with.
   std::unique_ptr<VsBackend> backend_;
   Credentials loggedIn_;

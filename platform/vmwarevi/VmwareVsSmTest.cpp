@@ -263,4 +263,40 @@ TEST_F(VmwareVsSmTest, WhatWasReadWithEarlierSettingsDoesNotFillTheModel) {
   EXPECT_EQ(vs->clusters(), 0u);
 }
 
+// A read larger than a turn's share is applied a share per turn of the loop, whatever else the loop runs
+// between; a second read meanwhile takes over, one share per turn still.
+TEST_F(VmwareVsSmTest, ALargeReadIsAppliedAShareATurnOfTheLoop) {
+  std::string segments;
+  for (int i = 0; i < 1200; ++i)
+    segments += std::string(i ? ", " : "") + R"({"name": "seg-)" + std::to_string(i) +
+                R"(", "vni": 5000, "scope": "tz-lab", "portGroups": ["wire-a"]})";
+  Sim::TestScenarioFile large(R"({"vcenter": {"username": "u", "password": "p"},
+    "datacenters": [{"name": "DC", "distributedSwitches": [{"name": "dvs", "portGroups": [{"name": "wire-a"}]}],
+                     "clusters": [{"name": "cluster-a", "vxlanSwitch": "dvs"}]}],
+    "vshield": {"username": "admin", "password": "default", "vniRanges": [{"name": "lab", "low": 5000, "high": 5999}],
+                "networkScopes": [{"name": "tz-lab"}], "segments": [)" +
+                              segments + "]}}");
+  configIs(large.url(), "default");
+  run(synchronize());
+  // The cluster, scope and segment range, then segments.
+  std::size_t const share = VmwareVsSm::kApplyChanges - 3;
+  EXPECT_EQ(vs->vxlanSegments(), share);
+  run(synchronize());
+  EXPECT_EQ(vs->vxlanSegments(), share);
+  std::vector<std::size_t> seen, shares;
+  while (Orb::activityManager()->runOnce(0)) seen.push_back(vs->vxlanSegments());
+  // The second read begins again: its first turn brings nothing new.
+  for (std::size_t n = share; n < 1200; n += VmwareVsSm::kApplyChanges) shares.push_back(n);
+  shares.push_back(1200);
+  EXPECT_EQ(seen, shares);
+
+  // Settings changed before a read is applied whole: the rest of it is not applied.
+  vs->vxlanSegmentDelAll();
+  run(synchronize());
+  config->passwordIs("other");
+  while (Orb::activityManager()->runOnce(0)) {
+  }
+  EXPECT_EQ(vs->vxlanSegments(), share);
+}
+
 }  // namespace

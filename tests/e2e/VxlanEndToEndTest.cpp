@@ -202,5 +202,31 @@ TEST_F(VxlanEndToEndTest, TheStatusHoldsTheLogicalSwitchesVtepAndHostAddressesAs
   daemon.stop();
 }
 
+// The logical switch "show guestwatch all" gives the NIC of tenant-01 on vxw-web-tier ("-" for none).
+std::string tenantsSwitch(DaemonProcess const& daemon) {
+  Json const all = parse(daemon.show({"--json", "show", "guestwatch", "all"}));
+  char const* key;
+  json_t* sw;
+  json_object_foreach(const_cast<json_t*>(field(all, {"switches"})), key, sw) {
+    json_t const* vm = json_object_get(
+        json_object_get(json_object_get(json_object_get(sw, "intfs"), "Ethernet5"), "vms"), "00:50:56:aa:03:02");
+    if (!vm) continue;
+    json_t const* name = json_object_get(vm, "logicalSwitch");
+    return name ? json_string_value(name) : "-";
+  }
+  return "";
+}
+
+// A second segment on web-tier's port group takes it while it lists it; when it goes, web-tier has it again.
+TEST_F(VxlanEndToEndTest, APortGroupTwoSegmentsListIsKeptByTheOneLeft) {
+  daemon.timelineIs(R"({"at": 100, "addSegment": {"name": "web-copy", "vni": 5003, "scope": "tz-lab",
+                                                   "portGroups": ["vxw-web-tier"]}},
+                       {"at": 170, "removeSegment": "web-copy"})");
+  daemon.start();
+  ASSERT_TRUE(daemon.waitFor([&] { return tenantsSwitch(daemon) == "web-copy"; }, 160.0))
+      << tenantsSwitch(daemon) << daemon.log();
+  EXPECT_TRUE(daemon.waitFor([&] { return tenantsSwitch(daemon) == "web-tier"; }, 120.0)) << tenantsSwitch(daemon);
+}
+
 }  // namespace
 }  // namespace EndToEnd
