@@ -54,7 +54,7 @@ TEST_F(ConfigSmTest, RemovingAndAddingViConfigAgainDoesNotEndTheProcess) {
   ViConfigSm::Ptr const second = config().viConfigSm();
   ASSERT_TRUE(second);
   EXPECT_NE(second, first);
-  EXPECT_EQ(second->viSessionStatusSm()->viSessionStatus(), status()->vCenterSessionStatus());
+  EXPECT_EQ(second->viSessionStatusSm()->inputs().viSessionStatus, status()->vCenterSessionStatus());
 }
 
 TEST_F(ConfigSmTest, EveryConnectedTransitionOpensANewUpdateConnection) {

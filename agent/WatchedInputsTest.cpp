@@ -29,6 +29,7 @@ struct WatchedInputsTest : AgentWorld {
                          [&](auto const& r) { return r.message.stringValue().starts_with(handler); });
   }
   ConfigSm& config() { return *root()->configSm(); }
+  ViConfigSm& viConfig() { return *config().viConfigSm(); }
 };
 
 TEST_F(WatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
@@ -48,9 +49,9 @@ TEST_F(WatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) 
        [](auto& w) { w.config().configDirIs(new Orb::Dir("other")); }, [](auto& w) { w.config().configDirDel(); },
        [](auto& w) { w.sessionConfig()->entityIs("extra", "Orb::Dir"); }},
       {"ViConfigSm viConfig", "void GuestWatch::ViConfigSm::handleViConfig()",
-       [](auto& w) { w.config().viConfigSm()->viConfigIs(w.config().viConfigSm()->viConfig()); },
-       [&](auto& w) { w.config().viConfigSm()->viConfigIs(newViConfig()); },
-       [](auto& w) { w.config().viConfigSm()->viConfigDel(); },
+       [](WatchedInputsTest& w) { w.viConfig().inputIs<&ViConfigSmInputs::viConfig>(w.viConfig().inputs().viConfig); },
+       [&](WatchedInputsTest& w) { w.viConfig().inputIs<&ViConfigSmInputs::viConfig>(newViConfig()); },
+       [](WatchedInputsTest& w) { w.viConfig().inputDel<&ViConfigSmInputs::viConfig>(); },
        [](auto& w) { w.sessionConfig()->template entityPtr<VmwareVI::ViConfig>("viConfig")->urlIs("sim:other"); }},
       {"VsConfigSm vsConfig", "void GuestWatch::VsConfigSm::handleVsConfig()",
        [](auto& w) { w.config().vsConfigSm()->vsConfigIs(w.config().vsConfigSm()->vsConfig()); },
@@ -59,14 +60,17 @@ TEST_F(WatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) 
        [](auto& w) { w.sessionConfig()->template entityPtr<VmwareVI::VsConfig>("vsConfig")->urlIs("sim:other"); }},
       {"ViSessionStatusSm viSessionStatus",
        "void GuestWatch::ViSessionStatusSm::handleSessionState(VmwareVI::SessionState)",
-       [](auto& w) {
-         auto& watcher = *w.config().viConfigSm()->viSessionStatusSm();
-         watcher.viSessionStatusIs(watcher.viSessionStatus());
+       [](WatchedInputsTest& w) {
+         auto& watcher = *w.viConfig().viSessionStatusSm();
+         watcher.inputIs<&ViSessionStatusSmInputs::viSessionStatus>(watcher.inputs().viSessionStatus);
        },
-       [](auto& w) {
-         w.config().viConfigSm()->viSessionStatusSm()->viSessionStatusIs(new VmwareVI::SessionStatus("s"));
+       [](WatchedInputsTest& w) {
+         w.viConfig().viSessionStatusSm()->inputIs<&ViSessionStatusSmInputs::viSessionStatus>(
+             new VmwareVI::SessionStatus("s"));
        },
-       [](auto& w) { w.config().viConfigSm()->viSessionStatusSm()->viSessionStatusIs(nullptr); },
+       [](WatchedInputsTest& w) {
+         w.viConfig().viSessionStatusSm()->inputIs<&ViSessionStatusSmInputs::viSessionStatus>(nullptr);
+       },
        [](auto& w) { w.status()->vCenterSessionStatus()->sessionStateIs(VmwareVI::kSessionUp); }},
   };
   for (Case const& c : cases) {
