@@ -60,7 +60,7 @@ TEST_F(RootSmTest, StartBuildsTheChildrenInOrderOnTheFirstConnection) {
   EXPECT_FALSE(r.guestWatchSessSm()->restThread());
   EXPECT_EQ(r.hostNwInfoSm()->guestWatchSessSm(), r.guestWatchSessSm());
   EXPECT_EQ(r.hostNwInfoSm()->soapThread(), soap);
-  EXPECT_EQ(r.configSm()->root(), &r);
+  EXPECT_EQ(r.configSm()->inputs().root, &r);
   EXPECT_FALSE(r.vShieldSessionAgentSm());
   EXPECT_FALSE(r.updateSessAgentSm());
   EXPECT_TRUE(r.hasNotificationActive());

@@ -18,7 +18,7 @@ void ViSessionStatusSm::handleSessionState(VmwareVI::SessionStatus const& status
   VmwareVI::SessionStatus::Ptr const sessionStatus = VmwareVI::sessionStatusFactory("UpdateSessionStatus");
   VmwareVI::SoapStatus::Ptr const soapStatus = VmwareVI::soapStatusFactory("UpdateSoapStatus");
   VmwareVI::VmwareVISm::Ptr const vcenterSm =
-      VmwareVI::vmwareVISmFactory(soapStatus, sessionStatus, "UpdateThread", in_.viConfig, in_.root->vi(), true);
+      VmwareVI::vmwareVISmFactory(soapStatus, sessionStatus, "UpdateThread", in_.viConfig, in_.root->inputs().vi, true);
   VmwareVI::SoapThread::Ptr const soapThread = VmwareVI::soapThreadFactory(vcenterSm);
   soapThread->wakeUpTimeIs(Orb::now());
   Orb::Ptr<Orb::Clock const> const clock = Orb::activityManager()->config()->clock();

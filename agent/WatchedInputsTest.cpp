@@ -30,6 +30,7 @@ struct WatchedInputsTest : AgentWorld {
   }
   ConfigSm& config() { return *root()->configSm(); }
   ViConfigSm& viConfig() { return *config().viConfigSm(); }
+  VsConfigSm& vsConfig() { return *config().vsConfigSm(); }
 };
 
 TEST_F(WatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
@@ -41,23 +42,28 @@ TEST_F(WatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) 
   auto const newViConfig = [] { return Orb::Ptr<VmwareVI::ViConfig const>(new VmwareVI::ViConfig("viConfig")); };
   auto const newVsConfig = [] { return Orb::Ptr<VmwareVI::VsConfig const>(new VmwareVI::VsConfig("vsConfig")); };
   std::vector<Case> const cases = {
-      {"RootSm enableDir", "RootSm::handleEnableEntry(", [](auto& w) { w.root()->enableDirIs(w.root()->enableDir()); },
-       [](auto& w) { w.root()->enableDirIs(new Orb::Dir("other")); }, [](auto& w) { w.root()->enableDirDel(); },
-       [](auto& w) { w.enableDir()->entityDel(kSlice); }},
+      {"RootSm enableDir", "RootSm::handleEnableEntry(",
+       [](WatchedInputsTest& w) { w.root()->inputIs<&RootSmInputs::enableDir>(w.root()->inputs().enableDir); },
+       [](WatchedInputsTest& w) { w.root()->inputIs<&RootSmInputs::enableDir>(new Orb::Dir("other")); },
+       [](WatchedInputsTest& w) { w.root()->inputDel<&RootSmInputs::enableDir>(); },
+       [](WatchedInputsTest& w) { w.enableDir()->entityDel(kSlice); }},
       {"ConfigSm configDir", "ConfigSm::handleConfigDirEntry(",
-       [](auto& w) { w.config().configDirIs(w.config().configDir()); },
-       [](auto& w) { w.config().configDirIs(new Orb::Dir("other")); }, [](auto& w) { w.config().configDirDel(); },
-       [](auto& w) { w.sessionConfig()->entityIs("extra", "Orb::Dir"); }},
+       [](WatchedInputsTest& w) { w.config().inputIs<&ConfigSmInputs::configDir>(w.config().inputs().configDir); },
+       [](WatchedInputsTest& w) { w.config().inputIs<&ConfigSmInputs::configDir>(new Orb::Dir("other")); },
+       [](WatchedInputsTest& w) { w.config().inputDel<&ConfigSmInputs::configDir>(); },
+       [](WatchedInputsTest& w) { w.sessionConfig()->entityIs("extra", "Orb::Dir"); }},
       {"ViConfigSm viConfig", "void GuestWatch::ViConfigSm::handleViConfig()",
        [](WatchedInputsTest& w) { w.viConfig().inputIs<&ViConfigSmInputs::viConfig>(w.viConfig().inputs().viConfig); },
        [&](WatchedInputsTest& w) { w.viConfig().inputIs<&ViConfigSmInputs::viConfig>(newViConfig()); },
        [](WatchedInputsTest& w) { w.viConfig().inputDel<&ViConfigSmInputs::viConfig>(); },
        [](auto& w) { w.sessionConfig()->template entityPtr<VmwareVI::ViConfig>("viConfig")->urlIs("sim:other"); }},
       {"VsConfigSm vsConfig", "void GuestWatch::VsConfigSm::handleVsConfig()",
-       [](auto& w) { w.config().vsConfigSm()->vsConfigIs(w.config().vsConfigSm()->vsConfig()); },
-       [&](auto& w) { w.config().vsConfigSm()->vsConfigIs(newVsConfig()); },
-       [](auto& w) { w.config().vsConfigSm()->vsConfigDel(); },
-       [](auto& w) { w.sessionConfig()->template entityPtr<VmwareVI::VsConfig>("vsConfig")->urlIs("sim:other"); }},
+       [](WatchedInputsTest& w) { w.vsConfig().inputIs<&VsConfigSmInputs::vsConfig>(w.vsConfig().inputs().vsConfig); },
+       [&](WatchedInputsTest& w) { w.vsConfig().inputIs<&VsConfigSmInputs::vsConfig>(newVsConfig()); },
+       [](WatchedInputsTest& w) { w.vsConfig().inputDel<&VsConfigSmInputs::vsConfig>(); },
+       [](WatchedInputsTest& w) {
+         w.sessionConfig()->template entityPtr<VmwareVI::VsConfig>("vsConfig")->urlIs("sim:other");
+       }},
       {"ViSessionStatusSm viSessionStatus",
        "void GuestWatch::ViSessionStatusSm::handleSessionState(VmwareVI::SessionState)",
        [](WatchedInputsTest& w) {
