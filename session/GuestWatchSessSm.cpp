@@ -71,7 +71,7 @@ GuestWatchSessSm::~GuestWatchSessSm() { orbTearDown(); }
 Orb::Ptr<Agent::AgentCommandRequestDirSm> GuestWatchSessSm::cliRequestDirSmIs(
     Orb::Ptr<Orb::ActivityConfig> const& activityConfig) {
   if (cliRequestDirSm_) {
-    cliRequestDirSm_->orbFwkActivityIs(activityConfig);
+    cliRequestDirSm_->inputIs<&Agent::AgentCommandRequestDirSmInputs::orbFwkActivity>(activityConfig);
     return cliRequestDirSm_.child();
   }
   return VmwareVI::cliRequestDirSmStarted(cliRequestDirSm_, activityConfig, cliRequestDir_);

@@ -67,9 +67,9 @@ TEST_F(GuestWatchSessSmTest, FactoryInitialisesAndSwitchesOn) {
   auto const& commands = sm->cliRequestDirSm();
   ASSERT_TRUE(commands);
   EXPECT_TRUE(commands->hasNotificationActive());
-  EXPECT_EQ(commands->commandDir(), inputs.cliRequestDir);
+  EXPECT_EQ(commands->inputs().commandDir, inputs.cliRequestDir);
   EXPECT_EQ(commands->status(), inputs.cliRequestStatus);
-  EXPECT_EQ(commands->orbFwkActivity(), nullptr);
+  EXPECT_EQ(commands->inputs().orbFwkActivity, nullptr);
 }
 
 TEST_F(GuestWatchSessSmTest, FourShowCallbacksAreRegisteredUnderOneName) {
