@@ -111,7 +111,7 @@ class RootSm : public Orb::StateMachine<
 
  private:
   static Orb::Ptr<SessAgentSm> sessAgentSmIs(Orb::ChildSlot<SessAgentSm>& slot, SessAgentSm::Inputs const& in) {
-    if (slot) slot->sessionStatusIs(in.sessionStatus);
+    if (slot) slot->inputIs<&SessAgentSmInputs::sessionStatus>(in.sessionStatus);
     return slot.is(in);
   }
 
