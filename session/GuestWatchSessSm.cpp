@@ -123,7 +123,7 @@ void GuestWatchSessSm::handleEsxHost(Orb::String8 const& name) {
   if (!initialized()) return;
   if (auto const host = in_.vi->esxHost(name)) {
     GW_TRACE(9, "New Host " << name);
-    esxSm_.replace<&EsxSm::Inputs::esxHost>(host->name(), {.esxHost = host, .guestWatchSm = this}, Orb::released);
+    esxSm_.replace<&EsxSm::Inputs::esxHost>(name, {host, this}, Orb::released);
     GW_TRACE(9, "Done New Host " << name);
   } else {
     GW_TRACE(9, "Del Host " << name);
@@ -138,7 +138,7 @@ void GuestWatchSessSm::handleVm(Orb::String8 const& name) {
   GW_TRACE(8, "void GuestWatch::GuestWatchSessSm::handleVm(Orb::String)");
   if (auto const vm = in_.vi->vm(name)) {
     GW_TRACE(9, "New VmSm " << name);
-    vmSm_.replace<&VmSm::Inputs::vm>(vm->name(), {.vm = vm, .guestWatchSm = this}, Orb::released);
+    vmSm_.replace<&VmSm::Inputs::vm>(name, {vm, this}, Orb::released);
   } else {
     GW_TRACE(9, "Del VmSm " << name);
     vmSmDel(name);
@@ -153,7 +153,7 @@ void GuestWatchSessSm::handleDvs(Orb::String8 const& name) {
   if (!initialized()) return;
   if (auto const dvs = in_.vi->dvs(name)) {
     GW_TRACE(9, "New dvssm " << name);
-    dvsSm_.replace<&DVSSm::Inputs::dvs>(dvs->name(), {.dvs = dvs, .guestWatchSm = this}, Orb::released);
+    dvsSm_.replace<&DVSSm::Inputs::dvs>(name, {dvs, this}, Orb::released);
   } else {
     GW_TRACE(9, "Del dvssm " << name);
     dvsSmDel(name);
@@ -167,7 +167,7 @@ void GuestWatchSessSm::handleDvs() {
   if (!inventory) return;
   for (auto it = inventory->dvsIteratorConst(); it; ++it) {
     GW_TRACE(9, " pgsm " << it->name());
-    dvsSm_.replace<&DVSSm::Inputs::dvs>(it->name(), {.dvs = it.ptr(), .guestWatchSm = this}, Orb::released);
+    dvsSm_.replace<&DVSSm::Inputs::dvs>(it.key(), {it.ptr(), this}, Orb::released);
   }
 }
 
