@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchInventory.h"
 #include "platform/ledger/EntityManager.h"
 #include "platform/orb/Json.h"
 #include "platform/orb/JsonOwner.h"
@@ -30,13 +31,8 @@ constexpr int kUplinks = 2;
 constexpr int kVmsPerUplink = 9;
 constexpr int kPortGroups = 20;
 
-std::string key(char const* prefix, int i) { return prefix + std::to_string(i); }
-
-std::string mac(int i) {
-  char text[18];
-  std::snprintf(text, sizeof text, "00:50:56:%02x:%02x:%02x", (i >> 16) & 0xff, (i >> 8) & 0xff, i & 0xff);
-  return text;
-}
+using BenchInventory::key;
+using BenchInventory::mac;
 
 struct Agent : Ledger::Mounter {
   using Mounter::Mounter;
@@ -206,6 +202,19 @@ void BM_FlushStatusChange(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FlushStatusChange)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One interface's allowed VLANs change: the input that holds the 5,000 interfaces' VLANs changes.
+void BM_FlushVlanChange(benchmark::State& state) {
+  World& w = world();
+  auto const allowed = w.em->getEntity<Orb::Dir>("bridging/input/dynvlan/allowedvlan")
+                           ->entityPtr<Bridging::Input::AllowedVlans>("guestwatch-1");
+  Lan::IntfId const intf(Orb::Name("Ethernet1"));
+  for (auto _ : state) {
+    allowed->vlansByIntfIdIs(intf, allowed->vlans(intf) == "100" ? "100,200" : "100");
+    w.em->stateFileFlush();
+  }
+}
+BENCHMARK(BM_FlushVlanChange)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The first save after a start, which writes the whole state.
 void BM_FlushFirstAfterAStart(benchmark::State& state) {

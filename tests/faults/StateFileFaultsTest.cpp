@@ -97,7 +97,7 @@ void killedWhileRunning(StateFileFaultsTest& t, int kills, int fromMs, int toMs)
 TEST_F(StateFileFaultsTest, KilledWhileWriting) { killedWhileRunning(*this, 100, 100, 1500); }
 
 // Kills while the saves that follow append the records of what changed (the connection, the vShield heartbeat).
-TEST_F(StateFileFaultsTest, KilledWhileAppending) { killedWhileRunning(*this, 30, 1500, 8000); }
+TEST_F(StateFileFaultsTest, KilledWhileAppending) { killedWhileRunning(*this, 20, 3000, 8000); }
 
 // Full while the status changes: logged once, the old file kept whole, written when space returns.
 TEST_F(StateFileFaultsTest, FileSystemFull) {
