@@ -5,6 +5,7 @@
 #include "platform/ledger/Cell.h"
 #include "platform/orb/Exit.h"
 #include "platform/orb/Json.h"
+#include "platform/orb/Printable.h"
 #include "platform/orb/Trace.h"
 
 GW_TRACE_FILE("Daemon");
@@ -60,7 +61,7 @@ std::string Daemon::dump(std::string const& path) const {
   constexpr std::string_view kAgents = "agents/";
   auto entity =
       path.starts_with(kAgents) ? launcher_->agent(Orb::Name(path.substr(kAgents.size()))) : em_->getEntity(path);
-  if (!entity) return "% nothing at \"" + path + "\"\n";
+  if (!entity) return "% nothing at \"" + Orb::printable(path) + "\"\n";
   return Orb::dumpJsonText(*entity) + "\n";
 }
 

@@ -218,8 +218,8 @@ void readTls(Node const& n, C& c) {
 SessionConfig readSession(Node const& n) {
   n.onlyFields({"slice", "enabled", "vcenter", "vshield"});
   SessionConfig s;
-  s.slice = n.requiredText("slice");
-  if (s.slice.find('/') != std::string::npos) n.fail("slice", "must not contain \"/\"");
+  s.slice = n.text("slice").value_or("");
+  if (std::string const fault = sliceNameFault(s.slice); !fault.empty()) n.fail("slice", fault);
   s.enabled = n.flag("enabled", true);
   auto vc = n.child("vcenter");
   if (!vc) n.fail("vcenter", "is missing");
@@ -252,6 +252,12 @@ std::string parseFailure(json_error_t const& error) {
 }
 
 }  // namespace
+
+std::string sliceNameFault(std::string const& name) {
+  if (name.empty()) return "is missing";
+  if (name.find('/') != std::string::npos) return "must not contain \"/\"";
+  return std::string();
+}
 
 HostConfig readHostConfig(std::string const& path) {
   std::string whyNot;

@@ -37,6 +37,7 @@ class Supervisor : public SliceHost {
 
   int start(std::string const& slice) override;
   void signal(int pid, int signal) override;
+  void ping(int pid) override;
   void slicesWithStateIs(std::set<std::string> const& slices) override;
   void note(std::string const& line) override;
 

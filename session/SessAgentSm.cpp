@@ -29,7 +29,8 @@ void SessAgentSm::doPollVcenter() {
   nextPollTimeIs(60);
   if (checkSoapThreadWakeUpTime_) {
     double const elapsed = clock()->now() - soapThread_->wakeUpTime();
-    double const limit = static_cast<double>(VmwareVI::SOCKET_RECV_TIMEOUT + 60);
+    // The receive time-out is the worker's, in real time; the clock may run faster (a test aid).
+    double const limit = Orb::clockSeconds(VmwareVI::SOCKET_RECV_TIMEOUT) + 60.0;
     if (elapsed > limit) {
       Orb::log(eventLog("VMWAREVI_COMMUNICATION_ERROR"));
       Orb::exitProcess(-1);

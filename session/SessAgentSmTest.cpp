@@ -159,6 +159,18 @@ TEST_F(SessAgentSmTest, StallBoundary) {
   EXPECT_EQ(requests->seen.size(), 1u);
 }
 
+// The clock running ten times as fast (a test aid): the receive time-out the limit allows for is the worker's,
+// in real time; the 60 s beyond it are the clock's.
+TEST_F(SessAgentSmTest, TheStallLimitsReceiveTimeOutStaysRealTimeWhenTheClockRunsFaster) {
+  Orb::activityManager()->resetForTest(false);
+  Orb::activityManager()->timeScaleIs(10.0);
+  auto const sm = driver("CdpThread", VmwareVI::kSessionConnected);
+  thread->wakeUpTimeIs(Orb::now() - (10.0 * VmwareVI::SOCKET_RECV_TIMEOUT + 59.0));
+  runLoop();
+  EXPECT_EQ(requests->seen, std::vector<std::string>{"VmwareVI::ConnectionStatusRequest"});
+  EXPECT_TRUE(sm->checkSoapThreadWakeUpTime());
+}
+
 TEST_F(SessAgentSmTest, UninitializedDriverIgnoresItsTimer) {
   auto const sm = driver("CdpThread", VmwareVI::kSessionDown);
   sm->initializedIs(false);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "daemon/Supervisor.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Exit.h"
+#include "platform/orb/TimeScale.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/rest/RestBackend.h"
 #include "platform/vmwarevi/sim/Sim.h"
@@ -156,6 +158,15 @@ int main(int argc, char** argv) {
   // Writes to a CLI client that has gone must not end the daemon.
   signal(SIGPIPE, SIG_IGN);
   Orb::traceSettingsFromEnvironment();
+  try {
+    // The slices inherit the setting from the supervisor, which has named it.
+    if (double const scale = Orb::timeScaleFromEnvironment(); scale != 1.0 && options.channel.empty())
+      std::cerr << "guestwatchd: " << Orb::kTimeScaleVariable << " set: the clock runs " << scale
+                << " times as fast as real time (a test aid)\n";
+  } catch (std::invalid_argument const& e) {
+    std::cerr << "guestwatchd: " << e.what() << "\n";
+    return 2;
+  }
   GuestWatch::registerAgent();
   VmwareVI::Sim::registerBackends();
   VmwareVI::Soap::registerBackends();

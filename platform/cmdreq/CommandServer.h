@@ -28,9 +28,12 @@ class CommandServer {
   // Sees each command first: gives the answer, or nothing when it took the connection over.
   using CommandHandler = std::function<std::optional<std::string>(int fd, std::string const& command)>;
 
-  // A connection that has not sent its command line within this time is answered and closed.
+  // A connection that has not sent its command line within this time is answered and closed. The CLI's
+  // times are real time, whatever pace the loop's clock keeps: its clients keep real time.
   static constexpr double kReadSeconds = 10.0;
-  // Open CLI connections, answers in progress included; a client beyond them gets a one-line refusal.
+  // Open CLI connections of the process, answers in progress and connections handed in included; a client
+  // beyond them, or one that comes while more than kQueuedBytesBudget (Sockets.h) waits, gets a one-line
+  // refusal.
   static constexpr std::size_t kMaxConnections = 32;
   // How long the server stops accepting when it cannot (out of descriptors and the like).
   static constexpr double kAcceptPauseSeconds = 1.0;

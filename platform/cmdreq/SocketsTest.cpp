@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <thread>
 
@@ -142,6 +143,26 @@ TEST_F(SocketsTest, AClientThatReadWhileTheLoopWasBusyIsNotGivenUp) {
   while (socketOpen(s.local)) loop->runOnce(1.0);
   reader.join();
   EXPECT_TRUE(received == text);
+}
+
+// The clock running faster (a test aid) leaves the client its time: it keeps real time, so does the
+// answer's deadline.
+TEST_F(SocketsTest, AnswerDeadlineIsRealTimeWhenTheClockRunsFaster) {
+  loop->resetForTest(false);
+  loop->timeScaleIs(100.0);
+  SocketPair s;
+  std::string const text = bigText();
+  EXPECT_TRUE(writeAll(s.local, text));
+  releaseSocket(s.local);
+  // Half a second without reading: over one and a half times the deadline on the clock.
+  auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < end) loop->runOnce(0.01);
+  std::string received;
+  std::thread reader([&] { received = drain(s.peer); });
+  auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (socketOpen(s.local) && std::chrono::steady_clock::now() < limit) loop->runOnce(0.1);
+  reader.join();
+  EXPECT_TRUE(received == text) << received.size() << " of " << text.size() << " bytes";
 }
 
 TEST_F(SocketsTest, WriteToDepartedClientFailsWithoutSigpipe) {

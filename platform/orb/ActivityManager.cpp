@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/orb/ErrorLines.h"
 #include "platform/orb/Exit.h"
 #include "platform/orb/Notifiee.h"
 
@@ -24,7 +25,22 @@ double realNow() {
 
 ActivityManager::ActivityManager() : config_(Ptr<Clock const>(new Clock("clock"))) {}
 
-double ActivityManager::now() const { return virtualTime() ? virtualNow_.load(std::memory_order_acquire) : realNow(); }
+double ActivityManager::now() const {
+  if (virtualTime()) return virtualNow_.load(std::memory_order_acquire);
+  double const real = realNow();
+  double const scale = scale_.load(std::memory_order_acquire);
+  if (scale == 1.0) return real;
+  double const from = scaledFrom_.load(std::memory_order_acquire);
+  return from + (real - from) * scale;
+}
+
+void ActivityManager::timeScaleIs(double scale) {
+  GW_ASSERT(!virtualTime() && scale > 0.0, "A time scale is for a positive pace of real time.");
+  scaledFrom_.store(realNow(), std::memory_order_release);
+  scale_.store(scale, std::memory_order_release);
+}
+
+double ActivityManager::timeScale() const { return virtualTime() ? 1.0 : scale_.load(std::memory_order_acquire); }
 
 void ActivityManager::post(std::function<void()> task) {
   if (task && posts_.push(std::move(task))) poller_.wake();
@@ -58,12 +74,13 @@ double ActivityManager::waitFor(double timeout) const {
   if (virtualTime()) return timeout;
   double const next = timers_.nextTime();
   if (next == Clock::kNever) return timeout;
-  double const untilNext = std::max(0.0, next - now());
+  double const untilNext = std::max(0.0, next - now()) / timeScale();
   return timeout < 0 ? untilNext : std::min(timeout, untilNext);
 }
 
 bool ActivityManager::runOnce(double timeout) {
   poller_.wait(waitFor(timeout));
+  ErrorLinesHeld const lines;
   bool const replays = NotifieeBase::orbReplaysPending();
   NotifieeBase::orbRunReplays();
   std::size_t ran = poller_.dispatch();
@@ -101,6 +118,7 @@ void ActivityManager::resetForTest(bool virtualTime, double start) {
   poller_.clear();
   timers_.clear();
   stopRequested_ = false;
+  scale_.store(1.0, std::memory_order_release);
   virtualTimeIs(virtualTime, start);
 }
 

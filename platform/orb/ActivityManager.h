@@ -26,6 +26,9 @@ class ActivityManagerConfig {
 //
 // Real time: the wait ends at the next timer. Virtual time (tests): now only moves by advanceTo and
 // advanceBy, a wait never blocks for timers, and worker threads may still post.
+//
+// A time scale (a test aid, set once at the start) makes the real-time clock run that many times as fast
+// as real time: every period on it, and every wait for a timer, passes that many times sooner.
 class ActivityManager {
  public:
   ActivityManager();
@@ -56,6 +59,12 @@ class ActivityManager {
   // Passes until one finds nothing to do at the current time.
   void runUntilIdle();
 
+  // Real time only, before any timer is armed or worker thread started: from now on the clock runs `scale`
+  // (> 0) times as fast as real time.
+  void timeScaleIs(double scale);
+  // How many times as fast as real time the clock runs: 1 unless set, and in virtual time.
+  double timeScale() const;
+
   bool virtualTime() const { return virtual_.load(std::memory_order_acquire); }
   void virtualTimeIs(bool on, double start = 0.0);
   // Virtual time only: runs everything due up to `t` in time order, now reading each timer's time
@@ -64,7 +73,8 @@ class ActivityManager {
   void advanceBy(double dt);
 
   // Tests share the process-wide loop: drops posted tasks, descriptor watches and armed timers (their
-  // reactors read kNever), clears a pending stop and sets the time mode. Queued replays stay queued.
+  // reactors read kNever), clears a pending stop, sets the time mode and the clock back to real time's
+  // pace. Queued replays stay queued.
   void resetForTest(bool virtualTime = true, double start = 0.0);
 
  private:
@@ -80,6 +90,9 @@ class ActivityManager {
   Poller poller_;
   std::atomic<bool> virtual_{false};
   std::atomic<double> virtualNow_{0.0};
+  // The real time from which the clock runs faster, and how many times.
+  std::atomic<double> scaledFrom_{0.0};
+  std::atomic<double> scale_{1.0};
   std::atomic<bool> stopRequested_{false};
 };
 

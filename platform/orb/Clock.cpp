@@ -21,4 +21,8 @@ void Clock::NotifieeConst::timeMinIs(double const& t) { activityManager()->timer
 
 double now() { return activityManager()->now(); }
 
+double clockSeconds(double realSeconds) { return realSeconds * activityManager()->timeScale(); }
+
+double realSeconds(double clockSeconds) { return clockSeconds / activityManager()->timeScale(); }
+
 }  // namespace Orb

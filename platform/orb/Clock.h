@@ -65,4 +65,9 @@ class Clock : public Entity {
 // The current time of the activity loop's clock.
 double now();
 
+// The clock's seconds against real ones: the same unless the clock runs faster (a test aid,
+// ActivityManager::timeScaleIs). For the waits on a peer that keeps real time: a CLI client, a server.
+double clockSeconds(double realSeconds);
+double realSeconds(double clockSeconds);
+
 }  // namespace Orb

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/orb/ActivityManager.h"
@@ -213,6 +214,40 @@ TEST_F(ClockTest, RealTimeWaitEndsAtTheNextTimerAndNeverBeforeIt) {
   ASSERT_EQ(t->firedAt.size(), 2u);
   EXPECT_GE(t->firedAt[1], armed);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+// A test aid: the clock runs ten times as fast as real time, and so do the waits for its timers.
+TEST_F(ClockTest, ScaledRealTimeRunsThatManyTimesAsFastAndSoDoTheWaits) {
+  loop->resetForTest(false);
+  loop->timeScaleIs(10.0);
+  EXPECT_NEAR(Orb::now(), static_cast<double>(std::time(nullptr)), 2.0);  // it goes on from real time
+  EXPECT_EQ(loop->timeScale(), 10.0);
+  EXPECT_EQ(Orb::clockSeconds(3.0), 30.0);
+  EXPECT_EQ(Orb::realSeconds(30.0), 3.0);
+
+  auto const realStart = std::chrono::steady_clock::now();
+  double const clockStart = Orb::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  double const clockRan = Orb::now() - clockStart;
+  double const realRan = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+  EXPECT_NEAR(clockRan / realRan, 10.0, 1.0);
+
+  Ptr<Timer> t(new Timer(clock));
+  loop->runUntilIdle();
+  double const armed = Orb::now() + 2.0;
+  t->timeMinIs(armed);
+  auto const started = std::chrono::steady_clock::now();
+  while (t->firedAt.size() < 2 && std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
+    loop->runOnce(10.0);
+  ASSERT_EQ(t->firedAt.size(), 2u);
+  EXPECT_GE(t->firedAt[1], armed);
+  // A fifth of a second, not two.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+
+  // Tests in virtual time keep their own pace.
+  loop->resetForTest(true, kStart);
+  EXPECT_EQ(loop->timeScale(), 1.0);
+  EXPECT_EQ(Orb::clockSeconds(3.0), 3.0);
 }
 
 }  // namespace

@@ -25,6 +25,15 @@ namespace EndToEnd {
 
 namespace fs = std::filesystem;
 
+// The daemon runs on a clock kTimeScale times as fast as real time (GUESTWATCH_TIME_SCALE, a test aid), so
+// that its periods (the poll driver's 30 s and 60 s, the host query, the vShield heartbeat and
+// synchronisation, the slice supervisor's back-off, the simulated vCenter's timeline) pass in a tenth of the
+// time. The times a test gives the harness (waitFor, kCorrelated, the tests' own constants) are the daemon's
+// seconds, as its periods count them; the harness waits a kTimeScale-th of them. A test whose peer keeps real
+// time (the vCenter simulator, the fake vShield manager) runs the daemon at real time's pace:
+// timeScaleIs(1.0) before start().
+inline constexpr double kTimeScale = 10.0;
+
 // Until the interfaces show their hosts: the inventory on the second poll, then the first host query.
 inline constexpr double kCorrelated = 125.0;
 
@@ -76,6 +85,11 @@ class DaemonProcess {
   void stateFileIs(fs::path path) { stateFile_ = std::move(path); }
   // A command the launcher runs under, its arguments followed by the launcher's; taken at the next start.
   void wrapperIs(std::vector<std::string> words) { wrapper_ = std::move(words); }
+  // How many times as fast as real time the daemon's clock runs (kTimeScale unless set; 1: real time);
+  // taken at the next start.
+  void timeScaleIs(double scale) { timeScale_ = scale; }
+  // How long `seconds` of the daemon's clock last in real time.
+  double realSeconds(double seconds) const { return seconds / timeScale_; }
 
   // The launcher restarts the daemon on exit status 0 and 255, as a switch's launcher does.
   void start() {
@@ -85,6 +99,7 @@ class DaemonProcess {
       std::string const logPath = (dir_ / "guestwatchd.log").string();
       freopen(logPath.c_str(), "a", stderr);
       setenv("GUESTWATCH_TRACE", trace_.c_str(), 1);
+      setenv("GUESTWATCH_TIME_SCALE", std::to_string(timeScale_).c_str(), 1);
       // A sanitizer's report ends a process with status 1, which a slice's supervisor reads as "no
       // vCenter settings, wait for a reload": make it a crash, restarted after the back-off.
       char const* sanitizer = getenv("ASAN_OPTIONS");
@@ -114,6 +129,14 @@ class DaemonProcess {
     waitpid(pid_, nullptr, 0);
     pid_ = 0;
     fs::remove(socket());
+  }
+  // Waits at most `seconds` of the daemon's clock for the launcher to end by itself; its wait status, -1 when
+  // it runs on.
+  int ended(double seconds) {
+    int status = -1;
+    if (!waitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return -1;
+    pid_ = 0;
+    return status;
   }
   // A configuration change: the launcher passes SIGHUP on to the daemon.
   void reload() const { kill(pid_, SIGHUP); }
@@ -149,23 +172,16 @@ class DaemonProcess {
   // Open descriptors of the daemon's processes (the launcher's process group).
   std::size_t descriptors() const {
     std::size_t count = 0;
-    for (auto const& process : fs::directory_iterator("/proc")) {
-      std::string const name = process.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream stat(process.path() / "stat");
-      std::string line;
-      std::getline(stat, line);
-      auto const nameEnd = line.rfind(')');
-      if (nameEnd == std::string::npos || nameEnd + 2 > line.size()) continue;  // gone meanwhile
-      std::istringstream fields(line.substr(nameEnd + 2));
-      std::string state;
-      pid_t parent = 0, pgrp = 0;
-      fields >> state >> parent >> pgrp;
-      if (pgrp != pid_) continue;
+    forEachProcess([&](fs::path const& process) {
       std::error_code ignored;
-      for (auto it = fs::directory_iterator(process.path() / "fd", ignored); it != fs::directory_iterator(); ++it)
-        ++count;
-    }
+      for (auto it = fs::directory_iterator(process / "fd", ignored); it != fs::directory_iterator(); ++it) ++count;
+    });
+    return count;
+  }
+  // The daemon's processes: the launcher, the supervisor and the slices' processes.
+  std::size_t processCount() const {
+    std::size_t count = 0;
+    forEachProcess([&](fs::path const&) { ++count; });
     return count;
   }
   // Whether the count comes back to `before` or below: a count may catch a descriptor open for a moment (the
@@ -175,12 +191,12 @@ class DaemonProcess {
   }
   // The supervisor's slices and their processes.
   std::string processes() const { return ask({"--socket", socket(), "--timeout", "5", "dump"}); }
-  // Polls until `ready` holds, at most `seconds`.
+  // Polls until `ready` holds, at most `seconds` of the daemon's clock.
   bool waitFor(std::function<bool()> const& ready, double seconds) const {
-    auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds(seconds));
     while (std::chrono::steady_clock::now() < end) {
       if (ready()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return ready();
   }
@@ -205,6 +221,24 @@ class DaemonProcess {
 
  private:
   std::string socket() const { return (dir_ / "cli.sock").string(); }
+  // Calls `each` with the /proc folder of each process of the launcher's process group.
+  template <class F>
+  void forEachProcess(F&& each) const {
+    for (auto const& process : fs::directory_iterator("/proc")) {
+      std::string const name = process.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(process.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      auto const nameEnd = line.rfind(')');
+      if (nameEnd == std::string::npos || nameEnd + 2 > line.size()) continue;  // gone meanwhile
+      std::istringstream fields(line.substr(nameEnd + 2));
+      std::string state;
+      pid_t parent = 0, pgrp = 0;
+      fields >> state >> parent >> pgrp;
+      if (pgrp == pid_) each(process.path());
+    }
+  }
   static std::string ask(std::vector<std::string> const& args) {
     std::ostringstream out, err;
     Client::runGuestWatch(args, out, err);
@@ -215,6 +249,7 @@ class DaemonProcess {
   fs::path stateFile_ = dir_ / "state.json";
   std::vector<std::string> wrapper_;
   std::string trace_ = "GuestWatch/0-6";
+  double timeScale_ = kTimeScale;
   pid_t pid_ = 0;
 };
 

@@ -66,6 +66,24 @@ TEST_F(EndToEndTest, FirstStartConnectsAndFollowsTheInventory) {
   EXPECT_EQ(show({"show", "guestwatch", "all", "mac", "web-01"}), "% Not a MAC address: \"web-01\"\n");
 }
 
+// The daemon names the pace of its clock when the harness speeds it up, and refuses a pace that is no number
+// from 1 to 100 without starting.
+TEST_F(EndToEndTest, TheTimeScaleIsNamedAndAWrongOneRefused) {
+  ASSERT_TRUE(daemon.waitFor([&] { return connected(); }, kConnect)) << daemon.log();
+  EXPECT_EQ(daemon.logCount("guestwatchd: GUESTWATCH_TIME_SCALE set: the clock runs 10 times as fast as real time "
+                            "(a test aid)\n"),
+            1u)
+      << daemon.log();
+  daemon.stop();
+  daemon.wrapperIs({"env", "GUESTWATCH_TIME_SCALE=ten"});
+  daemon.start();
+  int const status = daemon.ended(kConnect);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status << daemon.log();
+  EXPECT_EQ(daemon.logCount("guestwatchd: GUESTWATCH_TIME_SCALE=\"ten\" refused: a number from 1 to 100 is expected\n"),
+            1u)
+      << daemon.log();
+}
+
 TEST_F(EndToEndTest, RestartWithTheStateFileReconcilesTheStatus) {
   ASSERT_TRUE(daemon.waitFor([&] { return connected(); }, kConnect)) << daemon.log();
   std::string const url = prevUrl();
@@ -298,9 +316,17 @@ std::size_t count(std::string const& text, std::string const& what) {
   return n;
 }
 
+// The one test on the daemon's real periods: what runs at once is told from what waits for the next period.
+struct RealTimeEndToEndTest : EndToEndTest {
+  void SetUp() override {
+    daemon.timeScaleIs(1.0);
+    EndToEndTest::SetUp();
+  }
+};
+
 // The switch's interfaces in the published status and the inventory's interface-to-host map, filled with the
 // hosts and NICs once vCenter has answered a query; then configuration changes move members, links and CDP.
-TEST_F(EndToEndTest, SwitchInterfacesAreTrackedAndMappedToTheirUplinks) {
+TEST_F(RealTimeEndToEndTest, SwitchInterfacesAreTrackedAndMappedToTheirUplinks) {
   ASSERT_TRUE(daemon.waitFor([&] { return connected(); }, kConnect)) << daemon.log();
   std::vector<std::string> const ethernet = {"Ethernet1", "Ethernet2", "Ethernet3", "Ethernet4",
                                              "Ethernet5", "Ethernet6", "Ethernet7", "Ethernet8"};

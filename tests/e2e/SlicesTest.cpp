@@ -107,7 +107,7 @@ TEST_F(SlicesTest, CrashedSliceIsRestartedAfterTheBackOffWhileTheOtherKeepsAnswe
   ASSERT_TRUE(daemon.waitFor([&] { return pid("1") == 0; }, 5.0));
   EXPECT_TRUE(connected("2"));
   ASSERT_TRUE(daemon.waitFor([&] { return restarted("1", one); }, kConnect)) << daemon.log();
-  EXPECT_GE(std::chrono::steady_clock::now() - crashed, std::chrono::milliseconds(900));
+  EXPECT_GE(std::chrono::steady_clock::now() - crashed, std::chrono::duration<double>(daemon.realSeconds(0.9)));
   EXPECT_EQ(pid("2"), two);
   // With AddressSanitizer, its report ends the process instead of the signal.
   EXPECT_TRUE(

@@ -61,6 +61,7 @@ TEST(SecretsTest, NoPasswordInAnyOutputWithEveryTraceOn) {
   };
   configure(kWrongPassword);
   daemon.traceIs("GuestWatch/0-9");
+  daemon.timeScaleIs(1.0);  // the simulator and the fake manager keep real time
   daemon.start();
   ASSERT_TRUE(daemon.waitFor([&] { return daemon.log().find("Login to vCenter failed") != std::string::npos; }, 30.0))
       << daemon.log();

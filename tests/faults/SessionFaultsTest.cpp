@@ -62,6 +62,7 @@ TEST_F(SessionFaultsTest, VshieldManagerDownAndBack) {
                               R"(", "password": ")" + fake.options().password + R"(", "caFile": ")" + fake.caFile() +
                               R"("})";
   daemon.configIs(std::regex_replace(readFile(daemon.config()), std::regex(R"("vshield": \{[^}]*\})"), session));
+  daemon.timeScaleIs(1.0);  // the fake manager keeps real time
   daemon.start();
   auto const segments = [&] { return json_object_size(field(daemon.status(), {"vs", "vxlanSegment"})); };
   // The first synchronisation comes 15 s after the session agent started.

@@ -63,8 +63,8 @@ std::vector<std::string> leftovers(fs::path const& dir) {
   return out;
 }
 
-// `kills` kills of the slice's process, each some time between `fromMs` and `toMs` after the start, the
-// inventory different at every other start: every start loads the last file completed.
+// `kills` kills of the slice's process, each some time between `fromMs` and `toMs` of real time after the
+// start, the inventory different at every other start: every start loads the last file completed.
 void killedWhileRunning(StateFileFaultsTest& t, int kills, int fromMs, int toMs) {
   DaemonProcess& daemon = t.daemon;
   std::mt19937 random(25);
@@ -93,11 +93,16 @@ void killedWhileRunning(StateFileFaultsTest& t, int kills, int fromMs, int toMs)
   EXPECT_EQ(leftovers(daemon.dir()), std::vector<std::string>{});
 }
 
-// A hundred kills during the start's writes: the first save of a start writes all its records anew.
+// A hundred kills in the first 1.5 s of real time, while a start writes: its first save writes all its records
+// anew.
 TEST_F(StateFileFaultsTest, KilledWhileWriting) { killedWhileRunning(*this, 100, 100, 1500); }
 
-// Kills while the saves that follow append the records of what changed (the connection, the vShield heartbeat).
-TEST_F(StateFileFaultsTest, KilledWhileAppending) { killedWhileRunning(*this, 20, 3000, 8000); }
+// Kills while the saves that follow append the records of what changed (the vShield heartbeat's every 5 s),
+// between 15 s and 40 s of the daemon's clock.
+TEST_F(StateFileFaultsTest, KilledWhileAppending) {
+  killedWhileRunning(*this, 20, static_cast<int>(daemon.realSeconds(15.0) * 1000),
+                     static_cast<int>(daemon.realSeconds(40.0) * 1000));
+}
 
 // Full while the status changes: logged once, the old file kept whole, written when space returns.
 TEST_F(StateFileFaultsTest, FileSystemFull) {

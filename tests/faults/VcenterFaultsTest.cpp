@@ -42,6 +42,7 @@ struct VcenterFaultsTest : ::testing::Test {
   void SetUp() override {
     if (vcsimPath().empty() || ::access("/usr/bin/openssl", X_OK) != 0)
       GTEST_SKIP() << "vcsim (or openssl) not found: build it into " GW_VCSIM_DIR " with vcsim's build.sh";
+    daemon.timeScaleIs(1.0);  // the simulator keeps real time, its time-outs too
   }
   void simIs(std::vector<std::string> const& extra) {
     std::vector<std::string> args = vcsimSwitchArgs(certificate.vcsimArgs());

@@ -49,6 +49,7 @@ class SoapEndToEndTest : public ::testing::Test {
     args.insert(args.end(), extra.begin(), extra.end());
     sim_ = std::make_unique<Vcsim>(args);
     daemon.configIs(vcsimConfiguration(sim_->url(), certificate_->certificate()));
+    daemon.timeScaleIs(1.0);  // the simulator keeps real time
     daemon.start();
   }
   std::string control(std::vector<std::string> const& args) const {

@@ -40,6 +40,7 @@ TEST(VshieldEndToEndTest, AnHttpsSessionOnTheFakeManagerFillsTheModelAndKeepsThe
                               R"("})";
   daemon.configIs(std::regex_replace(readFile(daemon.config()), std::regex(R"("vshield": \{[^}]*\})"), session));
   daemon.traceIs("GuestWatch/0-9");
+  daemon.timeScaleIs(1.0);  // the fake manager keeps real time
   daemon.start();
 
   auto const status = [&] { return parse(daemon.dump("guestwatch/status/session/1")); };

@@ -34,6 +34,11 @@ Element rootNamed(VimXmlReader& reader, std::string_view name) {
   return root;
 }
 
+// A description is only shown: the start of one longer than any a manager keeps will do.
+std::string description(VimXmlReader& reader, Element const& element) {
+  return reader.textStart(element, VimXmlReader::kMaxText);
+}
+
 void keyed(std::string const& key, char const* record) {
   if (key.empty()) throw VimXmlError(std::string(record) + " without its key");
 }
@@ -74,7 +79,7 @@ void readWire(VimXmlReader& reader, Element const& wire, Data::VxlanSegment& w) 
     else if (field == "name")
       w.displayName = reader.text(c);
     else if (field == "description")
-      w.description = reader.text(c);
+      w.description = description(reader, c);
     else if (field == "revision")
       w.revision = number<Orb::U32>(reader, c);
     else if (field == "vdnScopeId")
@@ -137,7 +142,7 @@ std::vector<Data::NetworkScope> readScopes(VimXmlReader& reader) {
                                         else if (field == "name")
                                           r.displayName = reader.text(c);
                                         else if (field == "description")
-                                          r.desc = reader.text(c);
+                                          r.desc = description(reader, c);
                                       });
 }
 

@@ -48,6 +48,27 @@ TEST(VsAnswersTest, OnlyARecordsOwnChildrenAreRead) {
   EXPECT_EQ(wires[0].dvsPortGroups, std::vector<std::string>{"pg-1"});
 }
 
+// A description is only shown: one longer than a text may be keeps its start, and the record is read.
+TEST(VsAnswersTest, ALongDescriptionKeepsItsStart) {
+  std::string const longer(VimXmlReader::kMaxText + 1, 'd');
+  std::string const kept = longer.substr(0, VimXmlReader::kMaxText - 3) + "...";
+  std::vector<Data::VxlanSegment> wires;
+  page(
+      "<virtualWires><dataPage><pagingInfo><totalCount>1</totalCount></pagingInfo><virtualWire><objectId>"
+      "virtualwire-1</objectId><description>" +
+          longer + "</description><name>web</name></virtualWire></dataPage></virtualWires>",
+      wires);
+  ASSERT_EQ(wires.size(), 1u);
+  EXPECT_EQ(wires[0].description, kept);
+  EXPECT_EQ(wires[0].displayName, "web");
+  AnswerBody body("<vdnScopes><vdnScope><objectId>vdnscope-1</objectId><description>" + longer +
+                  "</description></vdnScope></vdnScopes>");
+  VimXmlReader reader(body);
+  auto const scopes = readScopes(reader);
+  ASSERT_EQ(scopes.size(), 1u);
+  EXPECT_EQ(scopes[0].desc, kept);
+}
+
 TEST(VsAnswersTest, AnswersOfAnotherShapeAreRefused) {
   struct Case {
     std::string text;
@@ -75,6 +96,9 @@ TEST(VsAnswersTest, AnswersOfAnotherShapeAreRefused) {
        wirePage, "virtualWire without its key"},
       {"<clusterMappings/><tail>", clusters, "line 1: Extra content at the end of the document"},
       {"<html><body>Error</body></html>", clusters, "expected clusterMappings, found html"},
+      {"<segmentRanges><segmentRange><id>" + std::string(VimXmlReader::kMaxText + 1, 'i') +
+           "</id></segmentRange></segmentRanges>",
+       ranges, "a text longer than 65536 bytes"},
   };
   for (auto const& c : cases) EXPECT_EQ(failure(c.text, c.decode), c.error) << c.text;
 }

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "platform/orb/Clock.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/ClientGlobals.h"
@@ -175,8 +176,9 @@ Result<Data::Inventory> SoapBackend::retrieveInventory() {
 
 Result<Data::Updates> SoapBackend::waitForUpdates(double maxWait, Pause& pause) {
   if (std::exchange(trimDue_, false)) returnFreePages();  // the retrieval's records are gone by now
-  // A worker that must stop, or one that must not block, is not kept waiting on the server.
-  int const wait = WebServiceThread::deterministic() ? 0 : static_cast<int>(maxWait);
+  // A worker that must stop, or one that must not block, is not kept waiting on the server. The server
+  // waits in real time; `maxWait` is on the loop's clock.
+  int const wait = WebServiceThread::deterministic() ? 0 : static_cast<int>(Orb::realSeconds(maxWait));
   client_.stopWhenIs([&pause] { return !pause.sleepUntil(0); });
   // The objects of an answer go into the state once the whole answer has come: a failed one changes nothing.
   std::vector<ObjectUpdate> answer;

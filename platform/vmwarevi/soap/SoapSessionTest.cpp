@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+#include "platform/orb/ActivityManager.h"
 #include "platform/vmwarevi/soap/TestHttpServer.h"
 #include "platform/vmwarevi/soap/TestSession.h"
 
@@ -315,6 +316,31 @@ TEST(SoapSessionTest, AWaitEndsSoonOnceTheWorkerMustStop) {
   EXPECT_EQ(waited.fault().kind, Fault::Kind::unreachable);
   EXPECT_EQ(waited.fault().text, "cancelled: cancelled");
   EXPECT_NE(server.requests().back().find("<maxWaitSeconds>50</maxWaitSeconds>"), std::string::npos);
+}
+
+// The server waits in real time: with the loop's clock running ten times as fast (a test aid), the wait it
+// is asked for is a tenth of the clock's.
+TEST(SoapSessionTest, TheServerIsAskedToWaitInRealTime) {
+  std::vector<Reply> replies = loggedIn();
+  replies.push_back(soapReply(updates(kVm)));
+  replies.push_back(soapReply(updates(kVm)));
+  TestHttpServer server(replies);
+  VimClientConfig config;
+  config.url = server.url();
+  config.http = quickHttp();
+  SoapBackend backend(config);
+  ASSERT_FALSE(backend.connect());
+  ASSERT_FALSE(backend.login("u", "p"));
+  ASSERT_TRUE(backend.retrieveInventory().ok());
+  struct Awake : Pause {
+    bool sleepUntil(double) override { return true; }
+  } awake;
+  Orb::activityManager()->timeScaleIs(10.0);
+  auto const waited = backend.waitForUpdates(50.0, awake);
+  Orb::activityManager()->resetForTest(false);
+  EXPECT_TRUE(waited.ok());
+  EXPECT_NE(server.requests().back().find("<maxWaitSeconds>5</maxWaitSeconds>"), std::string::npos)
+      << server.requests().back();
 }
 
 }  // namespace
