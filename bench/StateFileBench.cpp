@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -230,11 +231,25 @@ void BM_FlushFirstAfterAStart(benchmark::State& state) {
 }
 BENCHMARK(BM_FlushFirstAfterAStart)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A process start reading the state file back.
+// The read calls this process has made.
+double readCalls() {
+  std::ifstream io("/proc/self/io");
+  for (std::string word; io >> word;)
+    if (word == "syscr:") {
+      double n = 0;
+      io >> n;
+      return n;
+    }
+  return 0;
+}
+
+// A process start reading the state file back, and the read calls it takes.
 void BM_Load(benchmark::State& state) {
   World& w = world();
   w.em->stateFileFlush();
+  double const before = readCalls();
   for (auto _ : state) w.start();
+  state.counters["reads"] = (readCalls() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
 

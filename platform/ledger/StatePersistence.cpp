@@ -106,6 +106,7 @@ StatePersistence::StatePersistence(EntityManager& manager, Orb::String8 path, Or
     : manager_(manager),
       path_(std::move(path)),
       slice_(slice.stringValue()),
+      notes_(*manager.root()),
       writer_(path_.stringValue(), slice_),
       checker_(new Checker(*this)) {}
 
@@ -222,7 +223,8 @@ void StatePersistence::flush() {
     whole_ = true;
     return;
   }
-  pending_.clear();
+  // A whole write can be large: its text is given back.
+  pending_ = std::string();
   pendingWhole_ = false;
   whole_ = false;
 }

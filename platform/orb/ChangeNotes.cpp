@@ -5,14 +5,16 @@
 
 namespace Orb {
 
-ChangeNotes::ChangeNotes() {
-  if (gChangeNotes) throw OperationNotSupportedException("Change notes are already on");
+ChangeNotes::ChangeNotes(Entity const& root) : root_(&root) {
+  if (gChangeNotes.load()) throw OperationNotSupportedException("Change notes are already on");
+  root.notesRoot_ = true;
   gChangeNotes = this;
 }
 
 ChangeNotes::~ChangeNotes() {
-  take();
   gChangeNotes = nullptr;
+  take();
+  root_->notesRoot_ = false;
 }
 
 std::vector<Entity const*> ChangeNotes::take() {

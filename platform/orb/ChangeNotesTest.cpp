@@ -22,10 +22,12 @@ std::vector<Orb::Entity const*> sorted(std::vector<Orb::Entity const*> v) {
 
 using Noted = std::vector<Orb::Entity const*>;
 
-TEST(ChangeNotes, EveryRealChangeIsNotedOnceUntilTaken) {
-  Ptr<Orb::Dir> dir(new Orb::Dir("d"));
+TEST(ChangeNotes, EveryRealChangeBelowTheRootIsNotedOnceUntilTaken) {
+  Ptr<Orb::Dir> root(new Orb::Dir("root"));
+  auto const dir = root->entityIs<Orb::Dir>("d", "Orb::Dir");
   Ptr<Sample::Host> host(new Sample::Host("h"));
-  Orb::ChangeNotes notes;
+  Ptr<Sample::Host> elsewhere(new Sample::Host("elsewhere"));
+  Orb::ChangeNotes notes(*root);
   struct Case {
     char const* what;
     std::function<void()> change;
@@ -33,9 +35,10 @@ TEST(ChangeNotes, EveryRealChangeIsNotedOnceUntilTaken) {
     std::function<std::vector<Orb::Entity const*>()> noted;
   };
   std::vector<Case> const cases = {
-      {"an attribute, twice", [&] { host->labelIs("a"), host->labelIs("b"); }, [&] { return Noted{host.ptr()}; }},
-      {"the same value", [&] { host->labelIs("b"); }, [&] { return Noted{}; }},
+      {"an entity outside the root", [&] { host->labelIs("a"), elsewhere->portIs(1); }, [&] { return Noted{}; }},
       {"an entry of a directory", [&] { dir->entityPtrIs("h", host); }, [&] { return Noted{dir.ptr()}; }},
+      {"an attribute, twice", [&] { host->labelIs("b"), host->labelIs("c"); }, [&] { return Noted{host.ptr()}; }},
+      {"the same value", [&] { host->labelIs("c"); }, [&] { return Noted{}; }},
       {"a collection and its new entry", [&] { host->portIs(1)->upIs(true); },
        [&] {
          return Noted{host.ptr(), host->port(1).ptr()};
@@ -54,14 +57,15 @@ TEST(ChangeNotes, EveryRealChangeIsNotedOnceUntilTaken) {
 }
 
 TEST(ChangeNotes, OneSetIsOnAtATimeAndNothingIsNotedWhileNoneIs) {
-  Ptr<Sample::Host> host(new Sample::Host("h"));
+  Ptr<Orb::Dir> root(new Orb::Dir("root"));
+  auto const host = root->entityIs<Sample::Host>("h", "Sample::Host");
   {
-    Orb::ChangeNotes notes;
-    EXPECT_THROW(Orb::ChangeNotes(), Orb::OperationNotSupportedException);
+    Orb::ChangeNotes notes(*root);
+    EXPECT_THROW(Orb::ChangeNotes{*root}, Orb::OperationNotSupportedException);
     host->labelIs("while on");
   }
   host->labelIs("while off");
-  Orb::ChangeNotes notes;
+  Orb::ChangeNotes notes(*root);
   EXPECT_TRUE(notes.take().empty());
   host->labelIs("on again");
   EXPECT_EQ(notes.take(), std::vector<Orb::Entity const*>{host.ptr()});

@@ -9,7 +9,7 @@
 namespace Orb {
 
 Entity::~Entity() {
-  if (changeNoted_) gChangeNotes->destroyed(*this);
+  if (changeNoted_) gChangeNotes.load()->destroyed(*this);
 }
 
 void Entity::orbDumpAttributes(json_t*) const {}

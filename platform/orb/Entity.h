@@ -71,14 +71,17 @@ class Entity : public PtrInterface {
   class DispatchGuard;
   bool orbDeliverable(NotifieeBase const* n, U8 level) const;
   void orbCloseHoles() const override;
+  // Whether the change notes that are on note this entity's changes.
+  bool orbNoted() const;
 
   Name name_;
   Entity* parent_ = nullptr;
   AttributeId parentAttrId_ = 0;
   bool isNondestructing_ = false;
   mutable bool moved_ = false;
-  // Listed by the change notes that are on (ChangeNotes.h).
+  // Listed by the change notes that are on (ChangeNotes.h); the root of the entities they note.
   mutable bool changeNoted_ = false;
+  mutable bool notesRoot_ = false;
   mutable std::unique_ptr<NotifieeList> notifiees_;
 
   friend class ChangeNotes;
@@ -111,9 +114,16 @@ inline bool Entity::orbDeliverable(NotifieeBase const* n, U8 level) const {
   return n && n->orbLevel() >= level && !n->orbMarkedForDeletion();
 }
 
+inline bool Entity::orbNoted() const {
+  for (Entity const* e = this; e; e = e->parent_)
+    if (e->notesRoot_) return true;
+  return false;
+}
+
 template <class N, class F>
 void Entity::orbNotify(U8 level, F&& f) const {
-  if (gChangeNotes && !changeNoted_) gChangeNotes->changed(*this);
+  if (ChangeNotes* notes = gChangeNotes.load(std::memory_order_relaxed); notes && !changeNoted_ && orbNoted())
+    notes->changed(*this);
   NotifieeList* list = notifiees_.get();
   if (!list || list->slots.empty()) return;
   DispatchGuard guard(*this);
