@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -115,6 +116,22 @@ std::optional<SavedState> stateFileRead(std::string const& path, std::string con
   json_t* entities = json_object_get(state.get(), kEntitiesKey);
   if (!json_is_object(entities)) throw StateRefusal(std::string("no ") + quoted(kEntitiesKey) + " object");
   return SavedState{Orb::JsonOwner(json_incref(entities)), "", 0};
+}
+
+std::string stateFileSetAside(std::string const& path) {
+  // A file refused for its records names them; one refused before they were read may name anything.
+  Orb::JsonOwner state;
+  try {
+    if (std::optional<std::string> const text = fileText(path, "", true))
+      state.reset(json_loadb(text->data(), text->size(), 0, nullptr));
+  } catch (StateRefusal const&) {
+  }
+  char const* data = json_string_value(json_object_get(state.get(), kDataKey));
+  if (data && generationOf(data, path))
+    std::rename(dataPathOf(path, data).c_str(), dataPathOf(path, dataPrefix(path) + "refused").c_str());
+  std::string const keptAs = path + ".refused";
+  std::rename(path.c_str(), keptAs.c_str());
+  return keptAs;
 }
 
 StateFileWriter::StateFileWriter(std::string path, std::string slice)

@@ -33,6 +33,10 @@ inline constexpr std::size_t kMaxStateFileBytes = std::size_t(256) << 20;
 // no file. Changes nothing. Throws StateRefusal.
 std::optional<SavedState> stateFileRead(std::string const& path, std::string const& slice);
 
+// Sets the refused state file at `path` aside as PATH.refused, and the records file it names, if any, as
+// "." + its name + ".refused"; returns the name it is kept as.
+std::string stateFileSetAside(std::string const& path);
+
 // Writes the state file of one process and its records file.
 class StateFileWriter {
  public:

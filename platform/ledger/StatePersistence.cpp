@@ -176,8 +176,7 @@ Orb::String8 StatePersistence::load() {
       writer_.committedIs(saved->data, saved->length);
     }
   } catch (StateRefusal const& refusal) {
-    std::string const keptAs = refusal.setAside ? path + ".refused" : path;
-    if (refusal.setAside) std::rename(path.c_str(), keptAs.c_str());
+    std::string const keptAs = refusal.setAside ? stateFileSetAside(path) : path;
     // What stays in place is never replaced either.
     loaded_ = refusal.setAside;
     Orb::log(stateRefused, path_, Orb::String8(keptAs), Orb::String8(std::string(refusal.what())));

@@ -36,8 +36,8 @@ class StatePersistence {
 
   // All or nothing: a file that cannot be read, is no JSON, is not of a saved form, was written for another
   // slice or does not load changes nothing and the reason is returned (and logged); it is kept aside as
-  // PATH.refused. A path that names no regular file (a directory, a device) is refused too but left in place,
-  // and never written. No file is no error.
+  // PATH.refused, with its records (stateFileSetAside). A path that names no regular file (a directory, a device) is
+  // refused too but left in place, and never written. No file is no error.
   Orb::String8 load();
   // Saves what changed now; a failure is logged, and the next save writes everything anew.
   void flush();

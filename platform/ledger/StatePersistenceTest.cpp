@@ -493,7 +493,8 @@ TEST_F(StatePersistenceTest, AStateFileWrittenForAnotherSliceIsRefused) {
     ASSERT_EQ(log.records().size(), 1u);
     EXPECT_EQ(log.records()[0].name, "LEDGER_STATE_REFUSED");
     EXPECT_EQ(em->root()->entries(), 0u);
-    EXPECT_TRUE(fs::exists(file.string() + ".refused"));
+    // Set aside with its records.
+    EXPECT_EQ(namesIn(dir), (std::set<std::string>{"state.json.refused", ".state.json.refused"}));
   }
 }
 
