@@ -124,6 +124,12 @@ struct StatePersistenceTest : ::testing::Test {
     Orb::activityManager()->runUntilIdle();
   }
 
+  // The box at "out/box" that `em` keeps once mounted there.
+  Ptr<LedgerTest::Box> keptBox(EntityManager::Ptr const& em) {
+    mount(em, {{"out/box", "LedgerTest::Box", "w"}});
+    return em->getEntity<LedgerTest::Box>("out/box");
+  }
+
   fs::path dir;
   fs::path file;
 };
@@ -427,8 +433,7 @@ TEST_F(StatePersistenceTest, EveryKindOfChangeIsSavedByItsOwnRecords) {
 
 TEST_F(StatePersistenceTest, RecordsThatOutgrowTheirWholeAreWrittenWholeAgain) {
   auto em = start();
-  mount(em, {{"out/box", "LedgerTest::Box", "w"}});
-  auto const box = em->getEntity<LedgerTest::Box>("out/box");
+  auto const box = keptBox(em);
   em->stateFileFlush();
   std::string const first = *savedFiles(file).begin();
   std::uintmax_t largest = 0;
@@ -500,8 +505,7 @@ TEST_F(StatePersistenceTest, AStateFileWrittenForAnotherSliceIsRefused) {
 
 TEST_F(StatePersistenceTest, AFailedAppendIsLoggedAndTheNextSaveWritesAllAnew) {
   auto em = start();
-  mount(em, {{"out/box", "LedgerTest::Box", "w"}});
-  auto const box = em->getEntity<LedgerTest::Box>("out/box");
+  auto const box = keptBox(em);
   em->stateFileFlush();
   std::string const records = *savedFiles(file).begin();
   std::string const before = fileText(file);
@@ -537,8 +541,7 @@ std::size_t ioCount(std::string const& name) {
 TEST_F(StatePersistenceTest, AChangeWritesWhatChangedNotTheWholeState) {
   if (ioCount("wchar:") == 0) GTEST_SKIP() << "no write counts in /proc/self/io";
   auto em = start();
-  mount(em, {{"out/box", "LedgerTest::Box", "w"}});
-  auto const box = em->getEntity<LedgerTest::Box>("out/box");
+  auto const box = keptBox(em);
   for (int p = 0; p < 5000; ++p) box->portIs("port-" + std::to_string(p));
   em->stateFileFlush();
   std::size_t const whole = fs::file_size(dir / *savedFiles(file).begin());
