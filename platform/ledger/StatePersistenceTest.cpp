@@ -418,6 +418,7 @@ TEST_F(StatePersistenceTest, EveryKindOfChangeIsSavedByItsOwnRecords) {
          mount(em, {{"later/box", "LedgerTest::Box", "w"}});
        },
        1},
+      {"the entity of a kept path gone", [&] { em->getEntity<Orb::Dir>("later")->entityDel("box"); }, 0},
       {"only what is not kept", [&] { em->getEntity<LedgerTest::Box>("in/box")->labelIs("not kept"); }, 0},
   };
   for (Case const& c : cases) {
