@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 
@@ -11,6 +12,7 @@
 #include "platform/cmdreq/CommandSocketPath.h"
 #include "platform/cmdreq/Sockets.h"
 #include "platform/ledger/AtomicFile.h"
+#include "platform/orb/Exception.h"
 #include "platform/orb/Printable.h"
 
 namespace Host {
@@ -61,11 +63,17 @@ std::string serverPath(std::string const& socketPath) {
 
 Supervisor::Supervisor(SupervisorOptions options)
     : options_(std::move(options)),
+      stateLock_(stateLockIs(options_.statePath)),
       processes_(SliceCommand{options_.executable, options_.configPath, options_.statePath},
                  [this](int pid) { slices_.alive(pid); }),
       slices_(*this, readSlicesWithState(options_.statePath, *this)) {
   HostConfig const config = readHostConfig(options_.configPath);
-  server_ = std::make_unique<Agent::CommandServer>(serverPath(options_.socketPath));
+  try {
+    server_ = std::make_unique<Agent::CommandServer>(serverPath(options_.socketPath));
+  } catch (Orb::ErrnoException const& e) {
+    if (e.errnoValue() == EADDRINUSE) throw BusyError(std::string(e.what()) + ": is another guestwatchd running?");
+    throw;
+  }
   server_->commandHandlerIs([this](int fd, std::string const& line) { return command(fd, line); });
   apply(config);
 }

@@ -16,9 +16,11 @@ struct EsxSmTest : ::testing::Test {
   EsxSm::Ptr machine() {
     return esxSmFactory({.esxHost = VmwareVI::EsxHost::PtrConst(host), .guestWatchSm = w.session.ptr()});
   }
-  IntfStatus::Ptr tied(char const* intf, char const* hostRef) const {
+  // The interface as the fill leaves it for the uplink `pnicKey` of `hostRef`.
+  IntfStatus::Ptr tied(char const* intf, char const* hostRef, char const* pnicKey = "") const {
     auto const e = w.entry(intf);
     e->hostRefIs(hostRef);
+    e->pnicKeyIs(pnicKey);
     e->hostNameIs("before");
     e->datacenterIs("before");
     return e;
@@ -51,8 +53,13 @@ TEST_F(EsxSmTest, NicMachinesFollowTheHostsNics) {
   EXPECT_EQ(sm->vnicCollectionSm()->esxSm(), sm.ptr());
   Orb::activityManager()->runUntilIdle();
   EXPECT_EQ(sm->pnicSms(), 1u);
+  SessionTest::Traces traces;
   w.uplink("host-10", "vmnic1", "Ethernet2");
   EXPECT_EQ(sm->pnicSms(), 2u);
+  auto const traced = traces.messages();
+  EXPECT_EQ(std::vector<std::string>(traced.begin(), traced.begin() + 3),
+            (std::vector<std::string>{"void GuestWatch::EsxSm::handlePnic(Orb::String8)( vmnic1 )",
+                                      "New NIC added  vmnic1 for Host esx-01.lab", "pnic key vmnic1"}));
   host->pnicDel("vmnic0");
   EXPECT_EQ(sm->pnicSms(), 1u);
   EXPECT_FALSE(sm->pnicSm("vmnic0"));
@@ -64,7 +71,7 @@ TEST_F(EsxSmTest, ANicReplacedUnderItsKeyReplacesItsMachine) {
   auto const old = w.uplink("host-10", "vmnic0", "Ethernet1");
   auto const sm = machine();
   Orb::activityManager()->runUntilIdle();
-  auto const entry = tied("Ethernet1", "host-10");
+  auto const entry = tied("Ethernet1", "host-10", "vmnic0");
   auto const fresh = Orb::Ptr(new VmwareVI::Pnic("vmnic0"));
   fresh->peerIntfIs("Ethernet1");
   sm->hasNotificationActiveIs(false);
@@ -99,8 +106,8 @@ TEST_F(EsxSmTest, ItsEndEmptiesItsNicsInterfacesBeforeItsChildrenGo) {
   w.uplink("host-10", "vmnic1", "Ethernet2");
   auto sm = machine();
   Orb::activityManager()->runUntilIdle();
-  tied("Ethernet1", "host-10");
-  tied("Ethernet2", "host-11");
+  tied("Ethernet1", "host-10", "vmnic0");
+  tied("Ethernet2", "host-11", "vmnic1");
   auto const pgc = sm->portGroupCollectionSm();
   auto const vnics = sm->vnicCollectionSm();
   SessionTest::Traces traces;

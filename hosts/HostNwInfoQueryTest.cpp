@@ -79,7 +79,9 @@ TEST_F(HostNwInfoQueryTest, ALinkThatStaysDownIsCleanedUpByTheFifthRun) {
   EXPECT_EQ(countdown(), (std::vector<std::string>{"cleanupAfter is  3", "cleanupAfter is  2", "cleanupAfter is  1",
                                                    "cleanupAfter is  0"}));
   EXPECT_EQ(w.status->intfStatus("Ethernet1"), before);
+  traces.clear();
   period();
+  EXPECT_EQ(countdown(), (std::vector<std::string>{" cleanup Intf Ethernet1GuestWatch::IntfStatus(Ethernet1)"}));
   auto const after = w.status->intfStatus("Ethernet1");
   ASSERT_TRUE(after);
   EXPECT_NE(after, before);

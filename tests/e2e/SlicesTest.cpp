@@ -6,6 +6,7 @@
 #include <memory>
 #include <regex>
 
+#include "tests/TestCertificate.h"
 #include "tests/e2e/DaemonProcess.h"
 #include "tests/e2e/SavedState.h"
 
@@ -132,7 +133,7 @@ TEST_F(SlicesTest, SliceRemovedWhileTheDaemonIsStoppedIsClearedAtTheNextStart) {
 }
 
 TEST_F(SlicesTest, ReloadThatChangesOnlyTheCaFileReconnectsThatSlice) {
-  std::ofstream(daemon.dir() / "ca.pem") << "-----BEGIN CERTIFICATE-----\n";
+  std::ofstream(daemon.dir() / "ca.pem") << kTestCertificate;
   long long const one = pid("1"), two = pid("2");
   edit(R"("allowedVlans": "1-4094")", R"("allowedVlans": "1-4094", "caFile": "ca.pem")");
   daemon.reload();

@@ -11,9 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <random>
@@ -95,7 +93,8 @@ std::vector<std::string> sortedLines(std::string const& text) {
 // document, or the lines of `table`) nor a refusal under load.
 std::string answer(std::string const& socket, std::string const& command, std::string const& table,
                    std::string& failure) {
-  std::vector<std::string> args{"--socket", socket, "--timeout", std::to_string(kPatienceSeconds)};
+  // The show-all document as the agent wrote it, not the client's table.
+  std::vector<std::string> args{"--socket", socket, "--timeout", std::to_string(kPatienceSeconds), "--json"};
   std::ranges::copy(words(command), std::back_inserter(args));
   std::ostringstream out, err;
   Client::runGuestWatch(args, out, err);
@@ -115,16 +114,7 @@ TEST(CliClientsFaultsTest, TwoHundredClientsSomeHangingUp) {
     {"at": 67, "removeHost": "esx-03.lab"},
     {"at": 69, "setVlan": {"portGroup": "dv-web", "vlan": 102}},
     {"at": 71, "rename": {"portGroup": "dv-trunk", "to": "dv-trunk-renamed"}})");
-  std::string scenario = readFile(daemon.dir() / "sim-inventory.json");
-  std::string const vms = R"("vms": [)";
-  for (int vm = 0; vm < kBulkVms; ++vm) {
-    char mac[18];
-    std::snprintf(mac, sizeof(mac), "00:50:56:bb:%02x:%02x", vm / 256, vm % 256);
-    scenario.insert(scenario.find(vms) + vms.size(), R"({"name": "bulk-)" + std::to_string(vm) +
-                                                         R"(", "host": "esx-01.lab", "nics": [{"mac": ")" + mac +
-                                                         R"(", "portGroup": "dv-web"}]},)");
-  }
-  std::ofstream(daemon.dir() / "sim-inventory.json") << scenario;
+  daemon.bulkVmsAdd(kBulkVms);
   daemon.start();
   std::string const intfCounters = "show guestwatch interface Ethernet2 None vnic counters";
   std::string const vmCounters = "show guestwatch vm \"vm-1\" Ethernet2 True Network adapter 1 vnic counters";
@@ -177,7 +167,7 @@ TEST(CliClientsFaultsTest, TwoHundredClientsSomeHangingUp) {
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults: " << ::testing::PrintToString(kinds);
 
   // The daemon serves on, with the same processes and no descriptor more.
-  EXPECT_TRUE(parse(daemon.show({"show", "guestwatch", "all"}))) << daemon.log();
+  EXPECT_TRUE(parse(daemon.show({"--json", "show", "guestwatch", "all"}))) << daemon.log();
   EXPECT_EQ(daemon.processes(), slices);
   EXPECT_EQ(sortedLines(daemon.reply(words(intfCounters)).out), sortedLines(intfTable));
   EXPECT_TRUE(daemon.waitFor([&] { return daemon.descriptors() == descriptors; }, 5.0))

@@ -49,11 +49,13 @@ std::string stateFileFault(fs::path const& path) {
   return savedState(path, path.extension().string().substr(1), &refusal) ? "" : refusal;
 }
 
-// Files beside the state files that are none of them: a slice's state file names the one records file it uses.
+// Files beside the state files that are none of them: a slice's state file names the one records file it uses,
+// and the daemon holds its lock beside its own.
 std::vector<std::string> leftovers(fs::path const& dir) {
   std::vector<std::string> out;
   for (auto const& entry : fs::directory_iterator(dir)) {
     std::string const name = entry.path().filename().string();
+    if (name == ".state.json.lock") continue;
     bool const slice = std::regex_match(name, std::regex(R"(state\.json\.[0-9]+)"));
     bool const records = name.starts_with(".state.json.") &&
                          textOf(field(parse(readFile(dir / name.substr(1, name.rfind('.') - 1))), {"data"})) == name;

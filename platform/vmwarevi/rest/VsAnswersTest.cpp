@@ -22,10 +22,10 @@ std::string failure(std::string const& text, std::function<void(VimXmlReader&)> 
   return "";
 }
 
-WirePage page(std::string const& text, std::vector<Data::VxlanSegment>& wires) {
+WirePage page(std::string const& text, std::vector<Data::VxlanSegment>& wires, std::size_t most = kMostWires) {
   AnswerBody body(text);
   VimXmlReader reader(body);
-  return readWirePage(reader, wires);
+  return readWirePage(reader, wires, most);
 }
 
 TEST(VsAnswersTest, OnlyARecordsOwnChildrenAreRead) {
@@ -46,6 +46,33 @@ TEST(VsAnswersTest, OnlyARecordsOwnChildrenAreRead) {
   EXPECT_EQ(wires[0].displayName, "");
   EXPECT_EQ(wires[0].vni, 5009u);
   EXPECT_EQ(wires[0].dvsPortGroups, std::vector<std::string>{"pg-1"});
+  EXPECT_FALSE(got.startIndex);
+}
+
+TEST(VsAnswersTest, AWirePageSaysWhereItStarts) {
+  std::vector<Data::VxlanSegment> wires;
+  WirePage const got = page(
+      "<virtualWires><dataPage><pagingInfo><startIndex>1024</startIndex><totalCount>1025</totalCount></pagingInfo>"
+      "<virtualWire><objectId>virtualwire-1025</objectId></virtualWire></dataPage></virtualWires>",
+      wires);
+  ASSERT_TRUE(got.startIndex);
+  EXPECT_EQ(*got.startIndex, 1024u);
+  EXPECT_EQ(got.wires, 1u);
+}
+
+// A list, or the wires read so far, at its bound: the next record is refused before it is read.
+TEST(VsAnswersTest, ARecordBeyondItsListsBoundIsRefused) {
+  std::string const twoScopes =
+      "<vdnScopes><vdnScope><objectId>s1</objectId></vdnScope><vdnScope><objectId>s2</objectId></vdnScope>"
+      "</vdnScopes>";
+  EXPECT_EQ(failure(twoScopes, [](VimXmlReader& r) { readScopes(r, 2); }), "");
+  EXPECT_EQ(failure(twoScopes, [](VimXmlReader& r) { readScopes(r, 1); }), "more than 1 vdnScope records");
+  std::vector<Data::VxlanSegment> wires(3);
+  std::string const oneWire =
+      "<virtualWires><dataPage><pagingInfo><totalCount>9</totalCount></pagingInfo>"
+      "<virtualWire><objectId>w</objectId></virtualWire></dataPage></virtualWires>";
+  EXPECT_EQ(failure(oneWire, [&](VimXmlReader& r) { readWirePage(r, wires, 3); }), "more than 3 virtualWire records");
+  EXPECT_EQ(wires.size(), 3u);
 }
 
 // A description is only shown: one longer than a text may be keeps its start, and the record is read.
