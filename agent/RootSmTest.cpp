@@ -58,8 +58,8 @@ TEST_F(RootSmTest, StartBuildsTheChildrenInOrderOnTheFirstConnection) {
   EXPECT_FALSE(r.vlanSm()->initialized());
   EXPECT_EQ(r.guestWatchSessSm()->soapThread(), soap);
   EXPECT_FALSE(r.guestWatchSessSm()->inputs().restThread);
-  EXPECT_EQ(r.hostNwInfoSm()->guestWatchSessSm(), r.guestWatchSessSm());
-  EXPECT_EQ(r.hostNwInfoSm()->soapThread(), soap);
+  EXPECT_EQ(r.hostNwInfoSm()->inputs().guestWatchSessSm, r.guestWatchSessSm());
+  EXPECT_EQ(r.hostNwInfoSm()->inputs().soapThread, soap);
   EXPECT_EQ(r.configSm()->inputs().root, &r);
   EXPECT_FALSE(r.vShieldSessionAgentSm());
   EXPECT_FALSE(r.updateSessAgentSm());
