@@ -51,9 +51,9 @@ TEST_F(RootSmTest, StartBuildsTheChildrenInOrderOnTheFirstConnection) {
   EXPECT_EQ(soap->wakeUpTime(), 1000.0);
   EXPECT_EQ(r.cdpSessAgentSm()->inputs().instance, "CdpThread");
   EXPECT_EQ(r.cdpSessAgentSm()->inputs().sessionStatus, s->vCenterSessionStatus());
-  EXPECT_EQ(r.vlanSm()->soapThread(), soap);
-  EXPECT_EQ(r.vlanSm()->vlanMembersTable()->name(), "vlantable");
-  EXPECT_EQ(r.vlanSm()->viConfig(), sessionConfig()->entityPtr("viConfig"));
+  EXPECT_EQ(r.vlanSm()->inputs().soapThread, soap);
+  EXPECT_EQ(r.vlanSm()->inputs().vlanMembersTable->name(), "vlantable");
+  EXPECT_EQ(r.vlanSm()->inputs().viConfig, sessionConfig()->entityPtr("viConfig"));
   EXPECT_TRUE(r.vlanSm()->hasNotificationActive());
   EXPECT_FALSE(r.vlanSm()->initialized());
   EXPECT_EQ(r.guestWatchSessSm()->soapThread(), soap);
