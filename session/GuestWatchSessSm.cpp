@@ -6,11 +6,11 @@
 #include "cli/ShowGuestWatchDebugCallback.h"
 #include "cli/ShowGuestWatchInterfaceCallback.h"
 #include "cli/ShowGuestWatchVmCallback.h"
+#include "common/DropChildOnOther.h"
 #include "platform/orb/Exit.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/ClientGlobals.h"
 #include "platform/vmwarevi/WebServiceThread.h"
-#include "session/DropChildOnOther.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");
 
