@@ -1,5 +1,6 @@
 #include "hosts/EsxSm.h"
 
+#include "common/DropChildOnOther.h"
 #include "hosts/UpdateHostInfo.h"
 #include "platform/orb/Trace.h"
 #include "session/GuestWatchSessSm.h"
