@@ -1,6 +1,5 @@
 #include "hosts/EsxSm.h"
 
-#include "common/DropChildOnOther.h"
 #include "hosts/UpdateHostInfo.h"
 #include "platform/orb/Trace.h"
 #include "session/GuestWatchSessSm.h"
