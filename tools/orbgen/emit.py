@@ -2,10 +2,11 @@
 
 import os
 
+from forward import forward_decl
 from members import kind_of, param
 
 FRAMEWORK_HEADERS = ["platform/orb/Collection.h", "platform/orb/Entity.h", "platform/orb/Exception.h",
-                     "platform/orb/Notifiee.h", "platform/orb/ValueText.h"]
+                     "platform/orb/Notifiee.h", "platform/orb/Reactor.h", "platform/orb/ValueText.h"]
 
 
 def comment_lines(comments, indent=""):
@@ -125,6 +126,8 @@ class Gen:
         w("  void orbLoadAttributes(json_t const* object) override;")
         w("")
         self.notifiee_decl(e)
+        w("")
+        forward_decl(self, e)
         w("")
         w(" private:")
         for k in self.kinds(e):
