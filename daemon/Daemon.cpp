@@ -19,7 +19,7 @@ std::string commandRequestDirPath(std::string const& slice) {
 Daemon::Daemon(DaemonOptions options) : options_(std::move(options)), em_(new Ledger::EntityManager) {
   HostConfig const config = readHostConfig(options_.configPath);
   if (!options_.statePath.empty()) {
-    em_->stateFileIs(options_.statePath);
+    em_->stateFileIs(options_.statePath, options_.slice);
     std::string const refused = em_->load().stringValue();
     if (!refused.empty()) GW_TRACE(0, refused);
     Ledger::EntityManager::Ptr em = em_;

@@ -13,6 +13,7 @@
 
 #include "platform/switch/BrixUtils.h"
 #include "tests/e2e/DaemonProcess.h"
+#include "tests/e2e/SavedState.h"
 
 namespace EndToEnd {
 namespace {
@@ -115,11 +116,13 @@ struct VlanEndToEndTest : ::testing::Test {
     EXPECT_GT(samples, 20u) << "the picture is rebuilt over a host query period or more";
   }
 
-  // Enters what an earlier run could have left: an interface this run has no entry for, a VLAN in use.
+  // Enters what an earlier run could have left: an interface this run has no entry for, a VLAN in use. It is
+  // written as an earlier version of the daemon wrote its state files.
   void stateFileWithStaleInputs() const {
     fs::path const file = daemon.dir() / "state.json.1";  // slice 1's own state file
-    Json state(json_load_file(file.c_str(), 0, nullptr));
+    Json state = savedState(file, "1");
     ASSERT_TRUE(state);
+    json_object_set_new(state.get(), "version", json_integer(1));
     json_t* const entities = json_object_get(state.get(), "entities");
     json_t* const allowed = json_object_get(json_object_get(entities, kAllowed), "guestwatch-1");
     json_t* const inUse = json_object_get(json_object_get(entities, kInUse), "guestwatch-1");

@@ -201,9 +201,22 @@ TEST_F(VcenterFaultsTest, ATimedOutSessionIsLoggedOutBeforeTheNextLogin) {
   std::string const calls = sessionCalls();
   // The timed-out session, and the update connection the new one replaces, are logged out.
   EXPECT_EQ(calls.substr(0, 3), "IIO") << calls;
+  // Stop once no Login is under way: a Login the stop cuts short leaves no session here to log out.
+  std::string settled;
+  auto since = std::chrono::steady_clock::now();
+  ASSERT_TRUE(daemon.waitFor(
+      [&] {
+        if (std::string const now = sessionCalls(); now != settled) {
+          settled = now;
+          since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since > std::chrono::seconds(5);
+      },
+      60.0))
+      << sessionCalls();
   daemon.stop();
   std::string const all = sessionCalls();
-  EXPECT_EQ(std::count(all.begin(), all.end(), 'I'), std::count(all.begin(), all.end(), 'O')) << all;
+  EXPECT_EQ(std::count(all.begin(), all.end(), 'I'), std::count(all.begin(), all.end(), 'O')) << all << daemon.log();
 }
 
 // Each request ends by the receive time-out, so the SOAP thread wakes for the next one: the stall rule (no
