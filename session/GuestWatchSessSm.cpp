@@ -151,8 +151,7 @@ void GuestWatchSessSm::handleVm(Orb::String8 const& name) {
   GW_TRACE(8, "void GuestWatch::GuestWatchSessSm::handleVm(Orb::String)");
   if (auto const vm = orbVi_.notifier()->vm(name)) {
     GW_TRACE(9, "New VmSm " << name);
-    dropChildOnOther(vmSm_, name, vm, &VmSm::vm);
-    vmSmIs(vm, Ptr(this));
+    vmSm_.replace<&VmSm::Inputs::vm>(name, {Orb::Ptr<VmwareVI::Vm const>(vm), this}, Orb::released);
   } else {
     GW_TRACE(9, "Del VmSm " << name);
     vmSmDel(name);
@@ -167,8 +166,7 @@ void GuestWatchSessSm::handleDVS(Orb::String8 const& name) {
   if (!initialized()) return;
   if (auto const dvs = orbVi_.notifier()->dvs(name)) {
     GW_TRACE(9, "New dvssm " << name);
-    dropChildOnOther(dvsSm_, name, dvs, &DVSSm::dvs);
-    dvsSmIs(dvs, Ptr(this));
+    dvsSm_.replace<&DVSSm::Inputs::dvs>(name, {Orb::Ptr<VmwareVI::DVS const>(dvs), this}, Orb::released);
   } else {
     GW_TRACE(9, "Del dvssm " << name);
     dvsSmDel(name);
@@ -182,8 +180,7 @@ void GuestWatchSessSm::handleDVS() {
   if (!inventory) return;
   for (auto it = inventory->dvsIteratorConst(); it; ++it) {
     GW_TRACE(9, " pgsm " << it->name());
-    dropChildOnOther(dvsSm_, it.key(), it.ptr(), &DVSSm::dvs);
-    dvsSmIs(it.ptr(), Ptr(this));
+    dvsSm_.replace<&DVSSm::Inputs::dvs>(it.key(), {Orb::Ptr<VmwareVI::DVS const>(it.ptr()), this}, Orb::released);
   }
 }
 
