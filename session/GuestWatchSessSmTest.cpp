@@ -307,14 +307,14 @@ TEST_F(GuestWatchSessSmTest, VxlanMachineFollowsTheStatusModel) {
   auto const vs = inputs.status->vsIs("vs");
   auto const sm = inputs.session();
   ASSERT_TRUE(sm->vxlanSegmentSm());
-  EXPECT_EQ(sm->vxlanSegmentSm()->vs(), vs);
+  EXPECT_EQ(sm->vxlanSegmentSm()->inputs().vs, vs);
   EXPECT_TRUE(sm->vxlanSegmentSm()->hasNotificationActive());
 
   auto const first = sm->vxlanSegmentSm();
   auto const other = inputs.status->vsIs("other");
   ASSERT_TRUE(sm->vxlanSegmentSm());
   EXPECT_NE(sm->vxlanSegmentSm(), first);
-  EXPECT_EQ(sm->vxlanSegmentSm()->vs(), other);
+  EXPECT_EQ(sm->vxlanSegmentSm()->inputs().vs, other);
   EXPECT_TRUE(first->hasNotificationActive());  // the replaced one is let go, not switched off
 
   auto const last = sm->vxlanSegmentSm();
@@ -354,7 +354,7 @@ TEST_F(GuestWatchSessSmTest, RebindingAWatchedInputReplaysItsHandlers) {
   status->vsIs("vs");
   sm->statusIs(status);
   ASSERT_TRUE(sm->vxlanSegmentSm());
-  EXPECT_EQ(sm->vxlanSegmentSm()->vs(), status->vs());
+  EXPECT_EQ(sm->vxlanSegmentSm()->inputs().vs, status->vs());
 
   Ptr<Orb::Clock const> const clock(new Orb::Clock("other"));
   sm->triggerClockIs(clock);

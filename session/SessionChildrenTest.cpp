@@ -111,7 +111,7 @@ TEST_F(SessionChildrenTest, VxlanMachineIsKeptOnSameInputsElseReplaced) {
   EXPECT_EQ(sm->vxlanSegmentSmIs({vs, sm.ptr()}), held);
   auto const none = sm->vxlanSegmentSmIs({nullptr, sm.ptr()});
   EXPECT_NE(none, held);
-  EXPECT_EQ(none->vs(), nullptr);
+  EXPECT_EQ(none->inputs().vs, nullptr);
   EXPECT_TRUE(none->hasNotificationActive());
 }
 
