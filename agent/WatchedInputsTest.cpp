@@ -29,6 +29,8 @@ struct WatchedInputsTest : AgentWorld {
                          [&](auto const& r) { return r.message.stringValue().starts_with(handler); });
   }
   ConfigSm& config() { return *root()->configSm(); }
+  ViConfigSm& viConfig() { return *config().viConfigSm(); }
+  VsConfigSm& vsConfig() { return *config().vsConfigSm(); }
 };
 
 TEST_F(WatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
@@ -40,33 +42,41 @@ TEST_F(WatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) 
   auto const newViConfig = [] { return Orb::Ptr<VmwareVI::ViConfig const>(new VmwareVI::ViConfig("viConfig")); };
   auto const newVsConfig = [] { return Orb::Ptr<VmwareVI::VsConfig const>(new VmwareVI::VsConfig("vsConfig")); };
   std::vector<Case> const cases = {
-      {"RootSm enableDir", "RootSm::handleEnableEntry(", [](auto& w) { w.root()->enableDirIs(w.root()->enableDir()); },
-       [](auto& w) { w.root()->enableDirIs(new Orb::Dir("other")); }, [](auto& w) { w.root()->enableDirDel(); },
-       [](auto& w) { w.enableDir()->entityDel(kSlice); }},
+      {"RootSm enableDir", "RootSm::handleEnableEntry(",
+       [](WatchedInputsTest& w) { w.root()->inputIs<&RootSmInputs::enableDir>(w.root()->inputs().enableDir); },
+       [](WatchedInputsTest& w) { w.root()->inputIs<&RootSmInputs::enableDir>(new Orb::Dir("other")); },
+       [](WatchedInputsTest& w) { w.root()->inputDel<&RootSmInputs::enableDir>(); },
+       [](WatchedInputsTest& w) { w.enableDir()->entityDel(kSlice); }},
       {"ConfigSm configDir", "ConfigSm::handleConfigDirEntry(",
-       [](auto& w) { w.config().configDirIs(w.config().configDir()); },
-       [](auto& w) { w.config().configDirIs(new Orb::Dir("other")); }, [](auto& w) { w.config().configDirDel(); },
-       [](auto& w) { w.sessionConfig()->entityIs("extra", "Orb::Dir"); }},
+       [](WatchedInputsTest& w) { w.config().inputIs<&ConfigSmInputs::configDir>(w.config().inputs().configDir); },
+       [](WatchedInputsTest& w) { w.config().inputIs<&ConfigSmInputs::configDir>(new Orb::Dir("other")); },
+       [](WatchedInputsTest& w) { w.config().inputDel<&ConfigSmInputs::configDir>(); },
+       [](WatchedInputsTest& w) { w.sessionConfig()->entityIs("extra", "Orb::Dir"); }},
       {"ViConfigSm viConfig", "void GuestWatch::ViConfigSm::handleViConfig()",
-       [](auto& w) { w.config().viConfigSm()->viConfigIs(w.config().viConfigSm()->viConfig()); },
-       [&](auto& w) { w.config().viConfigSm()->viConfigIs(newViConfig()); },
-       [](auto& w) { w.config().viConfigSm()->viConfigDel(); },
+       [](WatchedInputsTest& w) { w.viConfig().inputIs<&ViConfigSmInputs::viConfig>(w.viConfig().inputs().viConfig); },
+       [&](WatchedInputsTest& w) { w.viConfig().inputIs<&ViConfigSmInputs::viConfig>(newViConfig()); },
+       [](WatchedInputsTest& w) { w.viConfig().inputDel<&ViConfigSmInputs::viConfig>(); },
        [](auto& w) { w.sessionConfig()->template entityPtr<VmwareVI::ViConfig>("viConfig")->urlIs("sim:other"); }},
       {"VsConfigSm vsConfig", "void GuestWatch::VsConfigSm::handleVsConfig()",
-       [](auto& w) { w.config().vsConfigSm()->vsConfigIs(w.config().vsConfigSm()->vsConfig()); },
-       [&](auto& w) { w.config().vsConfigSm()->vsConfigIs(newVsConfig()); },
-       [](auto& w) { w.config().vsConfigSm()->vsConfigDel(); },
-       [](auto& w) { w.sessionConfig()->template entityPtr<VmwareVI::VsConfig>("vsConfig")->urlIs("sim:other"); }},
+       [](WatchedInputsTest& w) { w.vsConfig().inputIs<&VsConfigSmInputs::vsConfig>(w.vsConfig().inputs().vsConfig); },
+       [&](WatchedInputsTest& w) { w.vsConfig().inputIs<&VsConfigSmInputs::vsConfig>(newVsConfig()); },
+       [](WatchedInputsTest& w) { w.vsConfig().inputDel<&VsConfigSmInputs::vsConfig>(); },
+       [](WatchedInputsTest& w) {
+         w.sessionConfig()->template entityPtr<VmwareVI::VsConfig>("vsConfig")->urlIs("sim:other");
+       }},
       {"ViSessionStatusSm viSessionStatus",
        "void GuestWatch::ViSessionStatusSm::handleSessionState(VmwareVI::SessionState)",
-       [](auto& w) {
-         auto& watcher = *w.config().viConfigSm()->viSessionStatusSm();
-         watcher.viSessionStatusIs(watcher.viSessionStatus());
+       [](WatchedInputsTest& w) {
+         auto& watcher = *w.viConfig().viSessionStatusSm();
+         watcher.inputIs<&ViSessionStatusSmInputs::viSessionStatus>(watcher.inputs().viSessionStatus);
        },
-       [](auto& w) {
-         w.config().viConfigSm()->viSessionStatusSm()->viSessionStatusIs(new VmwareVI::SessionStatus("s"));
+       [](WatchedInputsTest& w) {
+         w.viConfig().viSessionStatusSm()->inputIs<&ViSessionStatusSmInputs::viSessionStatus>(
+             new VmwareVI::SessionStatus("s"));
        },
-       [](auto& w) { w.config().viConfigSm()->viSessionStatusSm()->viSessionStatusIs(nullptr); },
+       [](WatchedInputsTest& w) {
+         w.viConfig().viSessionStatusSm()->inputIs<&ViSessionStatusSmInputs::viSessionStatus>(nullptr);
+       },
        [](auto& w) { w.status()->vCenterSessionStatus()->sessionStateIs(VmwareVI::kSessionUp); }},
   };
   for (Case const& c : cases) {
