@@ -1,8 +1,8 @@
 #include "hosts/EsxSm.h"
 
+#include "common/DropChildOnOther.h"
 #include "hosts/UpdateHostInfo.h"
 #include "platform/orb/Trace.h"
-#include "session/DropChildOnOther.h"
 #include "session/GuestWatchSessSm.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");

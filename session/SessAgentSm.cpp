@@ -1,5 +1,6 @@
 #include "session/SessAgentSm.h"
 
+#include "common/EventLogCatalogue.h"
 #include "platform/orb/EventLog.h"
 #include "platform/orb/Exception.h"
 #include "platform/orb/Exit.h"
@@ -7,7 +8,6 @@
 #include "platform/vmwarevi/ClientGlobals.h"
 #include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/WebServiceThread.h"
-#include "session/EventLogCatalogue.h"
 
 GW_TRACE_FILE("SessAgentSm");
 

@@ -1,5 +1,6 @@
 #include "vms/PortGroupCollectionSm.h"
 
+#include "common/DropChildOnOther.h"
 #include "platform/orb/Trace.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");

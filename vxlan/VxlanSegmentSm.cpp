@@ -1,5 +1,6 @@
 #include "vxlan/VxlanSegmentSm.h"
 
+#include "common/DropChildOnOther.h"
 #include "platform/orb/Trace.h"
 #include "session/GuestWatchSessSm.h"
 

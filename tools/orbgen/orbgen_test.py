@@ -155,6 +155,15 @@ class OutputTest(GenTest):
                 for line in absent:
                     self.assertNotIn(line, out)
 
+    def test_the_member_visit_covers_the_types_own_inputs_and_computed_values_not_a_bases_inputs(self):
+        h = self.header("namespace N\nentity AModel : Other::Base as A\n  ctor kind : Orb::String8 inherited\n"
+                        "  ctor row : U32\n  computed load : U32\nentity B : AModel\n")
+        self.assertIn("  template <class Visitor>\n  void orbVisitMembers(Visitor&& v) const {\n"
+                      '    v.attr("row", row());\n    v.attr("load", load());\n  }\n', h)
+        self.assertIn("  void orbVisitMembers(Visitor&&) const {\n  }\n", h)
+        self.assertNotIn('"kind"', h)
+
+
 class CommandLineTest(GenTest):
     def run_main(self, *args):
         err = io.StringIO()
