@@ -1,6 +1,5 @@
 #include "vms/PortGroupCollectionSm.h"
 
-#include "common/DropChildOnOther.h"
 #include "platform/orb/Trace.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");

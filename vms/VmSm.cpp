@@ -1,6 +1,5 @@
 #include "vms/VmSm.h"
 
-#include "common/DropChildOnOther.h"
 #include "platform/orb/Trace.h"
 #include "session/GuestWatchSessSm.h"
 
