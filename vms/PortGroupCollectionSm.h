@@ -23,7 +23,6 @@ class PortGroupCollectionSm : public Orb::StateMachine<PortGroupCollectionSm, Po
  public:
   using Ptr = Orb::Ptr<PortGroupCollectionSm>;
   using PortGroupSmMap = Orb::ChildMap<Orb::Name, PortGroupSm>;
-  using PortGroupSmIterator = PortGroupSmMap::Iterator<PortGroupCollectionSm>;
 
   using StateMachine::StateMachine;
   // Every port-group machine goes, and with it what it mirrors.
@@ -38,9 +37,6 @@ class PortGroupCollectionSm : public Orb::StateMachine<PortGroupCollectionSm, Po
     return portGroupSm_.is(Orb::validPtr(viPortGroup)->name(), PortGroupSm::Inputs{viPortGroup, guestWatchSm});
   }
   Orb::Ptr<PortGroupSm> portGroupSmDel(Orb::Name const& name) { return portGroupSm_.del(name); }
-  Orb::Ptr<PortGroupSm> portGroupSmDel(PortGroupSmIterator& it) { return portGroupSm_.del(it.key()); }
-  void portGroupSmDelAll() { portGroupSm_.delAll(Ptr(this)); }
-  PortGroupSmIterator portGroupSmIterator() { return portGroupSm_.iterator(Ptr(this)); }
   std::size_t portGroupSms() const { return portGroupSm_.size(); }
 
   void handleInitialized();

@@ -36,17 +36,12 @@ class VmSm : public Orb::StateMachine<VmSm, VmSmInputs,
 
   Orb::Name name() const { return in_.vm.value ? in_.vm->name() : Orb::Name(); }
 
-  // One child per vNIC, keyed by its name: Is keeps the child built on the same inputs and refuses other
-  // inputs under a name in use (Orb::NameInUseException); Del does not switch the removed child off.
+  // One child per vNIC, keyed by its name (the handlers enter them); Del does not switch the removed child off.
   Orb::Ptr<VnicSm> vnicSm(Orb::Name const& name) const { return vnicSm_(name); }
-  Orb::Ptr<VnicSm> vnicSmIs(VnicSm::Inputs const& in) { return vnicSm_.is(Orb::validPtr(in.vnic.value)->name(), in); }
   Orb::Ptr<VnicSm> vnicSmDel(Orb::Name const& name) { return vnicSm_.del(name); }
-  Orb::Ptr<VnicSm> vnicSmDel(VnicSmIterator& it) { return vnicSm_.del(it.key()); }
-  void vnicSmDelAll() { vnicSm_.delAll(Ptr(this)); }
   VnicSmIterator vnicSmIterator() { return vnicSm_.iterator(Ptr(this)); }
   VnicSmIteratorConst vnicSmIteratorConst() const { return vnicSm_.iterator(Orb::Ptr<VmSm const>(this)); }
   std::size_t vnicSms() const { return vnicSm_.size(); }
-  void vnicSmNotify(Orb::Name const&) {}
 
   // The machine's place in the session's host index: the order in which the machines were made.
   Orb::U64 hostIndexOrder() const { return hostIndexOrder_; }

@@ -35,13 +35,10 @@ class VnicSm : public Orb::StateMachine<
 
   // What placement and vMotion keep from one run to the next.
   Orb::String8 const& prevPgKey() const { return prevPgKey_; }
-  void prevPgKeyIs(Orb::String8 const& v) { prevPgKey_ = v; }
   Orb::String8 const& prevMacAddress() const { return prevMacAddress_; }
-  void prevMacAddressIs(Orb::String8 const& v) { prevMacAddress_ = v; }
   Orb::String8 const& vmotionPg() const { return vmotionPg_; }
   void vmotionPgIs(Orb::String8 const& v) { vmotionPg_ = v; }
   Orb::Ptr<VmwareVI::EsxHost const> const& prevHost() const { return prevHost_; }
-  void prevHostIs(Orb::Ptr<VmwareVI::EsxHost const> const& v) { prevHost_ = v; }
 
   void handleInitialized();
   void handleVmName();

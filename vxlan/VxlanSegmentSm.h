@@ -50,7 +50,6 @@ class VxlanSegmentSm
   Orb::Ptr<LogicalSwitchSm> logicalSwitchSmIs(Orb::Ptr<VmwareVI::VxlanSegment const> const& segment,
                                               GuestWatchSessSm* guestWatchSm);
   Orb::Ptr<LogicalSwitchSm> logicalSwitchSmDel(Orb::Name const& name) { return logicalSwitchSm_.del(name); }
-  std::size_t logicalSwitchSms() const { return logicalSwitchSm_.size(); }
 
  private:
   Orb::ReactorSlot<GuestWatch::Status::Forward<VxlanSegmentSm>> status_;
