@@ -6,7 +6,6 @@
 #include "cli/ShowGuestWatchDebugCallback.h"
 #include "cli/ShowGuestWatchInterfaceCallback.h"
 #include "cli/ShowGuestWatchVmCallback.h"
-#include "common/DropChildOnOther.h"
 #include "platform/orb/Exit.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/ClientGlobals.h"

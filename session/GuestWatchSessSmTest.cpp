@@ -147,7 +147,7 @@ std::vector<Kind> kinds() {
        [](VmwareVI::VI& vi, Name const& n) { vi.esxHostDel(n); },
        [](GuestWatchSessSm& sm, Name const& n) {
          auto const c = sm.esxSm(n);
-         return c ? Ptr<Orb::Entity const>(c->esxHost()) : nullptr;
+         return c ? Ptr<Orb::Entity const>(c->inputs().esxHost.value) : nullptr;
        },
        [](GuestWatchSessSm& sm) { return sm.esxSms(); },
        [](GuestWatchSessSm& sm, Name const& n) { sm.handleEsxHost(n); },

@@ -203,8 +203,8 @@ TEST_F(ChildrenTest, ReplacingAKeyedChildRemovesTheOldOneFirstByItsPolicy) {
     EXPECT_EQ(second->in.host.value, replacement);
   }
   // The same entity with another owner: replaced on whole inputs, refused when only the entity replaces.
+  Owner other;  // outlives the child that names it
   Ptr<Owner> const o{new Owner};
-  Owner other;
   auto const first = o->keyed.replace("a", {.host = hostA, .owner = o.ptr()}, Orb::released);
   EXPECT_THROW(o->keyed.replace<&Child::Inputs::host>("a", {.host = hostA, .owner = &other}, Orb::released),
                Orb::NameInUseException);
