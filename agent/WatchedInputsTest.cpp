@@ -17,6 +17,7 @@
 #include "agent/ViSessionStatusSm.h"
 #include "agent/VsConfigSm.h"
 #include "vms/VmEntryTestWorld.h"
+#include "vxlan/VxlanTestSupport.h"
 
 namespace GuestWatch::Test {
 namespace {
@@ -40,21 +41,32 @@ struct WatchedInputsTest : AgentWorld {
   void apply(std::function<void()> const& step) { exitStatusOf(step); }
 };
 
-// The VM, vNIC, switch and port-group machines of a session on one VM with one vNIC and a switch.
-struct SessionWorld : VmEntryTest::World {
-  SessionWorld() {
-    vi.dvsIs("dvs-1")->uuIdIs("uuid-dvs-1");
-    Orb::activityManager()->runUntilIdle();
-  }
+// A session world whose handlers' traces the rows count.
+template <class Session>
+struct Traced : Session {
   long handled(std::string const& handler) const {
     auto const messages = traces.messages();
     return std::count_if(messages.begin(), messages.end(), [&](auto const& m) { return m.starts_with(handler); });
   }
-  void apply(std::function<void()> const& step) {
-    step();
+  // The loop is not run: its whole-collection callback after a binding is the loop's rule, not the row's.
+  void apply(std::function<void()> const& step) { step(); }
+  SessionTest::Traces traces;
+};
+
+// The VM, vNIC, switch and port-group machines of a session on one VM with one vNIC and a switch.
+struct SessionWorld : Traced<VmEntryTest::World> {
+  SessionWorld() {
+    vi.dvsIs("dvs-1")->uuIdIs("uuid-dvs-1");
     Orb::activityManager()->runUntilIdle();
   }
-  SessionTest::Traces traces;
+};
+
+// The vShield model's segment machines: one logical switch.
+struct VxlanWorld : Traced<VxlanTest::Session> {
+  VxlanWorld() {
+    segment("ls-1")->displayNameIs("web");
+    Orb::activityManager()->runUntilIdle();
+  }
 };
 
 template <class World>
@@ -183,6 +195,28 @@ TEST(SessionWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHe
   };
   for (auto const& c : cases) {
     SessionWorld w;
+    checkRows<W>(w, {c});
+  }
+}
+
+TEST(VxlanWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
+  using W = VxlanWorld;
+  auto const segments = [](W& w) -> VxlanSegmentSm& { return *w.sm->vxlanSegmentSm(); };
+  auto const logicalSwitch = [](W& w) -> LogicalSwitchSm& { return *w.logicalSwitchSm("ls-1"); };
+  auto const vsOfOneSegment = [](W&) {
+    Orb::Ptr<VmwareVI::VS> const vs(new VmwareVI::VS("vs-2"));
+    vs->vxlanSegmentIs("ls-2");
+    return vs;
+  };
+  std::vector<Case<W>> const cases = {
+      row<&VxlanSegmentSmInputs::vs, W>("VxlanSegmentSm vs", "void GuestWatch::VxlanSegmentSm::handleVxlanSegment(",
+                                        segments, vsOfOneSegment, [](W& w) { w.vs->vxlanSegmentIs("ls-3"); }),
+      row<&LogicalSwitchSmInputs::vxlanSegment, W>(
+          "LogicalSwitchSm vxlanSegment", "void GuestWatch::LogicalSwitchSm::handleDisplayName()", logicalSwitch,
+          fresh<VmwareVI::VxlanSegment>("ls-1"), [](W& w) { w.vs->vxlanSegment("ls-1")->displayNameIs("app"); }),
+  };
+  for (auto const& c : cases) {
+    VxlanWorld w;
     checkRows<W>(w, {c});
   }
 }
