@@ -1,11 +1,14 @@
-// The one plumbing suite over the machines of a started agent: for each watched input, the same entity
-// changes nothing, another one rebinds and replays the declared handler, and a removed input is no longer
-// heard. Each row names the machine, its input (the field of its inputs) and what tells its handler ran.
+// The one plumbing suite over the machines of a started agent and of a session on a small inventory: for each
+// watched input, the same entity changes nothing, another one rebinds and replays the declared handler, and a
+// removed input is no longer heard. Each row names the machine, its input (the field of its inputs) and what
+// tells its handler ran.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "agent/AgentWorld.h"
@@ -13,6 +16,8 @@
 #include "agent/ViConfigSm.h"
 #include "agent/ViSessionStatusSm.h"
 #include "agent/VsConfigSm.h"
+#include "vms/VmEntryTestWorld.h"
+#include "vxlan/VxlanTestSupport.h"
 
 namespace GuestWatch::Test {
 namespace {
@@ -32,34 +37,85 @@ struct WatchedInputsTest : AgentWorld {
   ConfigSm& config() { return *root()->configSm(); }
   ViConfigSm& viConfig() { return *config().viConfigSm(); }
   VsConfigSm& vsConfig() { return *config().vsConfigSm(); }
+  // A replay may end the process (a settings change is a restart); it ran either way.
+  void apply(std::function<void()> const& step) { exitStatusOf(step); }
 };
 
-using Step = std::function<void(WatchedInputsTest&)>;
+// A session world whose handlers' traces the rows count.
+template <class Session>
+struct Traced : Session {
+  long handled(std::string const& handler) const {
+    auto const messages = traces.messages();
+    return std::count_if(messages.begin(), messages.end(), [&](auto const& m) { return m.starts_with(handler); });
+  }
+  // The loop is not run: its whole-collection callback after a binding is the loop's rule, not the row's.
+  void apply(std::function<void()> const& step) { step(); }
+  SessionTest::Traces traces;
+};
 
+// The VM, vNIC, switch and port-group machines of a session on one VM with one vNIC and a switch.
+struct SessionWorld : Traced<VmEntryTest::World> {
+  SessionWorld() {
+    vi.dvsIs("dvs-1")->uuIdIs("uuid-dvs-1");
+    Orb::activityManager()->runUntilIdle();
+  }
+};
+
+// The vShield model's segment machines: one logical switch.
+struct VxlanWorld : Traced<VxlanTest::Session> {
+  VxlanWorld() {
+    segment("ls-1")->displayNameIs("web");
+    Orb::activityManager()->runUntilIdle();
+  }
+};
+
+template <class World>
 struct Case {
+  using Step = std::function<void(World&)>;
   char const* input;
   char const* handlerTrace;  // its start
   Step same, other, del, touchOld;
+  Step rebind;  // binds the removed input again (running nothing): a machine is not torn down without it
 };
 
 // The row of the watched input `Field` of the machine `machine(w)` finds; `another(w)` makes the other
 // entity, `touchOld` changes the entity bound first.
-template <auto Field, class Machine, class Another>
-Case row(char const* input, char const* handlerTrace, Machine machine, Another another, Step touchOld) {
+template <auto Field, class World = WatchedInputsTest, class Machine, class Another>
+Case<World> row(char const* input, char const* handlerTrace, Machine machine, Another another,
+                typename Case<World>::Step touchOld) {
+  auto const bound = std::make_shared<decltype(another(std::declval<World&>()))>();
   return {input,
           handlerTrace,
-          [=](WatchedInputsTest& w) {
+          [=](World& w) {
             auto& sm = machine(w);
             sm.template inputIs<Field>(sm.inputs().*Field);
           },
-          [=](WatchedInputsTest& w) { machine(w).template inputIs<Field>(another(w)); },
-          [=](WatchedInputsTest& w) { machine(w).template inputDel<Field>(); },
-          std::move(touchOld)};
+          [=](World& w) { machine(w).template inputIs<Field>(*bound = another(w)); },
+          [=](World& w) { machine(w).template inputDel<Field>(); },
+          std::move(touchOld),
+          [=](World& w) { machine(w).template inputIs<Field>(*bound); }};
 }
 
 template <class E>
 auto fresh(char const* name) {
-  return [name](WatchedInputsTest&) { return Orb::Ptr<E>(new E(name)); };
+  return [name](auto&) { return Orb::Ptr<E>(new E(name)); };
+}
+
+template <class World>
+void checkRows(std::type_identity_t<World>& w, std::vector<Case<World>> const& cases) {
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.input);
+    long const before = w.handled(c.handlerTrace);
+    w.apply([&] { c.same(w); });
+    EXPECT_EQ(w.handled(c.handlerTrace), before);
+    w.apply([&] { c.other(w); });
+    EXPECT_EQ(w.handled(c.handlerTrace), before + 1);
+    w.apply([&] { c.del(w); });
+    w.apply([&] { c.touchOld(w); });
+    EXPECT_EQ(w.handled(c.handlerTrace), before + 1);
+    w.apply([&] { c.rebind(w); });
+    EXPECT_EQ(w.handled(c.handlerTrace), before + 1);
+  }
 }
 
 TEST_F(WatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
@@ -73,7 +129,7 @@ TEST_F(WatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) 
   auto const cdpDriver = [](WatchedInputsTest& w) -> SessAgentSm& { return *w.root()->cdpSessAgentSm(); };
   auto const hostNwInfo = [](WatchedInputsTest& w) -> HostNwInfoSm& { return *w.root()->hostNwInfoSm(); };
   auto const vlan = [](WatchedInputsTest& w) -> Vlan::VlanSm& { return *w.root()->vlanSm(); };
-  std::vector<Case> const cases = {
+  std::vector<Case<WatchedInputsTest>> const cases = {
       row<&RootSmInputs::enableDir>("RootSm enableDir", "RootSm::handleEnableEntry(", root, fresh<Orb::Dir>("other"),
                                     [](WatchedInputsTest& w) { w.enableDir()->entityDel(kSlice); }),
       row<&ConfigSmInputs::configDir>("ConfigSm configDir", "ConfigSm::handleConfigDirEntry(", config,
@@ -112,17 +168,56 @@ TEST_F(WatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) 
             w.sessionConfig()->template entityPtr<VmwareVI::ViConfig>("viConfig")->allowedVlansIs("1-9");
           }),
   };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.input);
-    long const before = handled(c.handlerTrace);
-    c.same(*this);
-    EXPECT_EQ(handled(c.handlerTrace), before);
-    // A replay may end the process (a settings change is a restart); it ran either way.
-    exitStatusOf([&] { c.other(*this); });
-    EXPECT_EQ(handled(c.handlerTrace), before + 1);
-    c.del(*this);
-    exitStatusOf([&] { c.touchOld(*this); });
-    EXPECT_EQ(handled(c.handlerTrace), before + 1);
+  checkRows(*this, cases);
+}
+
+// A world of its own for each row: two rows watch inputs of one vNIC machine.
+TEST(SessionWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
+  using W = SessionWorld;
+  auto const dvs = [](W& w) -> DVSSm& { return *w.sm->dvsSm("dvs-1"); };
+  auto const vmSm = [](W& w) -> VmSm& { return *w.sm->vmSm("vm-1"); };
+  auto const vnicSm = [](W& w) -> VnicSm& { return *w.vnicSm(); };
+  auto const portGroupSm = [](W& w) -> PortGroupSm& {
+    return *w.sm->portGroupCollectionSm()->portGroupSm("dvportgroup-1");
+  };
+  std::vector<Case<W>> const cases = {
+      row<&DVSSmInputs::dvs, W>("DVSSm dvs", "void GuestWatch::DVSSm::handledvsName()", dvs,
+                                fresh<VmwareVI::DVS>("dvs-2"), [](W& w) { w.vi.dvs("dvs-1")->dvsNameIs("renamed"); }),
+      row<&VmSmInputs::vm, W>("VmSm vm", "void GuestWatch::VmSm::handleInVmotion()", vmSm, fresh<VmwareVI::Vm>("vm-2"),
+                              [](W& w) { w.vm->inVmotionIs(true); }),
+      row<&VnicSmInputs::vm, W>("VnicSm vm", "void GuestWatch::VnicSm::handleVmName()", vnicSm,
+                                fresh<VmwareVI::Vm>("vm-2"), [](W& w) { w.vm->vmNameIs("web02"); }),
+      row<&VnicSmInputs::vnic, W>("VnicSm vnic", "void GuestWatch::VnicSm::handleConfigId()", vnicSm,
+                                  fresh<VmwareVI::Vnic>("4001"), [](W& w) { w.nic->configIdIs(7); }),
+      row<&PortGroupSmInputs::viPortGroup, W>("PortGroupSm viPortGroup", "void GuestWatch::PortGroupSm::handlePgName()",
+                                              portGroupSm, fresh<VmwareVI::PortGroup>("dvportgroup-2"),
+                                              [](W& w) { w.vi.portGroup("dvportgroup-1")->pgNameIs("app"); }),
+  };
+  for (auto const& c : cases) {
+    SessionWorld w;
+    checkRows<W>(w, {c});
+  }
+}
+
+TEST(VxlanWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
+  using W = VxlanWorld;
+  auto const segments = [](W& w) -> VxlanSegmentSm& { return *w.sm->vxlanSegmentSm(); };
+  auto const logicalSwitch = [](W& w) -> LogicalSwitchSm& { return *w.logicalSwitchSm("ls-1"); };
+  auto const vsOfOneSegment = [](W&) {
+    Orb::Ptr<VmwareVI::VS> const vs(new VmwareVI::VS("vs-2"));
+    vs->vxlanSegmentIs("ls-2");
+    return vs;
+  };
+  std::vector<Case<W>> const cases = {
+      row<&VxlanSegmentSmInputs::vs, W>("VxlanSegmentSm vs", "void GuestWatch::VxlanSegmentSm::handleVxlanSegment(",
+                                        segments, vsOfOneSegment, [](W& w) { w.vs->vxlanSegmentIs("ls-3"); }),
+      row<&LogicalSwitchSmInputs::vxlanSegment, W>(
+          "LogicalSwitchSm vxlanSegment", "void GuestWatch::LogicalSwitchSm::handleDisplayName()", logicalSwitch,
+          fresh<VmwareVI::VxlanSegment>("ls-1"), [](W& w) { w.vs->vxlanSegment("ls-1")->displayNameIs("app"); }),
+  };
+  for (auto const& c : cases) {
+    VxlanWorld w;
+    checkRows<W>(w, {c});
   }
 }
 

@@ -33,7 +33,7 @@ void PnicSm::handleConfigId() {
   GW_TRACE(9, "config Id " << nic->configId());
   auto const map = in_.guestWatchSm->vi()->intfToEsxMap(nic->peerIntf());
   if (!map || Orb::Name(map->hostRef()) != host->name() || Orb::Name(map->vmnicKey()) != nic->name()) return;
-  updateIntfStatus(*in_.guestWatchSm.value, host, nic);
+  updateIntfStatus(*in_.guestWatchSm, host, nic);
 }
 
 void PnicSm::doKeepHostName() {
@@ -56,7 +56,7 @@ void PnicSm::handlePeerIntf() {
   if (nic->peerDevId() != in_.guestWatchSm->bridgingConfig()->bridgeMacAddr().stringValue()) return;
   map->nwInfoRspCntIs(0);
   map->nwInfoReqCntIs(0);
-  updateIntfStatus(*in_.guestWatchSm.value, host, nic);
+  updateIntfStatus(*in_.guestWatchSm, host, nic);
 }
 
 // The interface must not go on publishing an uplink (or host) that is gone: it starts afresh, as empty as a

@@ -56,7 +56,7 @@ struct Inputs {
   VmwareVI::SoapThread::Ptr soapThread = VmwareVI::soapThreadFactory(Orb::Ptr(new Idle<VmwareVI::SoapRequestHandler>));
   VmwareVI::RestThread::Ptr restThread = VmwareVI::restThreadFactory(Orb::Ptr(new Idle<VmwareVI::RestRequestHandler>));
   Orb::Dir::Ptr cliRequestDir{new Orb::Dir("cli")};
-  Orb::Ptr<Agent::AgentCommandRequestStatus> cliRequestStatus{new Agent::AgentCommandRequestStatus("cliStatus")};
+  Orb::Ptr<::Agent::AgentCommandRequestStatus> cliRequestStatus{new ::Agent::AgentCommandRequestStatus("cliStatus")};
   Orb::Ptr<Event::Trigger> eventTrigger{new Event::Trigger("guestwatchvm")};
   Orb::Ptr<Orb::Clock const> clock = Orb::activityManager()->config()->clock();
 };

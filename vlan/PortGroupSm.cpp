@@ -52,11 +52,11 @@ void PortGroupSm::handleVmEntry(Lan::EthAddr const& mac) {
   GW_TRACE(8, "void GuestWatch::Vlan::PortGroupSm::handleVmEntry(Lan::EthAddr const&)");
   GW_ASSERT(initialized(), "initialized()");
   if (!in_.portGroup.value) return;
-  VlanSm const& vlanSm = *in_.parent->inputs().parent.value;
+  VlanSm const& vlanSm = *in_.parent->inputs().parent;
   auto const request = VmwareVI::logMsgRequestFactory("LogMsgRequest");
   if (auto const vm = in_.portGroupSegment->vmEntry(mac)) {
-    auto const& intf = *in_.parent->inputs().intfStatus.value;
-    auto const& pg = *in_.portGroup.value;
+    auto const& intf = *in_.parent->inputs().intfStatus;
+    auto const& pg = *in_.portGroup;
     auto const vlanText = [](Orb::String8 const& text) { return text.empty() ? Orb::String8("native") : text; };
     std::string text;
     if (pg.trunk()) {

@@ -41,7 +41,7 @@ bool configuredStatically(Bridging::Config const& config, Orb::U16 id) {
 void IntfStatusSm::doUpdateAllowedVlans() {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::Vlan::IntfStatusSm::doUpdateAllowedVlans() " << name_.stringValue());
-  VlanSm& sm = *in_.parent.value;
+  VlanSm& sm = *in_.parent;
   VlanMembersTable& table = *sm.inputs().vlanMembersTable;
   auto const& config = *sm.inputs().bridgingConfig;
   Lan::IntfId const intfId(name_);
@@ -49,7 +49,7 @@ void IntfStatusSm::doUpdateAllowedVlans() {
   VlanIdSet::Ptr const tvlanSet = emptySet();
   portGroupSm_.forEach(Ptr(this), [&](PortGroupSm const& w) {
     if (!w.inputs().portGroup.value) return;  // a segment still waiting for its port group
-    PortGroup const& pg = *w.inputs().portGroup.value;
+    PortGroup const& pg = *w.inputs().portGroup;
     Orb::String8 const& text = pg.trunk() ? pg.trunkAllowedVlans() : pg.accessVlanId();
     GW_TRACE(8, "portGroup " << pg.name().stringValue() << " name " << pg.pgName().stringValue() << " vlan "
                              << text.stringValue());

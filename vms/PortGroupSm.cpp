@@ -39,7 +39,7 @@ void PortGroupSm::handlePgName() {
 void PortGroupSm::handleVlan() {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::PortGroupSm::handleVlan()");
-  auto const& pg = *in_.viPortGroup.value;
+  auto const& pg = *in_.viPortGroup;
   portGroup_->accessVlanIdIs(pg.accessVlanId());
   portGroup_->trunkIs(pg.trunk());
   portGroup_->trunkAllowedVlansIs(pg.trunkAllowedVlans());

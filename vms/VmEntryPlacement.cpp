@@ -27,8 +27,8 @@ void logVmEntry(char const* message, VmwareVI::Vm const& vm, VmwareVI::Vnic cons
 }  // namespace
 
 void VnicSm::doUpdateVmEntry() {
-  auto const& vm = *in_.vm.value;
-  auto const& vnic = *in_.vnic.value;
+  auto const& vm = *in_.vm;
+  auto const& vnic = *in_.vnic;
   GW_TRACE(8, "void GuestWatch::VnicSm::doUpdateVmEntry() : " << vm.vmName() << "/" << vnic.label());
   auto const host = in_.vi->esxHost(vm.hostRef());
   if (!host) {
@@ -72,12 +72,12 @@ void VnicSm::doDeleteVmEntry(Orb::String8 const& strMacAddress) {
   GW_TRACE(8, "void GuestWatch::VnicSm::doDeleteVmEntry(Orb::String8)");
   auto const mac = vmEntryKey(strMacAddress);
   if (!mac) return;
-  auto const& vm = *in_.vm.value;
+  auto const& vm = *in_.vm;
   for (auto const& e : in_.guestWatchSm->status()->intfStatusIndex().holding(*mac)) {
     for (auto s = e->portGroupSegmentIterator(); s; ++s) {
       if (!s->vmEntry(*mac)) continue;
       if (auto const& pg = s->portGroup())
-        logVmEntry("GUESTWATCHSESS_DEL_VMENTRY", vm, *in_.vnic.value, strMacAddress, *pg, *e);
+        logVmEntry("GUESTWATCHSESS_DEL_VMENTRY", vm, *in_.vnic, strMacAddress, *pg, *e);
       GW_TRACE(8, "Del VM " << vm.vmName() << " from pg " << s.key());
       GW_TRACE(8, " Delete mac Addr " << strMacAddress << " from " << s.key() << " " << e->name());
       s->vmEntryDel(*mac);

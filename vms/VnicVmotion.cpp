@@ -19,7 +19,7 @@ void VnicSm::handleInVmotion() {
 // Marks the entries behind the source host and gives every destination interface a segment of a
 // temporary port group with the destination's VLANs, so that they are ready before the VM lands.
 void VnicSm::startVmotion() {
-  auto const& vm = *in_.vm.value;
+  auto const& vm = *in_.vm;
   auto const dst = in_.vi->esxHost(vm.vmotionDst());
   if (!dst) {
     GW_TRACE(1, "Cannot find dst. host " << vm.vmotionDst());

@@ -67,9 +67,14 @@ class Clock : public Entity {
   class Forward : public Reactor<Owner, NotifieeConst> {
    public:
     static_assert(sizeof...(Replay) == 0, "a clock's timer replays its tick");
-    using Reactor<Owner, NotifieeConst>::Reactor;
+    // The owner is complete here (see Orb::Forwarding).
+    Forward(Orb::Ptr<Clock const> const& bound, Owner* owner) : Reactor<Owner, NotifieeConst>(bound, owner) {
+      static_assert(
+          requires(Owner & o) { o.handleTime(); },
+          "Orb::Clock::Forward runs its owner's handleTime(): the owner needs a public one");
+    }
     void onTime() override {
-      if constexpr (requires(Owner & o) { o.handleTime(); }) this->forward([](Owner& o) { o.handleTime(); });
+      this->forward([](Owner& o) { o.handleTime(); });
     }
 
    protected:

@@ -75,8 +75,19 @@ class Dir : public Entity {
   template <class Owner, AttributeId... Replay>
   class Forward : public Forwarding<Owner, NotifieeConst, Replay...> {
    public:
-    using Forwarding<Owner, NotifieeConst, Replay...>::Forwarding;
     static_assert(((Replay == kEntityPtrAttr || isReplayFlag(Replay)) && ...), "a directory replays its entries");
+    // The owner is complete here (see Orb::Forwarding).
+    Forward(Orb::Ptr<Dir const> const& bound, Owner* owner)
+        : Forwarding<Owner, NotifieeConst, Replay...>(bound, owner) {
+      constexpr bool whole = requires(Owner & o) { o.handleEntityPtr(); };
+      static_assert(whole || !replays<kEntityPtrAttr, Replay...>,
+                    "Orb::Dir::entityPtr is replayed: the owner needs a public handleEntityPtr()");
+      static_assert(
+          whole || requires(Owner & o, Name const& k) { o.handleEntityPtr(k); } ||
+              requires { &HandlerProbe<Owner, HandlerNames>::handleEntityPtr; },
+          "the owner's handleEntityPtr is not one Orb::Dir::Forward can call: a public "
+          "handleEntityPtr(Orb::Name const&) or handleEntityPtr()");
+    }
     void onEntityPtr(Name const& k) override {
       if constexpr (requires(Owner & o, Name const& key) { o.handleEntityPtr(key); })
         this->forward([&](Owner& o) { o.handleEntityPtr(k); });
@@ -87,6 +98,11 @@ class Dir : public Entity {
 
    protected:
     void orbReplayAttr(AttributeId) override { onEntityPtrorbImmediate(); }
+
+   private:
+    struct HandlerNames {
+      void handleEntityPtr();
+    };
   };
 
  private:

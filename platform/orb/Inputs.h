@@ -13,7 +13,7 @@ namespace Orb {
 
 // A constructor input of a keyed child, named as the name-in-use refusal spells it:
 //   struct Inputs { Orb::Input<"vm", Orb::Ptr<VmwareVI::Vm const>> vm; ... };
-// It reads as its value; inputs compare by identity, in declaration order.
+// It reads as its value (`in_.vm->name()`, `*in_.vm`); inputs compare by identity, in declaration order.
 template <std::size_t N>
 struct InputName {
   constexpr InputName(char const (&s)[N]) { std::copy_n(s, N, text); }
@@ -29,6 +29,7 @@ struct Input {
       : value(std::forward<U>(v)) {}
   operator T const&() const { return value; }
   T const& operator->() const { return value; }
+  decltype(auto) operator*() const { return *value; }
   bool operator==(Input const&) const = default;
 
   static constexpr char const* name() { return Name.text; }

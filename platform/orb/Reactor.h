@@ -69,12 +69,24 @@ inline constexpr AttributeId kIgnoresLoopReplay = ~AttributeId(1);
 
 constexpr bool isReplayFlag(AttributeId id) { return id == kTakesLoopReplay || id == kIgnoresLoopReplay; }
 
+// Whether a replay list names the attribute `Id`.
+template <AttributeId Id, AttributeId... Replay>
+inline constexpr bool replays = ((Replay == Id) || ...);
+
+// Tells a handler the owner declares, of any access or parameters, from none: with `Names` declaring
+// `void handleX();`, `&HandlerProbe<Owner, Names>::handleX` is ambiguous, so ill-formed, exactly when the owner
+// declares a `handleX` too. (A requires-expression calling the handler cannot tell a private one from none.)
+template <class Owner, class Names>
+struct HandlerProbe : Owner, Names {};
+
 // What the generated forwarding reactors (`X::Forward<Owner, Replay...>`) share. Each callback calls the
 // owner's handler of its name where the owner declares one: `onVmName()` runs `handleVmName()`, `onVnic(k)`
 // runs `handleVnic(k)` and the whole-collection `onVnicorbImmediate()` runs `handleVnic()`; a handler that
 // takes the notifier first (`handleIntfStatus(dir, k)`) is preferred, for an owner watching two entities
 // whose attributes share a name. A rebinding replays the attributes `Replay` lists, in that order, as if
-// each had changed (a collection: its whole-collection callback); the flags above may follow them.
+// each had changed (a collection: its whole-collection callback); the flags above may follow them. A
+// forwarder does not compile where a replayed attribute has no handler it can call, nor where the owner
+// declares a handler of an attribute's name that it cannot call (private, other parameters).
 template <class Owner, class NotifieeT, AttributeId... Replay>
 class Forwarding : public Reactor<Owner, NotifieeT> {
  public:

@@ -1,8 +1,11 @@
 """orbgen's own tests: the refusals of bad schemas, comments carried into the header, the new member kinds'
-shapes and the command line. That generated code compiles and works is tested by platform/orb/ModelTest.cpp."""
+shapes, the command line, and the forwarders' compile-time checks (snippets compiled by the test). That
+generated code compiles and works is tested by platform/orb/ModelTest.cpp."""
 
 import io
 import os
+import shlex
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -221,6 +224,92 @@ class ForwardTest(GenTest):
             self.assertIn(line, forward)
         self.assertNotIn("onFixed", forward)  # an input that never changes has no callback
         self.assertIn('#include "platform/orb/Reactor.h"', h)
+
+
+
+# The compiler and flags of the build (tools/orbgen/CMakeLists.txt); the compiler on the path otherwise.
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+CXX = os.environ.get("GW_CXX", "c++")
+CXX_FLAGS = shlex.split(os.environ.get("GW_CXX_FLAGS", "-Wall -Wextra -Wpedantic -Wshadow -Werror"))
+
+# A machine watching a B (schema below) on `b`, a directory on `dir` and a clock on `clock`.
+MACHINE = """#include "Model.h"
+#include "platform/orb/Clock.h"
+#include "platform/orb/Dir.h"
+#include "platform/orb/StateMachine.h"
+
+struct SmInputs {
+  Orb::Ptr<N::B const> b;
+  Orb::Ptr<Orb::Dir const> dir;
+  Orb::Ptr<Orb::Clock const> clock;
+  bool operator==(SmInputs const&) const = default;
+};
+class Sm : public Orb::StateMachine<Sm, SmInputs, Orb::Watch<&SmInputs::b%(b)s>, Orb::Watch<&SmInputs::dir%(dir)s>,
+                                    Orb::Watch<&SmInputs::clock>> {
+ public:
+  using StateMachine::StateMachine;
+  ~Sm() override { orbTearDown(); }
+%(handlers)s
+};
+
+Orb::Ptr<Sm> made(SmInputs const& in) { return Orb::make<Sm>(in); }
+"""
+
+
+class ForwardCheckTest(GenTest):
+    """A forwarder does not compile where it would skip a handler in silence: a replayed attribute without a
+    handler it can call, or a handler of an attribute's name it cannot call."""
+
+    SCHEMA = "namespace N\nentity A\n  attr size : U32\nentity B : A\n  collection c : Orb::Name -> A\n"
+
+    # What the machine replays and declares, and the compiler's message; None: it compiles.
+    CASES = [
+        ("every form it calls", ", N::A::kSizeAttr, N::B::kCAttr", ", Orb::Dir::kEntityPtrAttr",
+         " public:\n  void handleSize(N::B const&) {}\n  void handleC(Orb::Name const&) {}\n  void handleC() {}\n"
+         "  void handleEntityPtr() {}\n", None),
+        ("a handler overloaded for another notifier too", "", "",
+         " public:\n  void handleSize(N::B const&) {}\n  void handleSize(Orb::Dir const&, int) {}\n", None),
+        ("a replayed attribute without a handler", ", N::A::kSizeAttr", "", "",
+         "A::size is replayed: the owner needs a public handleSize() or handleSize(B const&)"),
+        ("a replayed attribute with a misspelt handler", ", N::A::kSizeAttr", "", " public:\n  void handleSise() {}\n",
+         "A::size is replayed"),
+        ("a replayed collection with a keyed handler only", ", N::B::kCAttr", "",
+         " public:\n  void handleC(Orb::Name const&) {}\n", "B::c is replayed: the owner needs a public handleC()"),
+        ("a private handler, not replayed", "", "", " private:\n  void handleSize() {}\n",
+         "the owner's handleSize (A::size) is not one B::Forward can call"),
+        ("a handler of other parameters", "", "", " public:\n  void handleSize(int) {}\n",
+         "the owner's handleSize (A::size) is not one B::Forward can call"),
+        ("a collection handler of another key", "", "", " public:\n  void handleC(int) {}\n",
+         "the owner's handleC (B::c) is not one B::Forward can call"),
+        ("a replayed directory without handleEntityPtr()", "", ", Orb::Dir::kEntityPtrAttr",
+         " public:\n  void handleEntityPtr(Orb::Name const&) {}\n",
+         "Orb::Dir::entityPtr is replayed: the owner needs a public handleEntityPtr()"),
+        ("a private directory handler", "", "", " private:\n  void handleEntityPtr(Orb::Name const&) {}\n",
+         "the owner's handleEntityPtr is not one Orb::Dir::Forward can call"),
+        ("a clock's timer without handleTime()", "", "", " private:\n  void handleTime(int) {}\n",
+         "Orb::Clock::Forward runs its owner's handleTime()"),
+    ]
+
+    def compile_machine(self, b, dir_, handlers):
+        if "handleTime" not in handlers:  # the clock's timer calls it
+            handlers = " public:\n  void handleTime() {}\n" + handlers
+        with open(os.path.join(self.dir.name, "Model.h"), "w") as f:
+            f.write(self.header(self.SCHEMA))
+        path = os.path.join(self.dir.name, "Machine.cpp")
+        with open(path, "w") as f:
+            f.write(MACHINE % {"b": b, "dir": dir_, "handlers": handlers})
+        return subprocess.run([CXX, "-std=c++20", "-fsyntax-only", *CXX_FLAGS, "-I", ROOT, "-I", self.dir.name, path],
+                              capture_output=True, text=True)
+
+    def test_each_silent_skip_is_a_compile_error_that_names_the_attribute(self):
+        for name, b, dir_, handlers, message in self.CASES:
+            with self.subTest(name):
+                result = self.compile_machine(b, dir_, handlers)
+                if message is None:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                else:
+                    self.assertNotEqual(result.returncode, 0)
+                    self.assertIn(message, result.stderr)
 
 
 if __name__ == "__main__":
