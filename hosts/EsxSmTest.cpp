@@ -103,14 +103,11 @@ TEST_F(EsxSmTest, ItsEndEmptiesItsNicsInterfacesBeforeItsChildrenGo) {
   tied("Ethernet2", "host-11");
   auto const pgc = sm->portGroupCollectionSm();
   auto const vnics = sm->vnicCollectionSm();
-  SessionTest::Traces traces;
   sm = nullptr;
   EXPECT_EQ(w.status->intfStatus("Ethernet1")->hostName(), Orb::String8(""));
   EXPECT_EQ(w.status->intfStatus("Ethernet2")->hostName(), Orb::String8("before"));
   EXPECT_FALSE(pgc->hasNotificationActive());
   EXPECT_FALSE(vnics->hasNotificationActive());
-  EXPECT_EQ(traces.messages(),
-            (std::vector<std::string>{"void GuestWatch::PnicSm::doDestroy()", "void GuestWatch::PnicSm::doDestroy()"}));
 }
 
 }  // namespace

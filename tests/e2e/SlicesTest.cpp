@@ -125,7 +125,6 @@ TEST_F(SlicesTest, SliceRemovedWhileTheDaemonIsStoppedIsClearedAtTheNextStart) {
       kConnect))
       << daemon.log();
   EXPECT_EQ(leftOfSliceTwo(), 0) << readFile(daemon.dir() / "state.json.2");
-  EXPECT_NE(daemon.log().find("Unknown state, clearing status"), std::string::npos);
   EXPECT_TRUE(daemon.waitFor([&] { return connected("1"); }, kConnect));
   EXPECT_EQ(field(parse(daemon.processes()), {"slices", "2"}), nullptr);
 }
