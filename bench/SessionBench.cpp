@@ -144,15 +144,17 @@ BENCHMARK(BM_FillInventory)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
-// One VM change end to end: a power toggle of a VM whose vNIC sits behind 2 of 64 filled interfaces
-// rewrites both entries, writes both messages and arms the trigger.
+// One VM change end to end: a power toggle of a VM whose vNIC sits behind 2 of the filled interfaces (2 per
+// host) rewrites both entries, writes both messages and arms the trigger. Its cost should not follow the
+// number of interface entries: the figure is the ratio of the 5,000-entry case to the 64-entry one.
 void BM_VmChange(benchmark::State& state) {
   quietLog();
+  int const hosts = static_cast<int>(state.range(0)) / 2;
   GuestWatch::SessionTest::Inputs inputs;
   auto const session = inputs.session();
-  for (int h = 0; h < 32; ++h) addHost(*inputs.vi, h);
-  fillInterfaces(*inputs.status, 32, 2);
-  auto const vm = addVm(*inputs.vi, 0, 32);
+  for (int h = 0; h < hosts; ++h) addHost(*inputs.vi, h);
+  fillInterfaces(*inputs.status, hosts, 2);
+  auto const vm = addVm(*inputs.vi, 0, hosts);
   runLoop();
   bool on = true;
   for (auto _ : state) {
@@ -161,7 +163,34 @@ void BM_VmChange(benchmark::State& state) {
   }
   state.counters["entries"] = static_cast<double>(inputs.status->intfStatus("Ethernet1")->portGroupSegments());
 }
-BENCHMARK(BM_VmChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VmChange)->ArgName("interfaces")->Arg(64)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// The session taken down at vCenter's maximum with every uplink cabled (2 interface entries a host), as a
+// stopping daemon does: each vNIC's entries leave the status.
+void BM_SessionTeardown(benchmark::State& state) {
+  quietLog();
+  int const hosts = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto inputs = std::make_unique<GuestWatch::SessionTest::Inputs>();
+    auto session = inputs->session();
+    fillInterfaces(*inputs->status, hosts, 2);
+    Growth growth;
+    fill(*inputs->vi, kVms * hosts / kHosts, hosts, growth);
+    state.ResumeTiming();
+    session = nullptr;
+    runLoop();
+    state.PauseTiming();
+    inputs = nullptr;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SessionTeardown)
+    ->ArgName("hosts")
+    ->Arg(kHosts / 10)
+    ->Arg(kHosts)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -156,6 +156,9 @@ void BM_SnapshotRebuildAndWalk(benchmark::State& state) {
   state.counters["peakGrowthMB"] = peak;
 }
 
+std::string_view textOf(JsonText const& text) { return text.get(); }
+std::string_view textOf(std::string const& text) { return text; }
+
 // One command as the session runs it: the text `makeText` builds, written to a client that reads it all;
 // the text goes once it is written, as the session lets it go, while the client still reads.
 template <class MakeText>
@@ -168,9 +171,10 @@ void commandCase(benchmark::State& state, MakeText makeText) {
     Agent::socketOpenIs(fd);
     peak = std::max(peak, peakGrowthMb([&] {
                       {
-                        JsonText const text = makeText();
-                        bytes = std::strlen(text.get());
-                        Agent::writeAll(fd, text.get());
+                        auto const text = makeText();
+                        std::string_view const written = textOf(text);
+                        bytes = written.size();
+                        Agent::writeAll(fd, written);
                       }
                       while (Agent::socketQueued(fd) > 0) Orb::activityManager()->runOnce(1);
                     }));

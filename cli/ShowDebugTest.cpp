@@ -8,6 +8,8 @@
 #include "cli/ShowAll.h"
 #include "cli/ShowGuestWatchDebugCallback.h"
 #include "platform/cmdreq/CliTestSupport.h"
+#include "platform/cmdreq/PiecedAnswer.h"
+#include "platform/cmdreq/Sockets.h"
 #include "session/SessionTestInputs.h"
 
 namespace {
@@ -145,6 +147,33 @@ TEST_F(ShowDebugTest, AnUnknownOptionAnswersTheUsageAndTheNextCommandIsServed) {
   EXPECT_EQ(answer("show guestwatch debugger"), kDebugUsage);
   EXPECT_TRUE(answer("show guestwatch debug allx").starts_with(R"({"name": "vi", )"));
   EXPECT_EQ(answer("show guestwatch debu"), "% Unknown command: show guestwatch debu\n");
+}
+
+// A large inventory's document is built in pieces between turns of the loop: a small command beside it is
+// answered at once, and the text is the one jansson writes for the whole document.
+TEST_F(ShowDebugTest, ALargeDocumentComesInPiecesWhileASmallCommandIsAnsweredAtOnce) {
+  for (int i = 0; i < 3000; ++i) {
+    auto const vm = inputs.vi->vmIs("vm-" + std::to_string(i));
+    vm->vmNameIs("web " + std::to_string(i));
+    vm->vnicIs("4000")->macAddressIs("00:50:56:aa:01:01");
+  }
+  Agent::CliTest::SocketPair large;
+  session->showGuestWatchDebugCallback()->handleCommand(large.local, "show guestwatch debug all");
+  std::string all = large.peerRead();
+  EXPECT_TRUE(answer("show guestwatch debug vm vm-7").starts_with(R"({"objType": "VmwareVI::Vm", "name": "vm-7", )"));
+  EXPECT_FALSE(large.localClosed());
+  for (int turn = 0; turn < 1000 && Agent::socketOpen(large.local); ++turn) {
+    all += large.peerRead();
+    Orb::activityManager()->advanceBy(Agent::kPieceRetrySeconds);
+  }
+  all += large.peerRead();
+  EXPECT_TRUE(large.localClosed());
+  json_t* const parsed = json_loads(all.c_str(), 0, nullptr);
+  ASSERT_TRUE(parsed) << all.substr(0, 200);
+  EXPECT_EQ(json_object_size(json_object_get(parsed, "vm")), 3000u);
+  JsonText const redumped(json_dumps(parsed, 0), &std::free);
+  json_decref(parsed);
+  EXPECT_TRUE(all == redumped.get());
 }
 
 }  // namespace

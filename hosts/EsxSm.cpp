@@ -25,7 +25,7 @@ void EsxSm::handleNameAndDCRef() {
   if (!initialized()) return;
   auto const host = esxHost();
   Orb::String8 const datacenter = datacenterOf(*host);
-  for (auto it = guestWatchSm_->status()->intfStatusIterator(); it; ++it) {
+  for (auto const& it : guestWatchSm_->status()->intfStatusIndex().tiedTo({host->name()})) {
     if (Orb::Name(it->hostRef()) != host->name()) continue;
     GW_TRACE(8, "Set hostName " << host->hostName() << " on intf " << it->name());
     it->hostNameIs(host->hostName());

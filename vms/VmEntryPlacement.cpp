@@ -45,9 +45,9 @@ void VnicSm::doUpdateVmEntry() {
 
   if (!pgKey.empty() && !switchId.empty()) {
     auto const status = guestWatchSm_->status();
-    for (auto e = status->intfStatusIterator(); e; ++e) {
+    for (auto const& e : status->intfStatusIndex().tiedTo({vm.hostRef()})) {
       if (e->switchId() != switchId || e->hostRef() != vm.hostRef()) continue;
-      auto const target = targetIntf(*status, e.ptr());
+      auto const target = targetIntf(*status, e);
       if (!target) continue;
       // Without a published port group the segment takes it from a later run, and no message goes out.
       auto const pg = status->portGroup(pgKey);
@@ -73,7 +73,7 @@ void VnicSm::doDeleteVmEntry(Orb::String8 const& strMacAddress) {
   auto const mac = vmEntryKey(strMacAddress);
   if (!mac) return;
   auto const& vm = *this->vm();
-  for (auto e = guestWatchSm_->status()->intfStatusIterator(); e; ++e) {
+  for (auto const& e : guestWatchSm_->status()->intfStatusIndex().holding(*mac)) {
     for (auto s = e->portGroupSegmentIterator(); s; ++s) {
       if (!s->vmEntry(*mac)) continue;
       if (auto const& pg = s->portGroup())

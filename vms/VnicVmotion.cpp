@@ -44,9 +44,9 @@ void VnicSm::startVmotion() {
   auto const status = guestWatchSm_->status();
   Orb::String8 const tempName(vm.vmName().stringValue() + dst->hostName().stringValue() +
                               dstPg->pgName().stringValue() + vnic()->macAddress().stringValue());
-  for (auto e = status->intfStatusIterator(); e; ++e) {
+  for (auto const& e : status->intfStatusIndex().tiedTo({dst->name(), vm.hostRef()})) {
     if (dstSwitchId.empty() || e->hostRef().empty()) continue;
-    auto const target = targetIntf(*status, e.ptr());
+    auto const target = targetIntf(*status, e);
     if (!target) continue;
     if (e->switchId() == dstSwitchId && e->hostRef() == Orb::String8(dst->name())) {
       if (!vmotionPg_.empty() && vmotionPg_ != tempName) doCleanupVmotion();
@@ -80,7 +80,7 @@ void VnicSm::doCleanupVmotion() {
   GW_TRACE(5, "void GuestWatch::VnicSm::doCleanupVmotion() vmotionPg: " << vmotionPg_);
   if (vmotionPg_.empty()) return;
   auto const status = guestWatchSm_->status();
-  for (auto e = status->intfStatusIterator(); e; ++e)
+  for (auto const& e : status->intfStatusIndex().holdingSegment(vmotionPg_))
     if (e->portGroupSegment(vmotionPg_)) e->portGroupSegmentDel(vmotionPg_);
   status->portGroupDel(vmotionPg_);
   vmotionPg_ = Orb::String8();

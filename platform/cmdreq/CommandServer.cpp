@@ -29,6 +29,7 @@ namespace {
 constexpr std::size_t kMaxCommandLength = 16 * 1024;
 constexpr std::string_view kDumpCommand = "dump";
 constexpr std::string_view kTooMany = "% Too many CLI connections, try again later\n";
+constexpr std::string_view kTooMuchWaiting = "% Too many CLI answers waiting for their clients, try again later\n";
 constexpr std::string_view kReadTimedOut = "% No complete command line received in time\n";
 // Connections taken per turn of the loop: clients that keep connecting (and being refused) must not keep the
 // loop from reading the commands of those it holds, nor from its timers.
@@ -59,12 +60,19 @@ void removeStaleSocket(std::string const& path) {
   unlink(path.c_str());
 }
 
+// Why a new connection cannot be served now, if it cannot.
+std::optional<std::string_view> refusal() {
+  if (socketsOpen() >= CommandServer::kMaxConnections) return kTooMany;
+  if (socketsQueued() >= kQueuedBytesBudget) return kTooMuchWaiting;
+  return std::nullopt;
+}
+
 // A fresh connection takes one line at once. The client's command is read first: closing on unread data
 // would make its read fail instead of showing the line.
-void refuse(int fd) {
+void refuse(int fd, std::string_view line) {
   char sink[kMaxCommandLength];
   recv(fd, sink, sizeof(sink), MSG_DONTWAIT);
-  sendAll(fd, kTooMany);
+  sendAll(fd, line);
   close(fd);
 }
 
@@ -119,8 +127,8 @@ void CommandServer::handleListen() {
       if (errno != EAGAIN && errno != EWOULDBLOCK) acceptPause();
       return;
     }
-    if (socketsOpen() >= kMaxConnections) {
-      refuse(fd);
+    if (auto const line = refusal()) {
+      refuse(fd, *line);
       continue;
     }
     socketOpenIs(static_cast<Orb::U32>(fd));
@@ -182,6 +190,10 @@ void CommandServer::readAlarmIs() {
 }
 
 void CommandServer::commandIs(int fd, std::string const& command) {
+  if (auto const line = refusal()) {
+    refuse(fd, *line);
+    return;
+  }
   socketOpenIs(static_cast<Orb::U32>(fd));
   handleCommand(fd, command);
 }

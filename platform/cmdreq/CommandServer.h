@@ -31,7 +31,9 @@ class CommandServer {
   // A connection that has not sent its command line within this time is answered and closed. The CLI's
   // times are real time, whatever pace the loop's clock keeps: its clients keep real time.
   static constexpr double kReadSeconds = 10.0;
-  // Open CLI connections, answers in progress included; a client beyond them gets a one-line refusal.
+  // Open CLI connections of the process, answers in progress and connections handed in included; a client
+  // beyond them, or one that comes while more than kQueuedBytesBudget (Sockets.h) waits, gets a one-line
+  // refusal.
   static constexpr std::size_t kMaxConnections = 32;
   // How long the server stops accepting when it cannot (out of descriptors and the like).
   static constexpr double kAcceptPauseSeconds = 1.0;

@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -402,6 +403,51 @@ TEST_F(CommandServerTest, CommandHandlerSeesEachCommandFirstAndConnectionsCanBeH
   ssize_t const n = recv(ends[1], buffer, sizeof buffer, 0);
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "{\"path\": \"a/b\"}\n");
   close(ends[1]);
+}
+
+// A connection handed in answered as the inner server answers it: the text, and whether it was closed.
+std::pair<std::string, bool> handIn(CommandServer& server, std::string const& command) {
+  int ends[2];
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  server.commandIs(ends[0], command);
+  char buffer[256];
+  ssize_t const n = recv(ends[1], buffer, sizeof buffer, MSG_DONTWAIT);
+  close(ends[1]);
+  return {std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), !socketOpen(ends[0])};
+}
+
+// A slice's server takes connections handed in only up to the cap, and no new command while the answers
+// waiting for their clients pass the budget; the refused get one line, the others are served again after.
+TEST_F(CommandServerTest, HandedInConnectionsBeyondTheCapOrTheQueuedBudgetAreRefusedWithALine) {
+  CommandServer inner("");
+  inner.dumpHandlerIs([](std::string const&) { return "{}\n"; });
+  std::vector<std::array<int, 2>> held(CommandServer::kMaxConnections);
+  for (auto& ends : held) {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends.data()), 0);
+    socketOpenIs(static_cast<Orb::U32>(ends[0]));
+  }
+  EXPECT_EQ(handIn(inner, "dump a"),
+            std::make_pair(std::string("% Too many CLI connections, try again later\n"), true));
+  closeSocket(static_cast<Orb::U32>(held.back()[0]));
+  close(held.back()[1]);
+  held.pop_back();
+  EXPECT_EQ(handIn(inner, "dump a"), std::make_pair(std::string("{}\n"), true));
+
+  // One client that does not read has the whole budget waiting.
+  auto const reader = static_cast<Orb::U32>(held.front()[0]);
+  std::string const piece(1024 * 1024, 'x');
+  for (std::size_t queued = 0; queued <= kQueuedBytesBudget; queued += piece.size()) writeAll(reader, piece);
+  EXPECT_GE(socketsQueued(), kQueuedBytesBudget);
+  EXPECT_EQ(handIn(inner, "dump a"),
+            std::make_pair(std::string("% Too many CLI answers waiting for their clients, try again later\n"), true));
+  // Once it is given up, new commands are served.
+  Orb::activityManager()->advanceBy(kAnswerSeconds + 1);
+  EXPECT_EQ(socketsQueued(), 0u);
+  EXPECT_EQ(handIn(inner, "dump a"), std::make_pair(std::string("{}\n"), true));
+  for (auto& ends : held) {
+    closeSocket(static_cast<Orb::U32>(ends[0]));
+    close(ends[1]);
+  }
 }
 
 }  // namespace

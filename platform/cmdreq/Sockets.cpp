@@ -1,6 +1,7 @@
 #include "platform/cmdreq/Sockets.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,6 +44,7 @@ class SocketRegistry {
     return it != connections_.end() && it->second.held;
   }
   std::size_t count() const { return connections_.size(); }
+  std::size_t queuedTotal() const { return queuedTotal_; }
   std::size_t queued(int fd) const {
     auto it = connections_.find(fd);
     return it == connections_.end() ? 0 : it->second.queued;
@@ -64,13 +66,15 @@ class SocketRegistry {
     // Of the front piece.
     std::size_t frontSent = 0;
     std::size_t queued = 0;
+    std::size_t written = 0;
   };
 
   Connection* find(int fd) {
     auto it = connections_.find(fd);
     return it == connections_.end() ? nullptr : &it->second;
   }
-  static void enqueue(Connection& c, std::string_view text);
+  void enqueue(Connection& c, std::string_view text);
+  void dequeued(Connection& c, std::size_t bytes);
   void waitForClient(int fd, Connection& c);
   void handleWritable(int fd);
   void fail(int fd, Connection& c, char const* why);
@@ -79,6 +83,7 @@ class SocketRegistry {
   void deadlineAlarmIs();
 
   std::unordered_map<int, Connection> connections_;
+  std::size_t queuedTotal_ = 0;
   Orb::Alarm::Ptr deadlineAlarm_;
 };
 
@@ -90,6 +95,7 @@ SocketRegistry& registry() {
 bool SocketRegistry::write(int fd, std::string_view text) {
   Connection* const c = find(fd);
   if (!c || c->closing || c->failed) return false;
+  c->written += text.size();
   bool const waiting = !c->queue.empty();
   if (!waiting) {
     SendOutcome const outcome = sendSome(fd, text);
@@ -113,6 +119,7 @@ void SocketRegistry::close(int fd, bool unlessHeld) {
 
 void SocketRegistry::enqueue(Connection& c, std::string_view text) {
   c.queued += text.size();
+  queuedTotal_ += text.size();
   while (!text.empty()) {
     if (c.queue.empty() || c.queue.back().size() >= kPiece) c.queue.emplace_back();
     std::string& back = c.queue.back();
@@ -141,7 +148,7 @@ void SocketRegistry::handleWritable(int fd) {
     std::size_t const before = rest.size();
     outcome = sendSome(fd, rest);
     c->frontSent += before - rest.size();
-    c->queued -= before - rest.size();
+    dequeued(*c, before - rest.size());
     if (outcome != SendOutcome::sent) break;
     c->queue.pop_front();
     c->frontSent = 0;
@@ -162,7 +169,7 @@ void SocketRegistry::fail(int fd, Connection& c, char const* why) {
   c.failed = true;
   c.queue.clear();
   c.frontSent = 0;
-  c.queued = 0;
+  dequeued(c, c.queued);
   Orb::activityManager()->fdWatchDel(fd);
   // The client sees the end now, also while the owner still holds the descriptor.
   shutdown(fd, SHUT_RDWR);
@@ -170,9 +177,17 @@ void SocketRegistry::fail(int fd, Connection& c, char const* why) {
   if (c.closing) finish(fd);
 }
 
+void SocketRegistry::dequeued(Connection& c, std::size_t bytes) {
+  c.queued -= bytes;
+  queuedTotal_ -= bytes;
+}
+
 void SocketRegistry::finish(int fd) {
-  connections_.erase(fd);
+  auto const it = connections_.find(fd);
+  bool const large = it->second.written >= kLargeAnswerBytes;
+  connections_.erase(it);
   ::close(fd);
+  if (large) malloc_trim(0);
 }
 
 void SocketRegistry::handleDeadline() {
@@ -209,6 +224,7 @@ void releaseSocket(Orb::U32 fd) { registry().close(descriptor(fd), true); }
 std::size_t socketsOpen() { return registry().count(); }
 bool writeAll(Orb::U32 fd, std::string_view text) { return registry().write(descriptor(fd), text); }
 std::size_t socketQueued(Orb::U32 fd) { return registry().queued(descriptor(fd)); }
+std::size_t socketsQueued() { return registry().queuedTotal(); }
 
 void closeSocket(Orb::U32 fd) { registry().close(descriptor(fd), false); }
 

@@ -24,6 +24,12 @@ namespace Agent {
 // once when its owner is done with it, else when it is. A client that reads slowly gets the whole answer.
 // Real time, as the client keeps it, whatever pace the loop's clock keeps.
 inline constexpr double kAnswerSeconds = 30.0;
+// The bytes all connections together may have waiting for their clients before new commands are refused
+// (an answer under way is never cut: it queues on past this).
+inline constexpr std::size_t kQueuedBytesBudget = 64 * 1024 * 1024;
+// A connection that wrote at least this much gives the allocator's free memory back to the system when it
+// is closed, so that a large answer leaves no peak behind.
+inline constexpr std::size_t kLargeAnswerBytes = 1024 * 1024;
 
 // Registers `fd` as an open CLI connection (a held one stays held) and makes its writes non-blocking.
 void socketOpenIs(Orb::U32 fd);
@@ -43,6 +49,8 @@ std::size_t socketsOpen();
 bool writeAll(Orb::U32 fd, std::string_view text);
 // How many bytes written to `fd` still wait for the client.
 std::size_t socketQueued(Orb::U32 fd);
+// How many bytes wait for their clients on all connections together.
+std::size_t socketsQueued();
 
 // Closes a registered CLI connection and forgets it, once its queued answer is out; a descriptor not
 // registered (already closed) is left alone.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/orb/ErrorLines.h"
 #include "platform/orb/Exit.h"
 #include "platform/orb/Notifiee.h"
 
@@ -79,6 +80,7 @@ double ActivityManager::waitFor(double timeout) const {
 
 bool ActivityManager::runOnce(double timeout) {
   poller_.wait(waitFor(timeout));
+  ErrorLinesHeld const lines;
   bool const replays = NotifieeBase::orbReplaysPending();
   NotifieeBase::orbRunReplays();
   std::size_t ran = poller_.dispatch();

@@ -2,11 +2,11 @@
 
 #include <syslog.h>
 
-#include <cstdio>
 #include <map>
 #include <mutex>
 
 #include "platform/orb/Clock.h"
+#include "platform/orb/ErrorLines.h"
 
 namespace Orb {
 
@@ -94,7 +94,7 @@ void LogHandle::log(U32 key, String8 const* values, U32 count) {
   if (state().output == LogOutput::syslog)
     syslog(static_cast<int>(severity_), "%s", line.c_str());
   else
-    std::fputs((line + "\n").c_str(), stderr);
+    errorLineWrite(line + "\n");
   if (LogRecorder* r = state().recorder)
     r->records_.push_back(LogRecord{name_, severity_, key, std::vector<String8>(values, values + count), text});
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/orb/ErrorLines.h"
 #include "platform/orb/Trace.h"
 
 GW_TRACE_FILE("Exit");
@@ -41,7 +42,7 @@ void exitProcess(int status) {
     flush = state().flushHook;
   }
   if (flush) flush();
-  // Traces and logs are written through the standard streams.
+  errorLinesFlush();
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
@@ -71,7 +72,7 @@ void assertionFailed(char const* text, char const* file, U32 line, char const* f
     traceHelper(traceHandle(), text, 0, shortName(file).c_str(), line, function);
   std::string const report = "Assertion failed: " + std::string(text) + " (" + shortName(file) + ":" +
                              std::to_string(line) + " " + function + ")\n";
-  std::fputs(report.c_str(), stderr);
+  errorLineWrite(report);
   exitProcess(kAssertionExitStatus);
 }
 

@@ -1,9 +1,10 @@
 #include "platform/orb/Trace.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+
+#include "platform/orb/ErrorLines.h"
 
 namespace Orb {
 
@@ -70,7 +71,7 @@ class TraceRegistry {
     std::string const line = r.facility.stringValue() + "/" + std::to_string(r.level) + " " + r.file.stringValue() +
                              ":" + std::to_string(r.line) + " " + r.function.stringValue() + ": " +
                              r.message.stringValue() + "\n";
-    std::fputs(line.c_str(), stderr);
+    errorLineWrite(line);
   }
 
   std::mutex mutex_;

@@ -41,6 +41,15 @@ void Status::portGroupDelAll() {
   for (auto it = portGroupIterator(); it; ++it) portGroupDel(it);
 }
 
+IntfStatusIndex const& Status::intfStatusIndex() {
+  if (!intfStatusIndex_) intfStatusIndex_ = std::make_unique<IntfStatusIndex>(*this);
+  return *intfStatusIndex_;
+}
+
+void Status::intfStatusNotify(Orb::Name const& key) {
+  if (intfStatusIndex_) intfStatusIndex_->intfStatusIs(key);
+}
+
 FTStatus ftStatusOf(VmwareVI::FTStatus ft) {
   switch (ft) {
     case VmwareVI::FTStatus::primary:

@@ -1,7 +1,10 @@
 #pragma once
 
 // The GuestWatch::Status family: the generated types and what the generator cannot express.
+#include <memory>
+
 #include "platform/status/GuestWatchStatus.h"
+#include "platform/status/IntfStatusIndex.h"
 
 namespace GuestWatch {
 
@@ -20,6 +23,16 @@ class Status : public StatusModel {
   PortGroup::Ptr portGroupDel(Orb::Name const& k);
   PortGroup::Ptr portGroupDel(PortGroupIterator& it) { return portGroupDel(it.key()); }
   void portGroupDelAll();
+
+  // The interface entries by host and by the VM entries they hold; made on first use (a status that is
+  // only built and read, as a command's snapshot, never pays for it) and kept up to date from then on.
+  IntfStatusIndex const& intfStatusIndex();
+
+ protected:
+  void intfStatusNotify(Orb::Name const& key) override;
+
+ private:
+  std::unique_ptr<IntfStatusIndex> intfStatusIndex_;
 };
 
 // A VM's fault-tolerance state as published: primary and secondary kept, every other value not configured.
