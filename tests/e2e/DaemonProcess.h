@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -198,12 +199,14 @@ class DaemonProcess {
   }
   // The supervisor's slices and their processes.
   std::string processes() const { return ask({"--socket", socket(), "--timeout", "5", "dump"}); }
-  // Polls until `ready` holds, at most `seconds` of the daemon's clock.
+  // Polls until `ready` holds, at most `seconds` of the daemon's clock: every half second of it, at most every
+  // 200 ms.
   bool waitFor(std::function<bool()> const& ready, double seconds) const {
     auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds(seconds));
+    auto const pause = std::chrono::duration<double>(std::min(0.2, realSeconds(0.5)));
     while (std::chrono::steady_clock::now() < end) {
       if (ready()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(pause);
     }
     return ready();
   }
