@@ -57,6 +57,12 @@ std::vector<std::string> leftovers(fs::path const& dir) {
   return out;
 }
 
+// Nothing but the state files stays in `dir`: a write in progress has its temporary there for a moment, one that
+// a kill cut short would keep it.
+void expectNoLeftovers(DaemonProcess const& daemon, fs::path const& dir) {
+  EXPECT_TRUE(daemon.waitFor([&] { return leftovers(dir).empty(); }, 5.0)) << ::testing::PrintToString(leftovers(dir));
+}
+
 // A hundred kills of the slice's process, each at some point of the start's writes, the inventory different
 // at every other start: every start loads the last file completed.
 TEST_F(StateFileFaultsTest, KilledWhileWriting) {
@@ -83,7 +89,7 @@ TEST_F(StateFileFaultsTest, KilledWhileWriting) {
       << daemon.dump("guestwatch/status/session/1");
   EXPECT_EQ(json_object_size(field(daemon.status(), {"portGroup"})), 8u);
   EXPECT_EQ(daemon.logCount("refused, starting without it"), 0u);
-  EXPECT_EQ(leftovers(daemon.dir()), std::vector<std::string>{});
+  expectNoLeftovers(daemon, daemon.dir());
 }
 
 // Full while the status changes: logged once, the old file kept whole, written when space returns.
@@ -132,7 +138,7 @@ TEST_F(StateFileFaultsTest, FileSystemFull) {
       << readFile(sliceFile);
   EXPECT_EQ(daemon.logCount("state.json.1 not saved"), 1u) << daemon.log();
   EXPECT_TRUE(daemon.connected());
-  EXPECT_EQ(leftovers(seen), std::vector<std::string>{});
+  expectNoLeftovers(daemon, seen);
 }
 
 }  // namespace
