@@ -12,13 +12,13 @@ namespace GuestWatch::Test {
 namespace {
 
 struct TracedRow {
-  char const* scenario;  // also the test's name
+  char const* scenario;
   std::function<void(AgentWorld&)> run;
   std::vector<std::string> texts;
 };
 
 std::vector<TracedRow> const kRows = {
-    {"StatusOfAnotherUrl",
+    {"a status of another URL",
      [](AgentWorld& w) {
        w.configure();
        w.markRunning();
@@ -26,21 +26,21 @@ std::vector<TracedRow> const kRows = {
        w.start();
      },
      {"Clearing agent status"}},
-    {"RunningMarkerWithoutEnableEntry",
+    {"the running marker without an enable entry",
      [](AgentWorld& w) {
        w.viConfigIs();
        w.markRunning();
        w.start();
      },
      {"Unknown state, clearing status"}},
-    {"NoViConfig",
+    {"no vCenter settings",
      [](AgentWorld& w) {
        w.enable();
        w.sessionConfig();
        AgentWorld::exitStatusOf([&] { w.start(); });
      },
      {"VI config not found."}},
-    {"OtherSessionEntries",
+    {"other entries of the session configuration",
      [](AgentWorld& w) {
        w.configure();
        w.start();
@@ -50,14 +50,14 @@ std::vector<TracedRow> const kRows = {
        w.sessionConfig()->entityIs("vsConfig", "Orb::Dir");
      },
      {"VIConfig entry added", "VIConfig entry deleted", "vsConfig subdir added but not instantiated"}},
-    {"EnableEntryGone",
+    {"the enable entry gone",
      [](AgentWorld& w) {
        w.configure();
        w.start();
        w.enableDir()->entityDel(kSlice);
      },
      {"abc entry deleted"}},
-    {"EnableEntrySeenWithTheMarker",
+    {"the enable entry seen again with the marker there",
      [](AgentWorld& w) {
        w.configure();
        w.start();
@@ -65,14 +65,14 @@ std::vector<TracedRow> const kRows = {
      },
      {"Agent was re-enabled before Launcher shutdown the agent. Shutting down agent and letting Launcher restart "
       "agent."}},
-    {"VshieldSettingsComplete",
+    {"complete vShield settings",
      [](AgentWorld& w) {
        w.configure();
        w.start();
        w.vsConfigIs("sim:vshield", "admin", "secret");
      },
      {"Initialize Vxlan SMs"}},
-    {"VshieldSettingsChangedWhileConnected",
+    {"vShield settings changed while connected",
      [](AgentWorld& w) {
        w.configure();
        w.start();
@@ -83,15 +83,18 @@ std::vector<TracedRow> const kRows = {
      {"Re-initialize Vxlan state"}},
 };
 
-struct AgentTracesTest : AgentWorld, ::testing::WithParamInterface<TracedRow> {};
+// A world of its own for each row.
+struct Fresh : AgentWorld {
+  void TestBody() override {}
+};
 
-TEST_P(AgentTracesTest, TracesItsTextsWordForWord) {
-  GetParam().run(*this);
-  for (auto const& text : GetParam().texts) EXPECT_TRUE(traced(text)) << text;
+TEST(AgentTracesTest, EachScenarioTracesItsTextsWordForWord) {
+  for (auto const& row : kRows) {
+    Fresh w;
+    row.run(w);
+    for (auto const& text : row.texts) EXPECT_TRUE(w.traced(text)) << row.scenario << ": " << text;
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Scenarios, AgentTracesTest, ::testing::ValuesIn(kRows),
-                         [](auto const& row) { return std::string(row.param.scenario); });
 
 }  // namespace
 }  // namespace GuestWatch::Test
