@@ -89,13 +89,17 @@ void VsConfigSm::doStartVShieldSession(VmwareVI::VsConfig::PtrConst const& confi
                                   .cliRequestStatus = cliRequestStatus_});
 }
 
-// The library's vShield machine, its thread and the driver stay; only the published model starts afresh.
+// The library's vShield machine, its thread and the driver stay; only the published model starts afresh,
+// and the driver's views read the new one.
 void VsConfigSm::doReinitializeVxlanState() {
   GW_TRACE(6, "Re-initialize Vxlan state");
   ActivityLockHold const hold;
   status_->vsDel();
   status_->vsIs("vs");
-  if (Orb::Ptr<VShieldSessionAgentSm> const driver = root_->vShieldSessionAgentSm()) driver->handleHeartBeat();
+  if (Orb::Ptr<VShieldSessionAgentSm> const driver = root_->vShieldSessionAgentSm()) {
+    driver->vsIs(status_->vs());
+    driver->handleHeartBeat();
+  }
 }
 
 void VsConfigSm::handleInitialized() {

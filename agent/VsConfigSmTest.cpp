@@ -8,6 +8,7 @@
 #include "agent/AgentWorld.h"
 #include "platform/orb/ActivityLock.h"
 #include "platform/orb/Exception.h"
+#include "vshield/VShieldCallback.h"
 #include "vshield/VShieldSessionAgentSm.h"
 
 namespace GuestWatch::Test {
@@ -74,6 +75,8 @@ TEST_F(VsConfigSmTest, NewSettingsWhileConnectedReinitialiseTheModelAndSendAHear
   EXPECT_EQ(status()->vs()->name(), "vs");
   EXPECT_EQ(driver(), started);
   EXPECT_EQ(started->restThread()->webServiceRequests(), 1u);
+  EXPECT_EQ(started->vShieldCallback()->vs(), status()->vs()) << "the VXLAN views read the new model";
+  EXPECT_EQ(started->vs(), status()->vs());
 }
 
 TEST_F(VsConfigSmTest, EachNewSettingAtStateZeroStartsAgainAndDropsTheEarlierSession) {

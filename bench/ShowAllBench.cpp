@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/BenchInventory.h"
 #include "cli/ShowAll.h"
 #include "cli/ShowAllSnapshot.h"
 #include "cli/ShowDebug.h"
@@ -33,13 +34,8 @@ constexpr int kHosts = 2500;
 constexpr int kVms = 45000;
 constexpr int kPortGroups = 20;
 
-std::string key(char const* prefix, int i) { return prefix + std::to_string(i); }
-
-std::string mac(int i) {
-  char text[18];
-  std::snprintf(text, sizeof text, "00:50:56:%02x:%02x:%02x", (i >> 16) & 0xff, (i >> 8) & 0xff, i & 0xff);
-  return text;
-}
+using BenchInventory::key;
+using BenchInventory::mac;
 
 struct World {
   World() {

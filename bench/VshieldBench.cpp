@@ -3,6 +3,9 @@
 // parsing and applying happen on the calling thread here); the fake's own is not counted.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <memory>
+
 #include "platform/orb/ActivityManager.h"
 #include "platform/vmwarevi/VsSync.h"
 #include "platform/vmwarevi/rest/RestBackend.h"
@@ -18,11 +21,11 @@ void BM_ReadAndApplyVirtualWires(benchmark::State& state) {
   for (auto _ : state) {
     VmwareVI::Rest::RestBackend backend(fake.url(), VmwareVI::TlsSettings{fake.caFile(), false});
     if (backend.login(fake.options().user, fake.options().password)) state.SkipWithError("login failed");
-    VmwareVI::Data::VsConfiguration read;
-    if (backend.read(VmwareVI::VsDataType::vxlanSegment, "/api/2.0/vdn/virtualwires", read))
+    auto const read = std::make_shared<VmwareVI::Data::VsConfiguration>();
+    if (backend.read(VmwareVI::VsDataType::vxlanSegment, "/api/2.0/vdn/virtualwires", *read))
       state.SkipWithError("read failed");
     VmwareVI::VS::Ptr const vs(new VmwareVI::VS("vs"));
-    VmwareVI::syncVs(*vs, read);
+    VmwareVI::VsApply(read).step(vs, SIZE_MAX);
     if (vs->vxlanSegments() != kWires) state.SkipWithError("wires missing");
   }
 }

@@ -1,7 +1,6 @@
 #include "cli/ShowDebug.h"
 
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "cli/DebugObject.h"
 #include "platform/cmdreq/PiecedAnswer.h"
 #include "platform/cmdreq/Sockets.h"
+#include "platform/orb/Printable.h"
 #include "platform/orb/Trace.h"
 #include "session/GuestWatchSessSm.h"
 
@@ -22,42 +22,6 @@ namespace {
 // How many collection members one piece of the whole-inventory document holds.
 constexpr std::size_t kMembersPerPiece = 500;
 
-// One member of a collection or text map: its key and, made when its piece is written, its value.
-struct DebugMember {
-  Orb::String8 key;
-  std::function<json_t*()> value;
-};
-
-struct DebugSection {
-  char const* key;
-  std::vector<DebugMember> members;
-};
-
-template <class Iterator, class Populate>
-DebugSection objectSection(char const* key, char const* label, Iterator it, Populate populate) {
-  DebugSection section{key, {}};
-  for (; it; ++it)
-    section.members.push_back(
-        {it.key().stringValue(), [label, key = it.key().stringValue(), entity = it.ptr(), populate] {
-           traceDebugMember(label, key);
-           JsonBuilder child;
-           populate(child, entity);
-           return json_incref(child.handle());
-         }});
-  return section;
-}
-
-template <class Iterator>
-DebugSection textSection(char const* key, char const* label, Iterator it) {
-  DebugSection section{key, {}};
-  for (; it; ++it)
-    section.members.push_back({it.key(), [label, key = it.key(), value = it.value()] {
-                                 traceDebugMember(label, key, value);
-                                 return value.empty() ? json_null() : json_string(value.charPtr());
-                               }});
-  return section;
-}
-
 // `"key": value` exactly as jansson writes the member inside its object.
 void appendMember(std::string& out, char const* key, json_t* value) {
   json_t* const one = json_object();
@@ -68,12 +32,93 @@ void appendMember(std::string& out, char const* key, json_t* value) {
   out.append(whole.substr(1, whole.size() - 2));
 }
 
+// One collection or text map of the document, walked as its pieces are written: a walk holds its place
+// whatever changes meanwhile (platform/orb/Collection.h), so a document costs no copy of the inventory.
+class DebugSection {
+ public:
+  explicit DebugSection(char const* key) : key_(key) {}
+  virtual ~DebugSection() = default;
+
+  // Appends at most `budget` members after what this section wrote before, its opening first and its end
+  // once the walk is done; returns how many.
+  std::size_t append(std::string& out, std::size_t budget) {
+    if (!opened_) {
+      // `, "key": {`: the empty object's text without its end.
+      out += ", ";
+      appendMember(out, key_, json_object());
+      out.pop_back();
+      opened_ = true;
+    }
+    std::size_t n = 0;
+    for (; n < budget && !walked(); ++n, ++members_) {
+      if (members_ != 0) out += ", ";
+      appendNext(out);
+    }
+    if (walked() && !closed_) {
+      out += '}';
+      closed_ = true;
+    }
+    return n;
+  }
+  bool closed() const { return closed_; }
+
+ private:
+  virtual bool walked() const = 0;
+  // Appends the member the walk is at and moves on.
+  virtual void appendNext(std::string& out) = 0;
+
+  char const* key_;
+  bool opened_ = false;
+  bool closed_ = false;
+  std::size_t members_ = 0;
+};
+
+template <class Iterator, class Append>
+class WalkedSection : public DebugSection {
+ public:
+  WalkedSection(char const* key, Iterator it, Append append) : DebugSection(key), it_(it), append_(append) {}
+
+ private:
+  bool walked() const override { return !it_; }
+  void appendNext(std::string& out) override {
+    append_(out, it_);
+    ++it_;
+  }
+
+  Iterator it_;
+  Append append_;
+};
+
+template <class Iterator, class Append>
+std::unique_ptr<DebugSection> walkedSection(char const* key, Iterator it, Append append) {
+  return std::make_unique<WalkedSection<Iterator, Append>>(key, it, append);
+}
+
+template <class Iterator, class Populate>
+std::unique_ptr<DebugSection> objectSection(char const* key, char const* label, Iterator it, Populate populate) {
+  return walkedSection(key, it, [label, populate](std::string& out, Iterator const& member) {
+    traceDebugMember(label, member.key().stringValue());
+    JsonBuilder child;
+    populate(child, member.ptr());
+    appendMember(out, member.key().charPtr(), json_incref(child.handle()));
+  });
+}
+
+template <class Iterator>
+std::unique_ptr<DebugSection> textSection(char const* key, char const* label, Iterator it) {
+  return walkedSection(key, it, [label](std::string& out, Iterator const& member) {
+    traceDebugMember(label, member.key(), member.value());
+    appendMember(out, member.key().charPtr(),
+                 member.value().empty() ? json_null() : json_string(member.value().charPtr()));
+  });
+}
+
 }  // namespace
 
 // The whole-inventory document: "name" ("vi"), "objType" and the inventory's own values, then its twelve
-// collections and text maps (the pending vCenter answers are left out). The members are those the
-// inventory held when the document was asked for, each written as it is when its piece is built: the text
-// is the one jansson writes for the whole document built at once.
+// collections and text maps (the pending vCenter answers are left out). Each member is written as it is
+// when its piece is built, in the collection's order; one removed before its piece is left out, one added
+// meanwhile comes at the end. The text is the one jansson writes for the whole document built at once.
 class DebugAllDocument {
  public:
   explicit DebugAllDocument(VmwareVI::VI const& vi) {
@@ -111,24 +156,12 @@ class DebugAllDocument {
   // Appends the next piece: the head with the first members, then kMembersPerPiece members at most; false
   // once the document is complete.
   bool next(std::string& out) {
-    if (section_ == 0 && member_ == 0) out += head_;
-    for (std::size_t written = 0; section_ < sections_.size(); ++section_, member_ = 0) {
-      DebugSection& section = sections_[section_];
-      if (member_ == 0) {
-        // `, "key": {`: the empty object's text without its end.
-        out += ", ";
-        appendMember(out, section.key, json_object());
-        out.pop_back();
-      }
-      for (; member_ < section.members.size(); ++member_) {
-        if (written++ == kMembersPerPiece) return true;
-        DebugMember& member = section.members[member_];
-        if (member_ != 0) out += ", ";
-        appendMember(out, member.key.charPtr(), member.value());
-        // What is written is not kept.
-        member = DebugMember();
-      }
-      out += '}';
+    if (!begun_) out += head_;
+    begun_ = true;
+    std::size_t budget = kMembersPerPiece;
+    for (; section_ < sections_.size(); ++section_) {
+      budget -= sections_[section_]->append(out, budget);
+      if (!sections_[section_]->closed()) return true;
     }
     out += '}';
     return false;
@@ -136,9 +169,9 @@ class DebugAllDocument {
 
  private:
   std::string head_;
-  std::vector<DebugSection> sections_;
+  std::vector<std::unique_ptr<DebugSection>> sections_;
   std::size_t section_ = 0;
-  std::size_t member_ = 0;
+  bool begun_ = false;
 };
 
 std::string debugAllText(VmwareVI::VI const& vi) {
@@ -168,10 +201,10 @@ template <class Entity, class Populate>
 void writeOne(Orb::U32 socket, Orb::String8 const& name, Orb::Ptr<Entity> const& entity, char const* unknown,
               Populate populate) {
   if (!entity) {
-    GW_TRACE(5, unknown << name);
+    GW_TRACE(5, unknown << Orb::printable(name.stringValue()));
     return;
   }
-  GW_TRACE(5, name << "found!, populating JSON");
+  GW_TRACE(5, Orb::printable(name.stringValue()) << "found!, populating JSON");
   write(socket, documentText([&](JsonBuilder& root) { populate(root, entity); }));
 }
 

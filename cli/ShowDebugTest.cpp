@@ -4,12 +4,15 @@
 #include <jansson.h>
 
 #include <string>
+#include <vector>
 
 #include "cli/ShowAll.h"
 #include "cli/ShowGuestWatchDebugCallback.h"
 #include "platform/cmdreq/CliTestSupport.h"
 #include "platform/cmdreq/PiecedAnswer.h"
 #include "platform/cmdreq/Sockets.h"
+#include "platform/orb/JsonOwner.h"
+#include "platform/orb/Trace.h"
 #include "session/SessionTestInputs.h"
 
 namespace {
@@ -58,6 +61,32 @@ struct ShowDebugTest : ::testing::Test {
     JsonText const member(json_dumps(json_object_get(json_object_get(all, key), name), 0), &std::free);
     json_decref(all);
     return member ? member.get() : "";
+  }
+  // VMs vm-0, vm-1, ... with one vNIC each.
+  void vmsAdd(int count) {
+    for (int i = 0; i < count; ++i) {
+      auto const vm = inputs.vi->vmIs("vm-" + std::to_string(i));
+      vm->vmNameIs("web " + std::to_string(i));
+      vm->vnicIs("4000")->macAddressIs("00:50:56:aa:01:01");
+    }
+  }
+  // What the client of a pieced answer reads as the loop turns, until the answer is closed.
+  static std::string rest(Agent::CliTest::SocketPair& pair) {
+    std::string text;
+    for (int turn = 0; turn < 1000 && Agent::socketOpen(pair.local); ++turn) {
+      text += pair.peerRead();
+      Orb::activityManager()->advanceBy(Agent::kPieceRetrySeconds);
+    }
+    return text + pair.peerRead();
+  }
+  // The document parsed, when its text is the one jansson writes for it.
+  static Orb::JsonOwner wholeDocument(std::string const& text) {
+    Orb::JsonOwner parsed(json_loads(text.c_str(), 0, nullptr));
+    EXPECT_TRUE(parsed) << text.substr(0, 200);
+    if (!parsed) return parsed;
+    JsonText const redumped(json_dumps(parsed.get(), 0), &std::free);
+    EXPECT_TRUE(text == redumped.get());
+    return parsed;
   }
 
   SessionTest::Inputs inputs;
@@ -140,6 +169,20 @@ TEST_F(ShowDebugTest, NamesAreCollectionKeysMatchedExactly) {
   EXPECT_NE(answer("show guestwatch debug esx host-1"), "");
 }
 
+TEST_F(ShowDebugTest, AnUnknownNameIsTracedPrintable) {
+  using namespace std::string_literals;
+  Orb::TraceCapture traces;
+  Orb::traceSettingsIs("GuestWatch/5");
+  EXPECT_EQ(answer("show guestwatch debug vm \x1b]0;owned\x07\0\xff"s), "");
+  EXPECT_EQ(answer("show guestwatch debug esx \x1b[2J"s), "");
+  Orb::traceSettingsIs("");
+  std::vector<std::string> unknown;
+  for (auto const& r : traces.records())
+    if (r.message.stringValue().starts_with("Unknown ")) unknown.push_back(r.message.stringValue());
+  EXPECT_EQ(unknown,
+            (std::vector<std::string>{"Unknown vmname: \\x1b]0;owned\\x07\\x00\\xff", "Unknown esxname: \\x1b[2J"}));
+}
+
 TEST_F(ShowDebugTest, AnUnknownOptionAnswersTheUsageAndTheNextCommandIsServed) {
   for (char const* command : {"show guestwatch debug", "show guestwatch debug ", "show guestwatch debug a",
                               "show guestwatch debug x", "show guestwatch debug ESX host-1"})
@@ -152,28 +195,39 @@ TEST_F(ShowDebugTest, AnUnknownOptionAnswersTheUsageAndTheNextCommandIsServed) {
 // A large inventory's document is built in pieces between turns of the loop: a small command beside it is
 // answered at once, and the text is the one jansson writes for the whole document.
 TEST_F(ShowDebugTest, ALargeDocumentComesInPiecesWhileASmallCommandIsAnsweredAtOnce) {
-  for (int i = 0; i < 3000; ++i) {
-    auto const vm = inputs.vi->vmIs("vm-" + std::to_string(i));
-    vm->vmNameIs("web " + std::to_string(i));
-    vm->vnicIs("4000")->macAddressIs("00:50:56:aa:01:01");
-  }
+  vmsAdd(3000);
   Agent::CliTest::SocketPair large;
   session->showGuestWatchDebugCallback()->handleCommand(large.local, "show guestwatch debug all");
   std::string all = large.peerRead();
   EXPECT_TRUE(answer("show guestwatch debug vm vm-7").starts_with(R"({"objType": "VmwareVI::Vm", "name": "vm-7", )"));
   EXPECT_FALSE(large.localClosed());
-  for (int turn = 0; turn < 1000 && Agent::socketOpen(large.local); ++turn) {
-    all += large.peerRead();
-    Orb::activityManager()->advanceBy(Agent::kPieceRetrySeconds);
-  }
-  all += large.peerRead();
+  all += rest(large);
   EXPECT_TRUE(large.localClosed());
-  json_t* const parsed = json_loads(all.c_str(), 0, nullptr);
-  ASSERT_TRUE(parsed) << all.substr(0, 200);
-  EXPECT_EQ(json_object_size(json_object_get(parsed, "vm")), 3000u);
-  JsonText const redumped(json_dumps(parsed, 0), &std::free);
-  json_decref(parsed);
-  EXPECT_TRUE(all == redumped.get());
+  Orb::JsonOwner const parsed = wholeDocument(all);
+  EXPECT_EQ(json_object_size(json_object_get(parsed.get(), "vm")), 3000u);
+}
+
+// The inventory changes while a large document is written: each member is written as it is when its piece
+// is built, a VM removed before then is left out, one added meanwhile comes last, and the text stays one
+// whole document.
+TEST_F(ShowDebugTest, ChangesWhileALargeDocumentIsWrittenLeaveItWhole) {
+  vmsAdd(3000);
+  Agent::CliTest::SocketPair large;
+  session->showGuestWatchDebugCallback()->handleCommand(large.local, "show guestwatch debug all");
+  std::string all = large.peerRead();
+  ASSERT_EQ(all.find(R"("vm-2999")"), std::string::npos) << "the whole document in one piece";
+  inputs.vi->vmDel(Orb::Name("vm-2999"));
+  inputs.vi->vmIs("vm-late");
+  inputs.vi->vm(Orb::Name("vm-2998"))->vmNameIs("renamed");
+  all += rest(large);
+  Orb::JsonOwner const parsed = wholeDocument(all);
+  json_t* const vms = json_object_get(parsed.get(), "vm");
+  EXPECT_EQ(json_object_size(vms), 3000u);
+  EXPECT_FALSE(json_object_get(vms, "vm-2999"));
+  EXPECT_STREQ(json_string_value(json_object_get(json_object_get(vms, "vm-2998"), "vmName")), "renamed");
+  char const* lastKey = nullptr;
+  for (void* it = json_object_iter(vms); it; it = json_object_iter_next(vms, it)) lastKey = json_object_iter_key(it);
+  EXPECT_STREQ(lastKey, "vm-late");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ void ShowGuestWatchAllCallback::handleCommand(Orb::U32 socket, Orb::String8 comm
   if (auto const pos = text.find("mac"); pos != std::string::npos) {
     std::string const taken = pos + 4 <= text.size() ? text.substr(pos + 4) : std::string();
     if (!macFilter.stringValueIs(taken)) {
-      Agent::writeAll(socket, "% Not a MAC address: \"" + taken + "\"\n");
+      Agent::writeAll(socket, "% Not a MAC address: \"" + Orb::printable(taken) + "\"\n");
       return;
     }
     GW_TRACE(9, "MAC filter is " << macFilter);

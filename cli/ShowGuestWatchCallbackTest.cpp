@@ -70,10 +70,11 @@ struct ShowCommandTest : ::testing::Test {
 };
 
 TEST_F(ShowCommandTest, MacFilterOrRefusal) {
+  using namespace std::string_literals;
   std::string const summary = R"({"_renderMode": "summary", "switches": {}})";
   std::string const detail = R"({"_renderMode": "detail", "switches": {}})";
   struct Case {
-    char const* command;
+    std::string command;
     std::string answer;
   } const cases[] = {
       {"show guestwatch all", summary},
@@ -83,6 +84,8 @@ TEST_F(ShowCommandTest, MacFilterOrRefusal) {
       {"show guestwatch all mac ", "% Not a MAC address: \"\"\n"},
       {"show guestwatch all mac zz", "% Not a MAC address: \"zz\"\n"},
       {"show guestwatch all macho", "% Not a MAC address: \"o\"\n"},
+      // The client's bytes come back printable.
+      {"show guestwatch all mac \x1b[2J\0\xff\\"s, "% Not a MAC address: \"\\x1b[2J\\x00\\xff\\\\\"\n"},
       {"show guestwatch al", "% Unknown command: show guestwatch al\n"},
       {" show guestwatch all", "% Unknown command:  show guestwatch all\n"},
   };

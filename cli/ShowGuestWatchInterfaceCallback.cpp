@@ -61,7 +61,7 @@ void ShowGuestWatchInterfaceCallback::handleVnicCounters(Orb::U32 socket, Orb::S
   auto const dvs = dvsWithUuid(*vi, intf->switchId());
   if (!dvs) return vnicCountersGiveUp(socket);
   std::string heading;
-  if (pieces.portChannel != "None") heading += pieces.portChannel + "\n";
+  if (pieces.portChannel != "None") heading += Orb::printable(pieces.portChannel) + "\n";
   heading += "Physical Intf: " + pieces.intf + "\n";
   heading += "Host: " + intf->hostName().stringValue() + "/" + intf->switchName().stringValue() + "/" +
              intf->uplinkName().stringValue() + "\n";

@@ -7,7 +7,8 @@
 namespace GuestWatch {
 
 inline constexpr char kInterfaceCountersUsage[] =
-    "% Usage: show guestwatch interface INTERFACE PORT-CHANNEL|None vnic counters|vnic summary\n";
+    "% Usage: show guestwatch interface INTERFACE PORT-CHANNEL|None vnic counters (vnic summary: not available "
+    "yet)\n";
 inline constexpr char kVmCountersUsage[] =
     "% Usage: show guestwatch vm \"VM-REFERENCE\" INTERFACE True|False VNIC-LABEL vnic counters\n";
 

@@ -92,6 +92,10 @@ TEST_F(VnicCountersTest, AnInterfaceAsksForThePortsOfTheVnicsBehindIt) {
       {"show guestwatch interface Ethernet1 vnic counters",
        "Ethernet1\nPhysical Intf: Ethernet1\nHost: esx-01/dvs-lab/uplink1\n",
        {12, 13}},
+      // The port-channel word as the client gave it, printable.
+      {"show guestwatch interface Ethernet2 \x1b]0;x\x07\xc3 vnic counters",
+       "\\x1b]0;x\\x07\\xc3\nPhysical Intf: Ethernet2\nHost: esx-01/dvs-lab/uplink1\n",
+       {12, 13}},
       {"show guestwatch interface Ethernet9 None vnic counters", "", {}},
       {"show guestwatch interface  Ethernet1 None vnic counters", "", {}},
       {"show guestwatch interface Ethernet1 None", kInterfaceCountersUsage, {}},

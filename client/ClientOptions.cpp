@@ -2,22 +2,31 @@
 
 #include <cstdlib>
 
+#include "client/Commands.h"
 #include "platform/cmdreq/CommandSocketPath.h"
 
 namespace Client {
 
-char const* const kClientUsage =
-    "usage: guestwatch [--socket PATH] [--slice S] [--timeout SECONDS] WORDS...\n"
-    "       guestwatch [--slice S] dump PATH\n"
-    "       guestwatch dump\n"
-    "Sends WORDS to guestwatchd as one command and prints the answer, e.g. guestwatch show guestwatch all.\n"
-    "The words are joined with single blanks and sent unchanged: quote what the command needs quoted, e.g.\n"
-    "  guestwatch show guestwatch vm '\"vm-12\"' Ethernet1 True 'Network adapter 1' vnic counters\n"
-    "dump PATH prints the slice's state database below PATH as JSON; dump alone, the slices and their\n"
-    "processes.\n"
-    "  --socket PATH      the daemon's socket (default: $GUESTWATCH_SOCKET, else /run/guestwatch/guestwatch.sock)\n"
-    "  --slice S          the session slice whose agent answers (default: the first enabled one)\n"
-    "  --timeout SECONDS  how long to wait for the answer (default: 10)\n";
+char const* const kClientSynopsis =
+    "usage: guestwatch [--socket PATH] [--slice S] [--timeout SECONDS] [--json] COMMAND...\n"
+    "       guestwatch --help | --version\n";
+
+std::string clientUsage() {
+  return std::string(kClientSynopsis) +
+         "Sends COMMAND to guestwatchd and prints the answer: show guestwatch all as a table, JSON answers\n"
+         "pretty-printed on a terminal. The words are joined with single blanks and sent unchanged: quote what\n"
+         "the command needs quoted, e.g.\n"
+         "  guestwatch show guestwatch vm '\"vm-12\"' Ethernet1 True 'Network adapter 1' vnic counters\n"
+         "options:\n"
+         "  --socket PATH      the daemon's socket (default: $GUESTWATCH_SOCKET, else " +
+         std::string(Agent::kDefaultCommandSocketPath) +
+         ")\n"
+         "  --slice S          the session slice whose agent answers (default: the first enabled one)\n"
+         "  --timeout SECONDS  how long to wait for the answer (default: 10)\n"
+         "  --json             show guestwatch all as the agent's JSON document, byte for byte unless on a terminal\n"
+         "  --help, --version\n" +
+         commandList();
+}
 
 namespace {
 
@@ -43,9 +52,13 @@ std::optional<ClientOptions> parseClientOptions(std::vector<std::string> const& 
       ++i;
       break;
     }
-    if (option == "-h" || option == "--help") {
-      options.help = true;
+    if (option == "-h" || option == "--help" || option == "--version") {
+      (option == "--version" ? options.version : options.help) = true;
       return options;
+    }
+    if (option == "--json") {
+      options.json = true;
+      continue;
     }
     if (option != "--socket" && option != "--slice" && option != "--timeout") {
       error = "unknown option " + option;
@@ -76,6 +89,7 @@ std::optional<ClientOptions> parseClientOptions(std::vector<std::string> const& 
       return std::nullopt;
     }
     options.command += (options.command.empty() ? "" : " ") + args[i];
+    options.words.push_back(args[i]);
   }
   if (options.command.empty()) {
     error = "no command given";

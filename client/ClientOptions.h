@@ -18,15 +18,21 @@ inline constexpr double kDefaultTimeoutSeconds = 10.0;
 struct ClientOptions {
   std::string socketPath;
   double timeoutSeconds = kDefaultTimeoutSeconds;
-  std::string slice;    // empty: the daemon's default slice
-  std::string command;  // the words, joined by single blanks
+  std::string slice;               // empty: the daemon's default slice
+  std::string command;             // the words, joined by single blanks
+  std::vector<std::string> words;  // as given
+  bool json = false;               // the show-all document as the agent wrote it, not rendered
   bool help = false;
+  bool version = false;
 };
 
 // Options come before the words; "--" ends them. Empty with `error` set on a usage error.
 std::optional<ClientOptions> parseClientOptions(std::vector<std::string> const& args, std::string& error);
 
-extern char const* const kClientUsage;
+// The options and every command, for --help.
+std::string clientUsage();
+// The short form, after a usage error.
+extern char const* const kClientSynopsis;
 
 // What goes to the daemon: the words, addressed to the slice when one is given.
 std::string commandLine(ClientOptions const& options);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "client/ClientOptions.h"
+#include "client/Commands.h"
 #include "platform/cmdreq/AgentCommandRequestDirSm.h"
 #include "platform/cmdreq/CliTestSupport.h"
 #include "platform/cmdreq/CommandServer.h"
@@ -26,9 +27,9 @@ struct Outcome {
   std::string err;
 };
 
-Outcome run(std::vector<std::string> const& args) {
+Outcome run(std::vector<std::string> const& args, bool terminal = false) {
   std::ostringstream out, err;
-  int const status = runGuestWatch(args, out, err);
+  int const status = runGuestWatch(args, out, err, terminal);
   return {status, out.str(), err.str()};
 }
 
@@ -82,6 +83,67 @@ TEST(ClientOptionsTest, UsageErrorsExitWithStatusTwo) {
   auto const help = run({"--help"});
   EXPECT_EQ(help.status, kExitOk);
   EXPECT_TRUE(help.out.starts_with("usage: guestwatch")) << help.out;
+}
+
+TEST(ClientOptionsTest, HelpListsEveryCommandAndVersionNamesTheRelease) {
+  auto const help = run({"--help"});
+  EXPECT_EQ(help.status, kExitOk);
+  EXPECT_EQ(help.err, "");
+  for (auto const& form : commandForms()) EXPECT_NE(help.out.find(form.syntax), std::string::npos) << form.syntax;
+  for (char const* option : {"--socket PATH", "--slice S", "--timeout SECONDS", "(default: 10)", "--json"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  auto const version = run({"--version"});
+  EXPECT_EQ(version.status, kExitOk);
+  EXPECT_TRUE(version.out.starts_with("guestwatch ") && version.out.ends_with("\n")) << version.out;
+  EXPECT_EQ(version.out.find("unknown"), std::string::npos) << version.out;
+}
+
+// A command whose form is wrong is not sent (there is no daemon here): its usage says what it takes.
+TEST(ClientOptionsTest, MalformedCommandsGetTheirUsage) {
+  struct Case {
+    std::vector<std::string> words;
+    char const* wrong;
+    char const* usage;  // the usage's first line
+  } const cases[] = {
+      {{"show", "guestwatch", "all", "x"},
+       "show guestwatch all takes nothing or mac MAC-ADDRESS",
+       "usage: show guestwatch all\n"},
+      {{"show", "guestwatch", "all", "mac"}, "mac needs a MAC address", "usage: show guestwatch all\n"},
+      {{"show", "guestwatch", "debug"},
+       "debug takes all, vm VM-REFERENCE or esx HOST-REFERENCE",
+       "usage: show guestwatch debug all\n"},
+      {{"show", "guestwatch", "debug", "vm"}, "debug vm needs a VM reference", "usage: show guestwatch debug all\n"},
+      {{"show", "guestwatch", "debug", "esx"},
+       "debug esx needs an ESX host reference",
+       "usage: show guestwatch debug all\n"},
+      {{"show", "guestwatch", "debug", "all", "now"},
+       "debug takes all, vm VM-REFERENCE or esx HOST-REFERENCE",
+       "usage: show guestwatch debug all\n"},
+      {{"show", "guestwatch", "interface", "Ethernet1"},
+       "interface needs an interface, its port-channel (or None) and vnic counters",
+       "usage: show guestwatch interface INTERFACE PORT-CHANNEL|None vnic counters\n"},
+      {{"show", "guestwatch", "vm", "vm-12", "Ethernet1", "True", "Network adapter 1", "vnic", "counters"},
+       "vm needs a quoted VM reference, an interface, True or False, a vNIC label and vnic counters",
+       "usage: show guestwatch vm \"VM-REFERENCE\" INTERFACE True|False VNIC-LABEL vnic counters\n"},
+      {{"show", "guestwatch", "vxlan", "segment", "pool"},
+       "segment pool needs a transport zone's name",
+       "usage: show guestwatch vxlan segment pool TRANSPORT-ZONE\n"},
+      {{"show", "guestwatch", "vxlan"},
+       "vxlan takes segment pool TRANSPORT-ZONE or vm",
+       "usage: show guestwatch vxlan segment pool TRANSPORT-ZONE\n"},
+      {{"show", "guestwatch", "vxlan", "vm", "x"},
+       "vxlan vm takes nothing more",
+       "usage: show guestwatch vxlan segment pool TRANSPORT-ZONE\n"},
+      {{"dump", "a", "b"}, "dump takes one path", "usage: dump PATH\n"},
+  };
+  for (auto const& c : cases) {
+    std::vector<std::string> args{"--socket", "/nonexistent/gw.sock"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    auto const r = run(args);
+    EXPECT_EQ(r.status, kExitUsage) << c.wrong;
+    EXPECT_TRUE(r.err.starts_with(std::string("guestwatch: ") + c.wrong + "\n" + c.usage)) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 class GuestWatchClientTest : public ::testing::Test {
@@ -180,13 +242,13 @@ class GuestWatchClientServerTest : public GuestWatchClientTest {
     sm->agentCommandCallbackIs(Orb::Ptr<Agent::AgentCommandCallback>(new Agent::CliTest::RecordingCallback(
         "GuestWatch", "ShowGuestWatchAllCallback",
         [this](Orb::U32 socket, std::string const&) { Agent::writeAll(socket, allAnswer); })));
-    sm->agentCommandCallbackIs(silent);
+    for (auto const& c : silent) sm->agentCommandCallbackIs(c);
     sm->hasNotificationActiveIs(true);
   }
 
-  Outcome ask(std::vector<std::string> words) {
+  Outcome ask(std::vector<std::string> words, bool terminal = false) {
     words.insert(words.begin(), {"--socket", path});
-    auto client = std::async(std::launch::async, [words] { return run(words); });
+    auto client = std::async(std::launch::async, [words, terminal] { return run(words, terminal); });
     while (client.wait_for(std::chrono::seconds(0)) != std::future_status::ready) Orb::activityManager()->runOnce(0.05);
     return client.get();
   }
@@ -197,9 +259,12 @@ class GuestWatchClientServerTest : public GuestWatchClientTest {
   Orb::Ptr<Orb::Dir> dir{new Orb::Dir("commandRequest")};
   std::unique_ptr<Agent::CommandServer> server;
   Agent::AgentCommandRequestDirSm::Ptr sm;
-  // Answers nothing.
-  Agent::CliTest::RecordingCallback::Ptr silent{
-      new Agent::CliTest::RecordingCallback("GuestWatch", "ShowGuestWatchVmCallback")};
+  // Answer nothing.
+  std::vector<Agent::CliTest::RecordingCallback::Ptr> silent{
+      new Agent::CliTest::RecordingCallback("GuestWatch", "ShowGuestWatchVmCallback"),
+      new Agent::CliTest::RecordingCallback("GuestWatch", "ShowGuestWatchDebugCallback"),
+      new Agent::CliTest::RecordingCallback("GuestWatch", "ShowGuestWatchInterfaceCallback"),
+      new Agent::CliTest::RecordingCallback("GuestWatch", "VShieldCallback")};
 };
 
 TEST_F(GuestWatchClientServerTest, AnswerIsPrintedAndRefusalsGoToStandardError) {
@@ -211,7 +276,7 @@ TEST_F(GuestWatchClientServerTest, AnswerIsPrintedAndRefusalsGoToStandardError) 
   auto const refused = ask({"show", "guestwatch", "nonsense"});
   EXPECT_EQ(refused.status, kExitErrorAnswer);
   EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err, "% Unknown command: show guestwatch nonsense\n");
+  EXPECT_EQ(refused.err, "% Unknown command: show guestwatch nonsense\n" + commandList());
 
   server->dumpHandlerIs([](std::string p) { return "{\"path\": \"" + p + "\"}\n"; });
   auto const dumped = ask({"dump", "/agent/status"});
@@ -246,16 +311,84 @@ TEST_F(GuestWatchClientServerTest, ALastLineStartingWithPercentIsARefusalAfterHe
 TEST_F(GuestWatchClientServerTest, WordsReachTheCallbackUnchangedAndNoAnswerIsReported) {
   auto const r = ask(
       {"show", "guestwatch", "vm", "\"vm-12\"", "Ethernet1", "True", "Network adapter 1", "a/b%s", "vnic", "counters"});
-  ASSERT_EQ(silent->calls.size(), 1U);
-  EXPECT_EQ(silent->calls[0].second,
+  ASSERT_EQ(silent[0]->calls.size(), 1U);
+  EXPECT_EQ(silent[0]->calls[0].second,
             "show guestwatch vm \"vm-12\" Ethernet1 True Network adapter 1 a/b%s vnic counters");
   EXPECT_EQ(r.status, kExitErrorAnswer);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "guestwatch: nothing to show\n");
+  EXPECT_EQ(
+      r.err,
+      "guestwatch: no counters for vNIC \"Network adapter 1 a/b%s\" of VM \"vm-12\" behind Ethernet1: the VM, its "
+      "vNIC or its distributed port is not known there, or vCenter is not connected\n");
   EXPECT_NE(
       run({"--help"})
           .out.find("guestwatch show guestwatch vm '\"vm-12\"' Ethernet1 True 'Network adapter 1' vnic counters\n"),
       std::string::npos);
+}
+
+// Where the agent has nothing for a well-formed command, the client says what was asked.
+TEST_F(GuestWatchClientServerTest, NothingIsToldAsWhatWasAskedFor) {
+  struct Case {
+    std::vector<std::string> words;
+    char const* err;
+  } const cases[] = {
+      {{"show", "guestwatch", "debug", "vm", "vm-99"},
+       "no VM with reference vm-99 (references look like vm-12; `show guestwatch debug all` lists them under \"vm\")"},
+      {{"show", "guestwatch", "debug", "esx", "esx-01.lab"},
+       "no ESX host with reference esx-01.lab (references look like host-12; `show guestwatch debug all` lists them "
+       "under \"esxHost\")"},
+      {{"show", "guestwatch", "interface", "Ethernet9", "None", "vnic", "counters"},
+       "no vNIC counters for Ethernet9: no VM on a distributed port behind it, or vCenter is not connected (`show "
+       "guestwatch all` lists the interfaces and their VMs)"},
+      {{"show", "guestwatch", "vxlan", "segment", "pool", "tz-%s"},
+       "no transport zone named tz-%s in the vShield configuration"},
+      {{"show", "guestwatch", "vxlan", "vm"}, "no VXLAN segment with VMs"},
+  };
+  for (auto const& c : cases) {
+    auto const r = ask(c.words);
+    EXPECT_EQ(r.status, kExitErrorAnswer) << c.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("guestwatch: ") + c.err + "\n");
+  }
+}
+
+// The show-all document rendered with what the daemon's state database says of this switch, and a session
+// that is not connected told on standard error; --json passes the document as it is, indented only on a terminal.
+TEST_F(GuestWatchClientServerTest, ShowAllIsRenderedWithTheSwitchsPortChannelsAndTheSessionState) {
+  allAnswer = R"({"_renderMode": "summary", "switches": {"leaf1.lab": {"intfs": {"Ethernet6": {"hostName": "esx-03", )"
+              R"("switchName": "dvs", "uplinkName": "uplink2", "vms": {}}, "Ethernet1": {"hostName": "esx-01", )"
+              R"("switchName": "vSwitch0", "uplinkName": "vmnic0", "vms": {}}}}}})";
+  std::vector<std::string> asked;
+  server->dumpHandlerIs([&](std::string p) -> std::string {
+    asked.push_back(p);
+    if (p == "cell/0/sys/net/status") return R"({"domainName": "lab", "hostname": "leaf1"})";
+    if (p == "interface/status/eth/lag") return R"({"intfStatus": {"Port-Channel10": {"member": {"Ethernet6": {}}}}})";
+    if (p == "guestwatch/status/session")
+      return R"({"1": {"vCenterSessionStatus": {"lastStateChangeTime": 0, "sessionState": 0}}})";
+    return "% nothing at \"" + p + "\"\n";
+  });
+  auto const shown = ask({"show", "guestwatch", "all"});
+  EXPECT_EQ(shown.status, kExitOk);
+  EXPECT_EQ(shown.out,
+            "Switch leaf1.lab\n"
+            "Interface       Host    Uplink   vSwitch   VM        vNIC  MAC  Port group  VLAN  Power  Flags\n"
+            "Ethernet1       esx-01  vmnic0   vSwitch0  (no VMs)\n"
+            "Port-Channel10\n"
+            "  Ethernet6     esx-03  uplink2  dvs       (no VMs)\n");
+  EXPECT_EQ(shown.err,
+            "guestwatch: the vCenter session of slice 1 is not connected since the daemon's start: the answer shows "
+            "what the inventory held then; see the daemon's log\n");
+
+  asked.clear();
+  auto const json = ask({"--json", "show", "guestwatch", "all"});
+  EXPECT_EQ(json.out, allAnswer + "\n");
+  EXPECT_EQ(asked, std::vector<std::string>{"guestwatch/status/session"});
+  auto const pretty = ask({"--json", "show", "guestwatch", "all"}, true);
+  EXPECT_TRUE(pretty.out.starts_with("{\n  \"_renderMode\": \"summary\",\n  \"switches\": {\n    \"leaf1.lab\""))
+      << pretty.out;
+
+  server->dumpHandlerIs([](std::string) { return R"({"1": {"vCenterSessionStatus": {"sessionState": 2}}})"; });
+  EXPECT_EQ(ask({"--json", "show", "guestwatch", "all"}).err, "");
 }
 
 }  // namespace

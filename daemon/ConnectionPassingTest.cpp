@@ -1,4 +1,5 @@
-// Messages between the supervisor and a slice's process: texts, empty ones too, with a descriptor.
+// Messages between the supervisor and a slice's process: texts, empty ones too, with a descriptor; pings
+// and their answers.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -28,8 +29,20 @@ TEST(ConnectionPassingTest, TextsArriveWholeWithTheirDescriptorAndTheEndIsSeen) 
   EXPECT_EQ(c, 'x');
   auto const words = channelReceive(ends[1], closed);
   ASSERT_TRUE(words);
+  EXPECT_EQ(words->kind, ChannelKind::text);
   EXPECT_EQ(words->text, "slice words");
   EXPECT_EQ(words->fd, -1);
+
+  // A ping and its answer carry nothing else; an empty text is still a text.
+  for (ChannelKind const kind : {ChannelKind::ping, ChannelKind::alive}) {
+    ASSERT_TRUE(channelSend(ends[1], kind));
+    auto const m = channelReceive(ends[0], closed);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->kind, kind);
+    EXPECT_EQ(m->text, "");
+    EXPECT_EQ(m->fd, -1);
+  }
+  EXPECT_EQ(withFd->kind, ChannelKind::text);
 
   close(ends[0]);
   EXPECT_FALSE(channelReceive(ends[1], closed));

@@ -5,6 +5,7 @@
 #include "platform/ledger/Cell.h"
 #include "platform/orb/Exit.h"
 #include "platform/orb/Json.h"
+#include "platform/orb/Printable.h"
 #include "platform/orb/Trace.h"
 
 GW_TRACE_FILE("Daemon");
@@ -18,7 +19,7 @@ std::string commandRequestDirPath(std::string const& slice) {
 Daemon::Daemon(DaemonOptions options) : options_(std::move(options)), em_(new Ledger::EntityManager) {
   HostConfig const config = readHostConfig(options_.configPath);
   if (!options_.statePath.empty()) {
-    em_->stateFileIs(options_.statePath);
+    em_->stateFileIs(options_.statePath, options_.slice);
     std::string const refused = em_->load().stringValue();
     if (!refused.empty()) GW_TRACE(0, refused);
     Ledger::EntityManager::Ptr em = em_;
@@ -60,7 +61,7 @@ std::string Daemon::dump(std::string const& path) const {
   constexpr std::string_view kAgents = "agents/";
   auto entity =
       path.starts_with(kAgents) ? launcher_->agent(Orb::Name(path.substr(kAgents.size()))) : em_->getEntity(path);
-  if (!entity) return "% nothing at \"" + path + "\"\n";
+  if (!entity) return "% nothing at \"" + Orb::printable(path) + "\"\n";
   return Orb::dumpJsonText(*entity) + "\n";
 }
 

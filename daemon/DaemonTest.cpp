@@ -59,6 +59,7 @@ TEST_F(DaemonTest, BuildsTheSwitchAndSessionEntitiesAndStartsTheEnabledSlice) {
             std::string::npos);
   ASSERT_TRUE(daemon->launcher()->agent("1"));
   EXPECT_EQ(daemon->dump("no/such/path"), "% nothing at \"no/such/path\"\n");
+  EXPECT_EQ(daemon->dump("no/\x1b[2J\xff"), "% nothing at \"no/\\x1b[2J\\xff\"\n");
 }
 
 TEST_F(DaemonTest, NoPasswordInAnyDump) {

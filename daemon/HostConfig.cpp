@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <jansson.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -23,6 +27,8 @@ namespace {
 
 // A password file holds a line; anything longer is not one.
 constexpr std::size_t kPasswordFileLimit = 4096;
+// A bundle of certificate authorities is a few hundred kilobytes (the system's whole store about 200).
+constexpr std::size_t kCaFileLimit = 16 * 1024 * 1024;
 
 std::string quoted(std::string const& text) { return "\"" + text + "\""; }
 
@@ -141,6 +147,11 @@ SwitchConfig readSwitch(Node const& n) {
     p.onlyFields({"name", "linkUp", "members"});
     PortChannelConfig c{p.requiredText("name"), p.flag("linkUp", true), p.texts("members")};
     uniqueName(p, names, c.name, "name");
+    // A member is one of the Ethernet interfaces above: no status would ever come for another name.
+    for (std::size_t m = 0; m < c.members.size(); ++m)
+      if (std::ranges::none_of(s.interfaces, [&](InterfaceConfig const& i) { return i.name == c.members[m]; }))
+        p.failAt(p.place("members") + "[" + std::to_string(m) + "]",
+                 "\"" + c.members[m] + "\" is not among the interfaces");
     s.portChannels.push_back(c);
   });
   if (auto cdp = n.child("cdp")) {
@@ -163,14 +174,14 @@ std::string besideConfig(Node const& n, std::string const& path) {
   return p.lexically_normal().string();
 }
 
-// A simulated vCenter's scenario file may be named relative to the configuration file.
+// A real server's https URL, or a simulated one's scenario file (named relative to the configuration file).
 std::string urlOf(Node const& n) {
   std::string url = n.requiredText("url");
-  // A password there would show wherever the URL is shown.
-  if (VmwareVI::urlHasUserInfo(url))
-    n.fail("url", "must not hold a user name or password (they go in \"username\" and \"password\")");
   constexpr std::string_view kSim = "sim:";
-  if (url.starts_with(kSim)) url = std::string(kSim) + besideConfig(n, url.substr(kSim.size()));
+  if (url.starts_with(kSim)) return std::string(kSim) + besideConfig(n, url.substr(kSim.size()));
+  // A password in the URL would show wherever the URL is shown.
+  if (std::string const fault = VmwareVI::httpsUrlFault(url); !fault.empty())
+    n.fail("url", fault.starts_with("must be https:/") ? fault + " or sim:FILE" : fault);
   return url;
 }
 
@@ -183,6 +194,22 @@ std::pair<std::string, Orb::Fd> fieldFile(Node const& n, char const* key, std::s
   return {path, std::move(fd)};
 }
 
+// The start of the file, at most `limit` + 1 bytes (one more tells that it is longer).
+std::string readBounded(Node const& n, char const* key, std::string const& path, int fd, std::size_t limit) {
+  std::string text(limit + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    ssize_t const r = ::read(fd, text.data() + got, text.size() - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) n.fail(key, quoted(path) + " cannot be read: " + std::strerror(errno));
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  if (got > limit) n.fail(key, quoted(path) + " is longer than " + std::to_string(limit) + " bytes");
+  text.resize(got);
+  return text;
+}
+
 // The password stands in the file or on the first line of a file of its own.
 std::string readPassword(Node const& n) {
   auto inline_ = n.text("password");
@@ -190,36 +217,39 @@ std::string readPassword(Node const& n) {
   if (inline_ && file) n.fail("passwordFile", "cannot stand beside \"password\"");
   if (!file) return inline_.value_or("");
   auto const [path, fd] = fieldFile(n, "passwordFile", *file);
-  std::string text(kPasswordFileLimit + 1, '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    ssize_t const r = ::read(fd.get(), text.data() + got, text.size() - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) n.fail("passwordFile", quoted(path) + " cannot be read: " + std::strerror(errno));
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  if (got > kPasswordFileLimit)
-    n.fail("passwordFile", quoted(path) + " is longer than " + std::to_string(kPasswordFileLimit) + " bytes");
-  text.resize(got);
+  std::string const text = readBounded(n, "passwordFile", path, fd.get(), kPasswordFileLimit);
   std::string password = text.substr(0, text.find('\n'));
   if (password.ends_with('\r')) password.pop_back();
   if (password.empty()) n.fail("passwordFile", quoted(path) + " holds no password on its first line");
   return password;
 }
 
+// Whether `text` holds at least one PEM certificate that OpenSSL reads, as libcurl would when it verifies.
+bool holdsCertificate(std::string const& text) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())), &BIO_free);
+  if (!bio) return false;
+  X509* certificate = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
+  X509_free(certificate);
+  return certificate != nullptr;
+}
+
 // "caFile" and "insecureSkipVerify" of a server's object, into its settings `c`.
 template <class C>
 void readTls(Node const& n, C& c) {
-  if (auto const ca = n.text("caFile"); ca && !ca->empty()) c.caFile = fieldFile(n, "caFile", *ca).first;
+  if (auto const ca = n.text("caFile"); ca && !ca->empty()) {
+    auto const [path, fd] = fieldFile(n, "caFile", *ca);
+    if (!holdsCertificate(readBounded(n, "caFile", path, fd.get(), kCaFileLimit)))
+      n.fail("caFile", quoted(path) + " holds no PEM certificate (\"-----BEGIN CERTIFICATE-----\")");
+    c.caFile = path;
+  }
   c.insecureSkipVerify = n.flag("insecureSkipVerify", false);
 }
 
 SessionConfig readSession(Node const& n) {
   n.onlyFields({"slice", "enabled", "vcenter", "vshield"});
   SessionConfig s;
-  s.slice = n.requiredText("slice");
-  if (s.slice.find('/') != std::string::npos) n.fail("slice", "must not contain \"/\"");
+  s.slice = n.text("slice").value_or("");
+  if (std::string const fault = sliceNameFault(s.slice); !fault.empty()) n.fail("slice", fault);
   s.enabled = n.flag("enabled", true);
   auto vc = n.child("vcenter");
   if (!vc) n.fail("vcenter", "is missing");
@@ -252,6 +282,12 @@ std::string parseFailure(json_error_t const& error) {
 }
 
 }  // namespace
+
+std::string sliceNameFault(std::string const& name) {
+  if (name.empty()) return "is missing";
+  if (name.find('/') != std::string::npos) return "must not contain \"/\"";
+  return std::string();
+}
 
 HostConfig readHostConfig(std::string const& path) {
   std::string whyNot;

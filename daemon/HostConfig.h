@@ -64,6 +64,10 @@ struct ConfigError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Why `name` cannot name a slice, as the complaint about the configuration's field says it ("is missing");
+// empty when it can. A slice's name ends its state file's path.
+std::string sliceNameFault(std::string const& name);
+
 // Reads and checks the file; throws ConfigError naming the file and the field, or the line and column of a
 // JSON fault (never the text there: it may be a password). A key given twice in one object is refused.
 HostConfig readHostConfig(std::string const& path);

@@ -1,4 +1,5 @@
 #include "daemon/HostConfig.h"
+#include "tests/TestCertificate.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST_F(HostConfigTest, TlsSettingsDefaultToVerifyingAndTheCaFileIsFoundBesideThe
   };
   for (char const* folder : {"pki", "ssl"}) {
     std::filesystem::create_directory(dir / folder);
-    write(std::string(folder) + "/vc.pem", "-----BEGIN CERTIFICATE-----\n");
+    write(std::string(folder) + "/vc.pem", kTestCertificate);
   }
   // The vShield manager's object takes the same settings as vCenter's.
   for (auto const& c : cases) {
@@ -86,9 +87,15 @@ TEST_F(HostConfigTest, TlsSettingsDefaultToVerifyingAndTheCaFileIsFoundBesideThe
   }
 }
 
+// A configuration whose one session's vCenter has this URL.
+std::string vcenterUrl(std::string const& url) {
+  return R"({"switch": {"bridgeMac": "02:00:00:00:00:01"}, "sessions": [{"slice": "1", "vcenter": {"url": ")" + url +
+         R"("}}]})";
+}
+
 TEST_F(HostConfigTest, BadFilesAreRefusedNamingTheField) {
   struct Case {
-    char const* text;
+    std::string text;
     char const* names;
   } const cases[] = {
       {"{", "line 1"},
@@ -100,16 +107,16 @@ TEST_F(HostConfigTest, BadFilesAreRefusedNamingTheField) {
       {R"({"switch": {"bridgeMac": "02:00:00:00:00:01", "intefaces": []}})", "switch.intefaces is not a known field"},
       {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"}, "sessions": [{"slice": "1"}]})",
        "sessions[0].vcenter is missing"},
-      {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"}, "sessions": [{"slice": "a/b", "vcenter": {"url": "x"}}]})",
+      {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"}, "sessions": [{"slice": "a/b", "vcenter": {"url": "sim:x"}}]})",
        "sessions[0].slice must not contain"},
       {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"},
-           "sessions": [{"slice": "1", "vcenter": {"url": "x", "allowedVlans": "1-5000"}}]})",
+           "sessions": [{"slice": "1", "vcenter": {"url": "sim:x", "allowedVlans": "1-5000"}}]})",
        "sessions[0].vcenter.allowedVlans"},
       {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"},
-           "sessions": [{"slice": "1", "vcenter": {"url": "x", "passwordFile": "nope"}}]})",
+           "sessions": [{"slice": "1", "vcenter": {"url": "sim:x", "passwordFile": "nope"}}]})",
        "sessions[0].vcenter.passwordFile"},
       {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"},
-           "sessions": [{"slice": "1", "vcenter": {"url": "x"}}, {"slice": "1", "vcenter": {"url": "y"}}]})",
+           "sessions": [{"slice": "1", "vcenter": {"url": "sim:x"}}, {"slice": "1", "vcenter": {"url": "sim:y"}}]})",
        "sessions[1].slice \"1\" is used twice"},
       // jansson's own text would quote the password ("near '\"VMware1!'").
       {"{\"switch\": {\"bridgeMac\": \"02:00:00:00:00:01\"},\n"
@@ -119,14 +126,27 @@ TEST_F(HostConfigTest, BadFilesAreRefusedNamingTheField) {
       {"{\"switch\": {\"bridgeMac\": \"02:00:00:00:00:01\",\n\"bridgeMac\": \"02:00:00:00:00:02\"}}",
        ": line 2, column 11: a key stands twice in one object"},
       {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"},
-           "sessions": [{"slice": "1", "vcenter": {"url": "x", "password": "a", "password": "VMware1!"}}]})",
+           "sessions": [{"slice": "1", "vcenter": {"url": "sim:x", "password": "a", "password": "VMware1!"}}]})",
        "a key stands twice in one object"},
       {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"},
            "sessions": [{"slice": "1", "vcenter": {"url": "https://admin:VMware1!@vc.lab/sdk"}}]})",
        "sessions[0].vcenter.url must not hold a user name or password"},
       {R"({"switch": {"bridgeMac": "02:00:00:00:00:01"},
-           "sessions": [{"slice": "1", "vcenter": {"url": "x"}, "vshield": {"url": "https://VMware1!@vs.lab"}}]})",
+           "sessions": [{"slice": "1", "vcenter": {"url": "sim:x"}, "vshield": {"url": "https://VMware1!@vs.lab"}}]})",
        "sessions[0].vshield.url must not hold a user name or password"},
+      // libcurl reads credentials in these too, and would log in with them.
+      {vcenterUrl("https:/admin:VMware1!@vc.lab/sdk"),
+       "sessions[0].vcenter.url must be https://HOST[:PORT][/PATH] or sim:FILE"},
+      {vcenterUrl("https:///admin:VMware1!@vc.lab/sdk"),
+       "sessions[0].vcenter.url must be https://HOST[:PORT][/PATH] or sim:FILE"},
+      {vcenterUrl("https://a;x@vc.lab"), "sessions[0].vcenter.url must not hold a user name or password"},
+      {vcenterUrl("http://vc.lab/sdk"),
+       "sessions[0].vcenter.url must be https: the agent talks to servers over TLS only"},
+      {vcenterUrl("vc.lab"), "sessions[0].vcenter.url must be https://HOST[:PORT][/PATH] or sim:FILE"},
+      {vcenterUrl("https://"), "sessions[0].vcenter.url must be https://HOST[:PORT][/PATH] or sim:FILE"},
+      {R"({"switch": {"bridgeMac": "02:00:00:00:00:01", "interfaces": [{"name": "Ethernet5"}],
+                      "portChannels": [{"name": "Port-Channel10", "members": ["Ethernet5", "Ethernet9"]}]}})",
+       "switch.portChannels[0].members[1] \"Ethernet9\" is not among the interfaces"},
   };
   for (auto const& c : cases) {
     std::string const path = write("bad.json", c.text);
@@ -176,6 +196,8 @@ TEST_F(HostConfigTest, PasswordAndCaFilesMustBeNonEmptyRegularFilesOfBoundedSize
   write("empty", "");
   write("blank", "\r\nsecond line");
   write("huge", std::string(5000, 'x'));
+  // A certificate without its end.
+  write("cut", std::string(kTestCertificate).substr(0, 200));
   struct Case {
     char const* field;
     std::string file;
@@ -193,6 +215,8 @@ TEST_F(HostConfigTest, PasswordAndCaFilesMustBeNonEmptyRegularFilesOfBoundedSize
       {"caFile", "folder", "is not a regular file"},
       {"caFile", "fifo", "is not a regular file"},
       {"caFile", "empty", "is empty"},
+      {"caFile", "blank", "holds no PEM certificate (\"-----BEGIN CERTIFICATE-----\")"},
+      {"caFile", "cut", "holds no PEM certificate (\"-----BEGIN CERTIFICATE-----\")"},
   };
   for (bool const vshield : {false, true}) {
     for (auto const& c : cases) {

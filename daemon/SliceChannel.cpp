@@ -30,6 +30,8 @@ void SliceChannel::handleReadable() {
   for (int taken = 0; taken < kCommandsPerTurn; ++taken) {
     auto const m = channelReceive(fd_, closed);
     if (!m) break;
+    // Answered here, on the loop: the answer says that the loop turns.
+    if (m->kind == ChannelKind::ping) channelSend(fd_, ChannelKind::alive);
     if (m->fd >= 0) server_.commandIs(m->fd, m->text);
   }
   if (closed) {

@@ -7,7 +7,8 @@
 namespace Host {
 
 // A slice's process's end of its channel to the supervisor: CLI connections arrive by it with their
-// command, and the process's last words leave by it. When the supervisor has gone, the loop stops.
+// command, the supervisor's pings are answered by it, and the process's last words leave by it. When the
+// supervisor has gone, the loop stops.
 class SliceChannel {
  public:
   SliceChannel(int fd, Agent::CommandServer& server);

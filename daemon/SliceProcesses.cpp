@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "daemon/ConnectionPassing.h"
+#include "platform/orb/ActivityManager.h"
 
 namespace Host {
 
@@ -15,7 +16,10 @@ std::string sliceStatePath(std::string const& statePath, std::string const& slic
 }
 
 SliceProcesses::~SliceProcesses() {
-  for (auto const& [pid, channel] : channels_) close(channel);
+  for (auto const& [pid, channel] : channels_) {
+    Orb::activityManager()->fdWatchDel(channel.fd);
+    close(channel.fd);
+  }
 }
 
 int SliceProcesses::start(std::string const& slice) {
@@ -30,10 +34,13 @@ int SliceProcesses::start(std::string const& slice) {
   argv.push_back(nullptr);
   pid_t const pid = fork();
   if (pid == 0) {
-    // The supervisor waits for its signals on a descriptor; the slice's process does so itself.
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The slice's process takes these from its own signal descriptor; blocked until then, one that comes
+    // in its first moments waits for it instead of ending the process. The supervisor's others it does not
+    // wait for.
+    sigset_t kept;
+    sigemptyset(&kept);
+    for (int s : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&kept, s);
+    sigprocmask(SIG_SETMASK, &kept, nullptr);
     fcntl(ends[1], F_SETFD, 0);
     execv(argv[0], argv.data());
     _exit(127);
@@ -43,25 +50,41 @@ int SliceProcesses::start(std::string const& slice) {
     close(ends[0]);
     return -1;
   }
-  channels_[pid] = ends[0];
+  Channel& channel = channels_[pid];
+  channel.fd = ends[0];
+  Orb::activityManager()->fdWatchIs(channel.fd, [this, pid, &channel] { receive(pid, channel); });
   return pid;
 }
 
 bool SliceProcesses::handOver(int pid, int fd, std::string const& command) {
   auto const it = channels_.find(pid);
-  return it != channels_.end() && channelSend(it->second, command, fd);
+  return it != channels_.end() && channelSend(it->second.fd, command, fd);
+}
+
+void SliceProcesses::ping(int pid) {
+  // A process too far behind to take a ping is not answering either.
+  if (auto const it = channels_.find(pid); it != channels_.end()) channelSend(it->second.fd, ChannelKind::ping);
+}
+
+void SliceProcesses::receive(int pid, Channel& channel) {
+  bool closed = false;
+  while (auto m = channelReceive(channel.fd, closed)) {
+    if (m->fd >= 0) close(m->fd);
+    if (m->kind == ChannelKind::alive) alive_(pid);
+    if (m->kind == ChannelKind::text) channel.lastWords = m->text;
+  }
+  // The process has gone; it is reaped apart.
+  if (closed) Orb::activityManager()->fdWatchDel(channel.fd);
 }
 
 std::string SliceProcesses::ended(int pid) {
   auto const it = channels_.find(pid);
   if (it == channels_.end()) return std::string();
-  std::string words;
-  bool closed = false;
-  while (auto m = channelReceive(it->second, closed)) {
-    if (m->fd >= 0) close(m->fd);
-    words = m->text;
-  }
-  close(it->second);
+  Channel& channel = it->second;
+  receive(pid, channel);
+  Orb::activityManager()->fdWatchDel(channel.fd);
+  close(channel.fd);
+  std::string words = std::move(channel.lastWords);
   channels_.erase(it);
   return words;
 }

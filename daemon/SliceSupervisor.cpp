@@ -17,6 +17,9 @@ struct SliceSupervisor::Slice {
   std::string settings;
   int pid = 0;
   double startedAt = 0.0;
+  double aliveAt = 0.0;            // its last answer to a ping; its start until then
+  bool answered = false;           // since its start
+  bool killed = false;             // for not answering
   double backOff = kFirstBackOff;  // the delay after the next crash
   double nextStart = Orb::Clock::kNever;
   bool held = false;  // ended without vCenter settings: waits for them to change
@@ -30,7 +33,7 @@ class SliceSupervisor::Timer : public Orb::Clock::NotifieeConst {
   explicit Timer(SliceSupervisor& owner) : NotifieeConst(Orb::activityManager()->config()->clock()), owner_(owner) {
     timeMinIs(Orb::Clock::kNever);
   }
-  void onTime() override { owner_.startDue(); }
+  void onTime() override { owner_.onTime(); }
 
  private:
   SliceSupervisor& owner_;
@@ -43,7 +46,7 @@ std::string processEndText(int waitStatus) {
 }
 
 SliceSupervisor::SliceSupervisor(SliceHost& host, std::set<std::string> withState)
-    : host_(host), withState_(std::move(withState)), timer_(new Timer(*this)) {}
+    : host_(host), withState_(std::move(withState)), timer_(new Timer(*this)), nextPing_(Orb::Clock::kNever) {}
 
 SliceSupervisor::~SliceSupervisor() { timer_->notifierIs(nullptr); }
 
@@ -86,12 +89,12 @@ void SliceSupervisor::slicesIs(std::vector<SliceWanted> const& slices) {
     if (s.pid) {
       host_.signal(s.pid, SIGHUP);  // it sees its slice go, clears and ends
     } else if (withState_.contains(name)) {
-      start(name, s);
+      s.nextStart = Orb::now();  // when fewer than kCleanRunsAtOnce are under way
     } else {
       slices_.erase(it);
     }
   }
-  armTimer();
+  startDue();
 }
 
 void SliceSupervisor::processEnded(int pid, int waitStatus) {
@@ -112,17 +115,20 @@ void SliceSupervisor::processEnded(int pid, int waitStatus) {
     host_.note(what + ", its outputs are cleared");
     withStateIs(name, false);
     slices_.erase(it);
-  } else if (s.run && (status == kRestartStatus || status == kStalledStatus) &&
-             Orb::now() - s.startedAt >= kFirstBackOff) {
-    host_.note(what + ", restarting it");
-    start(name, s);
+  } else if (s.run && (status == kRestartStatus || status == kStalledStatus)) {
+    if (Orb::now() - s.startedAt >= kFirstBackOff) {
+      host_.note(what + ", restarting it");
+      start(name, s);
+    } else {
+      startIn(s, what, kFirstBackOff);
+    }
   } else if (s.run && status == kNoViConfigStatus) {
     host_.note(what + ", waiting for a reload that changes its settings");
     s.held = true;
   } else {
     backOff(s, what);
   }
-  armTimer();
+  startDue();
 }
 
 void SliceSupervisor::causeIs(int pid, std::string const& cause) {
@@ -130,37 +136,85 @@ void SliceSupervisor::causeIs(int pid, std::string const& cause) {
     if (s.pid == pid) s.cause = cause;
 }
 
+void SliceSupervisor::alive(int pid) {
+  for (auto& [name, s] : slices_) {
+    if (s.pid != pid) continue;
+    s.aliveAt = Orb::now();
+    s.answered = true;
+  }
+}
+
 void SliceSupervisor::backOff(Slice& s, std::string const& why) {
-  double const now = Orb::now();
-  if (now - s.startedAt >= kSteadyRun) s.backOff = kFirstBackOff;
-  s.nextStart = now + s.backOff;
-  host_.note(why + ", starting it again in " + std::to_string(static_cast<int>(s.backOff)) + " s");
+  if (Orb::now() - s.startedAt >= kSteadyRun) s.backOff = kFirstBackOff;
+  startIn(s, why, s.backOff);
   s.backOff = std::min(2 * s.backOff, kMaxBackOff);
+}
+
+void SliceSupervisor::startIn(Slice& s, std::string const& why, double delay) {
+  s.nextStart = Orb::now() + delay;
+  host_.note(why + ", starting it again in " + std::to_string(static_cast<int>(delay)) + " s");
 }
 
 void SliceSupervisor::start(std::string const& name, Slice& s) {
   s.nextStart = Orb::Clock::kNever;
   s.held = false;
-  s.startedAt = Orb::now();
+  s.startedAt = s.aliveAt = Orb::now();
+  s.answered = s.killed = false;
   ++s.starts;
   if (s.run) withStateIs(name, true);
   s.pid = host_.start(name);
-  if (s.pid > 0) return;
+  if (s.pid > 0) {
+    if (nextPing_ == Orb::Clock::kNever) nextPing_ = s.startedAt + kPingPeriod;
+    return;
+  }
   s.pid = 0;
   backOff(s, "slice " + name + " could not be started");
+}
+
+void SliceSupervisor::onTime() {
+  pingDue();
+  startDue();
 }
 
 void SliceSupervisor::startDue() {
   double const now = Orb::now();
   for (auto& [name, s] : slices_)
-    if (!s.pid && s.nextStart <= now) start(name, s);
+    if (!s.pid && s.nextStart <= now && (s.run || cleaning() < kCleanRunsAtOnce)) start(name, s);
   armTimer();
 }
 
+// A process that stopped answering is killed; it is restarted after the back-off once it has ended.
+void SliceSupervisor::pingDue() {
+  double const now = Orb::now();
+  if (nextPing_ > now) return;
+  nextPing_ = Orb::Clock::kNever;
+  for (auto& [name, s] : slices_) {
+    if (!s.pid || s.killed) continue;
+    nextPing_ = now + kPingPeriod;
+    // In real seconds, however fast the clock runs: a loop's turn takes real time.
+    double const limit = Orb::clockSeconds(s.answered ? kAnswerLimit : kFirstAnswerLimit);
+    if (now - s.aliveAt < limit) {
+      host_.ping(s.pid);
+      continue;
+    }
+    int const silent = static_cast<int>(Orb::realSeconds(now - s.aliveAt));
+    std::string const silence = "no answer for " + std::to_string(silent) + " s";
+    host_.note("slice " + name + " gave " + silence + ", killing it");
+    s.cause = silence;
+    s.killed = true;
+    host_.signal(s.pid, SIGKILL);
+  }
+}
+
 void SliceSupervisor::armTimer() {
-  double next = Orb::Clock::kNever;
+  double next = nextPing_;
   for (auto const& [name, s] : slices_) next = std::min(next, s.nextStart);
   timer_->timeMinIs(next);
+}
+
+int SliceSupervisor::cleaning() const {
+  return static_cast<int>(
+      std::count_if(slices_.begin(), slices_.end(), [](auto const& e) { return !e.second.run && e.second.pid; }));
 }
 
 void SliceSupervisor::withStateIs(std::string const& slice, bool on) {
@@ -170,6 +224,7 @@ void SliceSupervisor::withStateIs(std::string const& slice, bool on) {
 
 void SliceSupervisor::stop(int signal) {
   stopping_ = true;
+  nextPing_ = Orb::Clock::kNever;
   for (auto it = slices_.begin(); it != slices_.end();) {
     if (it->second.pid) {
       host_.signal(it->second.pid, signal);

@@ -15,6 +15,8 @@ class SliceHost {
   // Starts the process of `slice` and gives its id, or -1 when it could not be started.
   virtual int start(std::string const& slice) = 0;
   virtual void signal(int pid, int signal) = 0;
+  // Asks the process whether its loop turns; an answer comes back as SliceSupervisor::alive.
+  virtual void ping(int pid) = 0;
   // The slices whose state file may still hold outputs, whenever that set changes.
   virtual void slicesWithStateIs(std::set<std::string> const& slices) = 0;
   // A line for the operator's log.
@@ -31,12 +33,15 @@ struct SliceWanted {
 // One process per slice, so that one slice's restart or crash never touches another.
 //
 // An enabled slice runs; its process asking for a restart (status 0 or 255) is started again at once,
-// unless it asks within a second of its start (it would spin, e.g. on a file edited but not yet reloaded);
-// one that found no vCenter settings (status 1) waits for a reload that changes them; any other end (a
-// signal, an assertion, an exception) is restarted after a back-off of 1 s doubling up to 60 s, back to
-// 1 s after a run of a minute. A slice that is disabled or removed, or that has a state file but is no
-// longer enabled at start, gets a clean run instead: its process clears the slice's outputs and ends
-// with status 0 (crashes are retried as above). A reload signals every running process with SIGHUP.
+// or after 1 s when it asks within a second of its start (it would spin, e.g. on a file edited but not
+// yet reloaded); one that found no vCenter settings (status 1) waits for a reload that changes them; any
+// other end (a signal, an assertion, an exception) is restarted after a back-off of 1 s doubling up to
+// 60 s, back to 1 s after a run of a minute. Every process is pinged every kPingPeriod; one that gives
+// no answer for kAnswerLimit (kFirstAnswerLimit after its start, before its first answer: it reads its
+// state file first), in real seconds however fast the clock runs, is killed, which counts as a crash. A slice that is
+// disabled or removed, or that has a state file but is no longer enabled at start, gets a clean run instead, at most
+// kCleanRunsAtOnce at a time: its process clears the slice's outputs and ends with status 0 (crashes are retried as
+// above). A reload signals every running process with SIGHUP.
 class SliceSupervisor {
  public:
   static constexpr double kFirstBackOff = 1.0;
@@ -45,6 +50,10 @@ class SliceSupervisor {
   static constexpr int kRestartStatus = 0;
   static constexpr int kStalledStatus = 255;
   static constexpr int kNoViConfigStatus = 1;
+  static constexpr double kPingPeriod = 5.0;
+  static constexpr double kAnswerLimit = 30.0;
+  static constexpr double kFirstAnswerLimit = 120.0;
+  static constexpr int kCleanRunsAtOnce = 4;
 
   // `withState`: the slices whose state file may still hold outputs, as remembered.
   SliceSupervisor(SliceHost& host, std::set<std::string> withState);
@@ -58,6 +67,8 @@ class SliceSupervisor {
   void processEnded(int pid, int waitStatus);
   // The last words of a slice's process before it ended (an exception's text), for the log.
   void causeIs(int pid, std::string const& cause);
+  // A process answered a ping.
+  void alive(int pid);
   // Sends `signal` to every process and starts none any more.
   void stop(int signal);
   bool processesLeft() const;
@@ -74,15 +85,20 @@ class SliceSupervisor {
   class Timer;
 
   void start(std::string const& name, Slice& s);
+  void onTime();
   void startDue();
+  void pingDue();
   void armTimer();
   void backOff(Slice& s, std::string const& why);
+  void startIn(Slice& s, std::string const& why, double delay);
+  int cleaning() const;
   void withStateIs(std::string const& slice, bool on);
 
   SliceHost& host_;
   std::set<std::string> withState_;
   std::map<std::string, Slice> slices_;
   std::unique_ptr<Timer> timer_;
+  double nextPing_;  // while there are processes
   bool started_ = false;
   bool stopping_ = false;
 };

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <functional>
+
 #include "daemon/SliceSupervisor.h"
 #include "platform/orb/ActivityManager.h"
 
@@ -20,6 +22,9 @@ struct FakeHost : SliceHost {
   int nextPid = 100;
   std::vector<Start> starts;
   std::vector<std::pair<int, int>> signals;
+  std::vector<int> pings;
+  std::set<int> hung;
+  std::function<void(int)> answer;
   std::set<std::string> withState;
   std::vector<std::string> notes;
 
@@ -28,6 +33,11 @@ struct FakeHost : SliceHost {
     return nextPid++;
   }
   void signal(int pid, int sig) override { signals.emplace_back(pid, sig); }
+  // A process answers at once, from its loop, unless it is hung.
+  void ping(int pid) override {
+    pings.push_back(pid);
+    if (!hung.contains(pid)) answer(pid);
+  }
   void slicesWithStateIs(std::set<std::string> const& slices) override { withState = slices; }
   void note(std::string const& line) override { notes.push_back(line); }
 };
@@ -42,6 +52,7 @@ struct SliceSupervisorTest : ::testing::Test {
   std::unique_ptr<SliceSupervisor> supervisor;
 
   void begin(std::vector<SliceWanted> const& slices, std::set<std::string> withState = {}) {
+    host.answer = [this](int pid) { supervisor->alive(pid); };
     supervisor = std::make_unique<SliceSupervisor>(host, std::move(withState));
     supervisor->slicesIs(slices);
   }
@@ -106,6 +117,75 @@ TEST_F(SliceSupervisorTest, EachEndHasItsRuleAndTouchesNoOtherSlice) {
     EXPECT_EQ(startsOf("1"), 1u);
     EXPECT_TRUE(host.signals.empty());
   }
+}
+
+// A restart asked for (status 0 or 255) within a second of the start waits 1 s, whatever the crashes before
+// made of the back-off; the crash after it goes on doubling.
+TEST_F(SliceSupervisorTest, RestartAskedForSoonAfterCrashesWaitsOneSecond) {
+  begin({{"1", true, "a"}});
+  for (double const delay : {1.0, 2.0, 4.0, 8.0}) {
+    end("1", killedBy(SIGHUP));
+    ASSERT_NEAR(restartDelay("1"), delay, 0.05);
+  }
+  for (int const status : {0, 255}) {
+    loop->advanceBy(0.5);
+    end("1", exited(status));
+    EXPECT_NEAR(restartDelay("1"), 1.0, 0.05) << "status " << status;
+    EXPECT_EQ(host.notes.back(), "slice 1 exited with status " + std::to_string(status) + ", starting it again in 1 s");
+  }
+  end("1", killedBy(SIGSEGV));
+  EXPECT_NEAR(restartDelay("1"), 16.0, 0.05);
+}
+
+// Every process is pinged; one that stops answering is killed and, once it has ended, restarted as after a
+// crash with the silence in its last end. Before its first answer it has longer, for its state file.
+TEST_F(SliceSupervisorTest, ASliceThatStopsAnsweringIsKilledAndRestarted) {
+  struct Case {
+    char const* what;
+    double answersFor;  // from its start, then it hangs
+    double killedAfter;
+  } const cases[] = {
+      {"hung after running a while", 100.0, SliceSupervisor::kAnswerLimit},
+      {"hung before its first answer", 0.0, SliceSupervisor::kFirstAnswerLimit},
+  };
+  for (auto const& c : cases) {
+    host = FakeHost();
+    begin({{"1", true, "a"}, {"2", true, "b"}});
+    int const one = supervisor->pid("1"), two = supervisor->pid("2");
+    loop->advanceBy(c.answersFor);
+    host.hung.insert(one);
+    double const hung = Orb::now();
+    while (host.signals.empty() && Orb::now() - hung < 200) loop->advanceBy(0.1);
+    ASSERT_EQ(host.signals, (std::vector<std::pair<int, int>>{{one, SIGKILL}})) << c.what;
+    EXPECT_NEAR(Orb::now() - hung, c.killedAfter, SliceSupervisor::kPingPeriod) << c.what;
+    EXPECT_NEAR(static_cast<double>(std::count(host.pings.begin(), host.pings.end(), two)),
+                (Orb::now() - hung + c.answersFor) / SliceSupervisor::kPingPeriod, 1.0)
+        << c.what;
+    EXPECT_TRUE(supervisor->running("1")) << c.what;  // until it has ended
+    end("1", killedBy(SIGKILL));
+    EXPECT_NEAR(restartDelay("1"), 1.0, 0.05) << c.what;
+    EXPECT_NE(supervisor->dump().find("\"lastEnd\": \"killed by signal 9 (Killed): no answer for "), std::string::npos)
+        << supervisor->dump();
+    EXPECT_EQ(supervisor->pid("2"), two) << c.what;
+    EXPECT_EQ(host.signals.size(), 1u) << c.what;
+  }
+}
+
+// Slices left to clear (many names in the record) are cleared a few processes at a time.
+TEST_F(SliceSupervisorTest, CleanRunsGoAFewAtATime) {
+  std::set<std::string> gone;
+  for (int i = 0; i < 10; ++i) gone.insert("gone-" + std::to_string(i));
+  begin({{"1", true, "a"}}, gone);
+  auto const cleaning = [&] { return host.starts.size() - startsOf("1"); };
+  EXPECT_EQ(cleaning(), std::size_t{SliceSupervisor::kCleanRunsAtOnce});
+  for (std::size_t done = 0; done < gone.size(); ++done) {
+    auto const next = std::find_if(gone.begin(), gone.end(), [&](auto const& name) { return supervisor->pid(name); });
+    ASSERT_NE(next, gone.end()) << done << " cleared";
+    end(*next, exited(0));
+    EXPECT_EQ(cleaning(), std::min(gone.size(), done + 1 + SliceSupervisor::kCleanRunsAtOnce)) << done << " cleared";
+  }
+  EXPECT_EQ(host.withState, (std::set<std::string>{"1"}));
+  EXPECT_EQ(startsOf("1"), 1u);
 }
 
 TEST_F(SliceSupervisorTest, SliceWithoutViConfigWaitsForAReloadThatChangesItsSettings) {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 
@@ -11,6 +12,8 @@
 #include "platform/cmdreq/CommandSocketPath.h"
 #include "platform/cmdreq/Sockets.h"
 #include "platform/ledger/AtomicFile.h"
+#include "platform/orb/Exception.h"
+#include "platform/orb/Printable.h"
 
 namespace Host {
 
@@ -21,15 +24,22 @@ constexpr std::string_view kDumpWord = "dump";
 constexpr char const* kWithStateKey = "slicesWithState";
 
 // The slices whose state file may hold outputs, as the last run left them; none when there is no record.
-std::set<std::string> readSlicesWithState(std::string const& path) {
+// A name that could not be a slice's is left out: it would name no process and no file of one.
+std::set<std::string> readSlicesWithState(std::string const& path, SliceHost& host) {
   std::set<std::string> slices;
   if (path.empty()) return slices;
   // Read at the start, before this process writes it: a temporary left beside it is a killed run's.
   Ledger::fileTemporariesDel(path);
   json_t* root = json_load_file(path.c_str(), 0, nullptr);
   json_t const* list = json_object_get(root, kWithStateKey);
-  for (std::size_t i = 0; i < json_array_size(list); ++i)
-    if (char const* s = json_string_value(json_array_get(list, i))) slices.insert(s);
+  for (std::size_t i = 0; i < json_array_size(list); ++i) {
+    char const* s = json_string_value(json_array_get(list, i));
+    if (!s) continue;
+    if (std::string const fault = sliceNameFault(s); !fault.empty())
+      host.note(path + ": left out the slice \"" + Orb::printable(s) + "\", whose name " + fault);
+    else
+      slices.insert(s);
+  }
   json_decref(root);
   return slices;
 }
@@ -53,10 +63,17 @@ std::string serverPath(std::string const& socketPath) {
 
 Supervisor::Supervisor(SupervisorOptions options)
     : options_(std::move(options)),
-      processes_(SliceCommand{options_.executable, options_.configPath, options_.statePath}),
-      slices_(*this, readSlicesWithState(options_.statePath)) {
+      stateLock_(stateLockIs(options_.statePath)),
+      processes_(SliceCommand{options_.executable, options_.configPath, options_.statePath},
+                 [this](int pid) { slices_.alive(pid); }),
+      slices_(*this, readSlicesWithState(options_.statePath, *this)) {
   HostConfig const config = readHostConfig(options_.configPath);
-  server_ = std::make_unique<Agent::CommandServer>(serverPath(options_.socketPath));
+  try {
+    server_ = std::make_unique<Agent::CommandServer>(serverPath(options_.socketPath));
+  } catch (Orb::ErrnoException const& e) {
+    if (e.errnoValue() == EADDRINUSE) throw BusyError(std::string(e.what()) + ": is another guestwatchd running?");
+    throw;
+  }
   server_->commandHandlerIs([this](int fd, std::string const& line) { return command(fd, line); });
   apply(config);
 }
@@ -87,6 +104,8 @@ int Supervisor::start(std::string const& slice) { return processes_.start(slice)
 
 void Supervisor::signal(int pid, int signal) { ::kill(pid, signal); }
 
+void Supervisor::ping(int pid) { processes_.ping(pid); }
+
 void Supervisor::slicesWithStateIs(std::set<std::string> const& slices) {
   if (options_.statePath.empty()) return;
   json_t* list = json_array();
@@ -115,8 +134,9 @@ std::optional<std::string> Supervisor::command(int fd, std::string const& line) 
     return slices_.dump();
   }
   if (slice.empty()) return "% No slice is enabled\n";
-  if (!slices_.running(slice)) return "% Slice " + slice + " is not running\n";
-  if (!processes_.handOver(slices_.pid(slice), fd, words)) return "% Slice " + slice + " cannot take commands now\n";
+  if (!slices_.running(slice)) return "% Slice " + Orb::printable(slice) + " is not running\n";
+  if (!processes_.handOver(slices_.pid(slice), fd, words))
+    return "% Slice " + Orb::printable(slice) + " cannot take commands now\n";
   // The slice's process answers on its own copy of the connection.
   Agent::closeSocket(static_cast<Orb::U32>(fd));
   return std::nullopt;

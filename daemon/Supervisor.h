@@ -7,6 +7,7 @@
 #include "daemon/HostConfig.h"
 #include "daemon/SliceProcesses.h"
 #include "daemon/SliceSupervisor.h"
+#include "daemon/StateLock.h"
 #include "platform/cmdreq/CommandServer.h"
 
 namespace Host {
@@ -24,7 +25,8 @@ struct SupervisorOptions {
 // supervisor answers with its slices and their processes.
 class Supervisor : public SliceHost {
  public:
-  // Throws ConfigError for a bad configuration file, Orb::ErrnoException when the socket cannot be served.
+  // Throws ConfigError for a bad configuration file, BusyError when another guestwatchd serves the socket or
+  // holds the state file, Orb::ErrnoException when the socket cannot be served otherwise.
   explicit Supervisor(SupervisorOptions options);
   ~Supervisor() override;
 
@@ -37,6 +39,7 @@ class Supervisor : public SliceHost {
 
   int start(std::string const& slice) override;
   void signal(int pid, int signal) override;
+  void ping(int pid) override;
   void slicesWithStateIs(std::set<std::string> const& slices) override;
   void note(std::string const& line) override;
 
@@ -45,6 +48,7 @@ class Supervisor : public SliceHost {
   std::optional<std::string> command(int fd, std::string const& line);
 
   SupervisorOptions options_;
+  Orb::Fd stateLock_;  // taken before anything reads or writes the state files
   SliceProcesses processes_;
   SliceSupervisor slices_;
   std::unique_ptr<Agent::CommandServer> server_;

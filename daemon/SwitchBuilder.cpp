@@ -90,6 +90,24 @@ void systemIs(Ledger::EntityManager& em, SwitchConfig const& config) {
 
 }  // namespace
 
+void autoVlanIs(VmwareVI::ViConfig& vi, VcenterConfig const& c) {
+  if (!c.autoVlan) vi.autoVlanIs(false);
+  vi.allowedVlansIs(c.allowedVlans);
+  vi.autoVlanIs(c.autoVlan);
+}
+
+void vshieldIs(VmwareVI::VsConfig& vs, VshieldConfig const& c) {
+  if (vs.url() == c.url && vs.username() == c.username && vs.password() == c.password && vs.caFile() == c.caFile &&
+      vs.insecureSkipVerify() == c.insecureSkipVerify)
+    return;
+  vs.passwordIs("");
+  vs.urlIs(c.url);
+  vs.usernameIs(c.username);
+  vs.caFileIs(c.caFile);
+  vs.insecureSkipVerifyIs(c.insecureSkipVerify);
+  vs.passwordIs(c.password);
+}
+
 void switchEntitiesIs(Ledger::EntityManager& em, SwitchConfig const& config) {
   systemIs(em, config);
   bridgingIs(em, config);
@@ -120,20 +138,14 @@ void sessionEntitiesIs(Ledger::EntityManager& em, std::vector<SessionConfig> con
     vi->urlIs(s.vcenter.url);
     vi->usernameIs(s.vcenter.username);
     vi->passwordIs(s.vcenter.password);
-    vi->autoVlanIs(s.vcenter.autoVlan);
-    vi->allowedVlansIs(s.vcenter.allowedVlans);
     vi->caFileIs(s.vcenter.caFile);
     vi->insecureSkipVerifyIs(s.vcenter.insecureSkipVerify);
+    autoVlanIs(*vi, s.vcenter);
     if (!s.vshield) {
       dir->entityDel("vsConfig");
       continue;
     }
-    auto vs = dir->entityIs<VmwareVI::VsConfig>("vsConfig", "VmwareVI::VsConfig");
-    vs->urlIs(s.vshield->url);
-    vs->usernameIs(s.vshield->username);
-    vs->passwordIs(s.vshield->password);
-    vs->caFileIs(s.vshield->caFile);
-    vs->insecureSkipVerifyIs(s.vshield->insecureSkipVerify);
+    vshieldIs(*dir->entityIs<VmwareVI::VsConfig>("vsConfig", "VmwareVI::VsConfig"), *s.vshield);
   }
   syncKeys(enable->entryIteratorConst(), enabled, none, [&](Orb::Name const& n) { enable->entityIs(n, "Orb::Dir"); });
 }

@@ -36,7 +36,7 @@ void EsxSm::handleNameAndDCRef() {
 // A NIC replaced by another object under its key replaces its machine, the old one going first.
 void EsxSm::handlePnic(Orb::String8 const& key) {
   if (!initialized()) return;
-  GW_TRACE(8, "void GuestWatch::EsxSm::handlePnic(Orb::String)");
+  GW_TRACE(8, "void GuestWatch::EsxSm::handlePnic(Orb::String8)( " << key << " )");
   auto const host = esxHost();
   auto const nic = host->pnic(key);
   if (!nic) {

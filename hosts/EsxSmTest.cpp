@@ -16,9 +16,11 @@ struct EsxSmTest : ::testing::Test {
   EsxSm::Ptr machine() {
     return esxSmFactory({.esxHost = VmwareVI::EsxHost::PtrConst(host), .guestWatchSm = w.session.ptr()});
   }
-  IntfStatus::Ptr tied(char const* intf, char const* hostRef) const {
+  // The interface as the fill leaves it for the uplink `pnicKey` of `hostRef`.
+  IntfStatus::Ptr tied(char const* intf, char const* hostRef, char const* pnicKey = "") const {
     auto const e = w.entry(intf);
     e->hostRefIs(hostRef);
+    e->pnicKeyIs(pnicKey);
     e->hostNameIs("before");
     e->datacenterIs("before");
     return e;
@@ -64,7 +66,7 @@ TEST_F(EsxSmTest, ANicReplacedUnderItsKeyReplacesItsMachine) {
   auto const old = w.uplink("host-10", "vmnic0", "Ethernet1");
   auto const sm = machine();
   Orb::activityManager()->runUntilIdle();
-  auto const entry = tied("Ethernet1", "host-10");
+  auto const entry = tied("Ethernet1", "host-10", "vmnic0");
   auto const fresh = Orb::Ptr(new VmwareVI::Pnic("vmnic0"));
   fresh->peerIntfIs("Ethernet1");
   sm->hasNotificationActiveIs(false);
@@ -99,8 +101,8 @@ TEST_F(EsxSmTest, ItsEndEmptiesItsNicsInterfacesBeforeItsChildrenGo) {
   w.uplink("host-10", "vmnic1", "Ethernet2");
   auto sm = machine();
   Orb::activityManager()->runUntilIdle();
-  tied("Ethernet1", "host-10");
-  tied("Ethernet2", "host-11");
+  tied("Ethernet1", "host-10", "vmnic0");
+  tied("Ethernet2", "host-11", "vmnic1");
   auto const pgc = sm->portGroupCollectionSm();
   auto const vnics = sm->vnicCollectionSm();
   sm = nullptr;

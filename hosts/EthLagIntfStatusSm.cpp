@@ -13,9 +13,12 @@ EthLagIntfStatusSm::EthLagIntfStatusSm(Inputs const& in)
   orbEthLagIntfStatus_.is(in.ethLagIntfStatus, this);
 }
 
+// The members are taken in here, each with its immediate query; the loop's replay of the member collection,
+// which would run them all again, is dropped.
 void EthLagIntfStatusSm::handleInitialized() {
   parent_->status()->intfStatusIs(name());
   handleMember();
+  if (orbEthLagIntfStatus_) orbEthLagIntfStatus_->orbReplayTaken();
 }
 
 void EthLagIntfStatusSm::handleMember() {

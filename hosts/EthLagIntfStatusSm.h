@@ -32,7 +32,11 @@ class EthLagIntfStatusSm : public Orb::StateMachine<EthLagIntfStatusSm> {
     }
 
    protected:
-    void orbReplay() override { onMemberorbImmediate(); }
+    // Each member's immediate query runs once: the loop's replay, queued by the binding, is dropped.
+    void orbReplay() override {
+      onMemberorbImmediate();
+      orbReplayTaken();
+    }
   };
 
   explicit EthLagIntfStatusSm(Inputs const& in);

@@ -35,6 +35,34 @@ TEST(EthLagIntfStatusSmTest, StartUpLabelsEveryMemberWithOneQueryEach) {
   EXPECT_EQ(w.queries(), 3u);
 }
 
+// A port-channel enabled while vCenter is connected runs each member's immediate query once, so that a
+// link-down countdown elsewhere goes down by one per member, not two.
+TEST(EthLagIntfStatusSmTest, EachMembersQueryRunsOnceAlsoAfterTheLoopsReplay) {
+  World w;
+  w.connectedIs(true);
+  w.cdpIntf("Ethernet9");
+  auto const link = w.eth("Ethernet9");
+  w.build();
+  Orb::activityManager()->runUntilIdle();  // the first periodic run
+  link->linkStatusIs(LinkStatus::down);
+  ASSERT_EQ(w.mapEntry("Ethernet9")->cleanupAfter(), 4);
+  std::size_t const before = w.queries();
+  w.portChannel("Port-Channel1", {"Ethernet1", "Ethernet2", "Ethernet3"});
+  w.cdpLag("Port-Channel1");
+  Orb::activityManager()->runUntilIdle();
+  EXPECT_EQ(w.queries() - before, 3u);
+  EXPECT_EQ(w.mapEntry("Ethernet9")->cleanupAfter(), 1);
+  EXPECT_TRUE(w.mapEntry("Ethernet9")->cleanupIntfStatus());
+
+  // Bound to another status object of the port-channel: its members once more, once each.
+  auto const other =
+      Interface::EthLagIntfStatus::Ptr(new Interface::EthLagIntfStatus("Port-Channel1", Lan::IntfId("Port-Channel1")));
+  for (char const* m : {"Ethernet1", "Ethernet2"}) other->memberIs(Lan::IntfId(m));
+  w.sm->ethLagIntfStatusSm(Lan::IntfId("Port-Channel1"))->ethLagIntfStatusIs(other);
+  Orb::activityManager()->runUntilIdle();
+  EXPECT_EQ(w.queries() - before, 5u);
+}
+
 TEST(EthLagIntfStatusSmTest, AJoiningMembersStatusEntry) {
   struct Case {
     char const* what;

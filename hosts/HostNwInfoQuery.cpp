@@ -28,7 +28,7 @@ void forgetNeighbour(VmwareVI::VI const& vi, VmwareVI::IntfToEsxMap const& entry
 void cleanUp(VmwareVI::VI& vi, Status& status, VmwareVI::VI::IntfToEsxMapIterator& it) {
   Orb::Name const name = it.key();
   auto const entry = status.intfStatus(name);
-  GW_TRACE(8, " cleanup Intf " << name << " " << Orb::valueToStrep(entry));
+  GW_TRACE(8, " cleanup Intf " << name << Orb::valueToStrep(entry));
   forgetNeighbour(vi, *it);
   bool member = !it->lagName().empty();
   if (entry) {

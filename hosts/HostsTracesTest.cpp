@@ -69,7 +69,7 @@ TEST(HostsTracesTest, EachScenarioTracesItsTextsWordForWord) {
        {"cleanupIntfStatus (Ethernet5 )", "Delete stale entry: Vm vm mac 00:50:56:00:00:03",
         "Remove portgroup entry db", "Remove portgroup entry vmotion",
         "Delete stale entry: Vm vm mac 00:50:56:00:00:02"}},
-      {"a link that stays down, one period",
+      {"a link that stays down until it is cleaned up",
        [] {
          World w;
          w.cdpIntf("Ethernet1");
@@ -78,9 +78,19 @@ TEST(HostsTracesTest, EachScenarioTracesItsTextsWordForWord) {
          w.connectedIs(true);
          Orb::activityManager()->runUntilIdle();
          link->linkStatusIs(Interface::LinkStatus::down);
-         Orb::activityManager()->advanceBy(HostNwInfoSm::kQueryPeriod);
+         for (int run = 0; run < 5; ++run) Orb::activityManager()->advanceBy(HostNwInfoSm::kQueryPeriod);
        },
-       {"cleanupAfter is  3"}},
+       {"cleanupAfter is  3", " cleanup Intf Ethernet1GuestWatch::IntfStatus(Ethernet1)"}},
+      {"a NIC added to a host",
+       [] {
+         UplinkWorld w;
+         auto const host = w.host("host-10");
+         auto const sm = esxSmFactory({.esxHost = VmwareVI::EsxHost::PtrConst(host), .guestWatchSm = w.session.ptr()});
+         Orb::activityManager()->runUntilIdle();
+         w.uplink("host-10", "vmnic1", "Ethernet2");
+       },
+       {"void GuestWatch::EsxSm::handlePnic(Orb::String8)( vmnic1 )", "New NIC added  vmnic1 for Host esx-01.lab",
+        "pnic key vmnic1"}},
       {"an uplink tied to its interface, then again",
        [] {
          UplinkWorld w;

@@ -71,7 +71,8 @@ void PnicSm::handlePeerIntf() {
 }
 
 // The interface must not go on publishing an uplink (or host) that is gone: it starts afresh, as empty as a
-// link that never had a host.
+// link that never had a host. One tied to another NIC of the host (a host cabled to two switches with the
+// same port names) is that NIC's and stays.
 void PnicSm::doDestroy() {
   GW_TRACE(8, "void GuestWatch::PnicSm::doDestroy()");
   auto const nic = pnic();
@@ -79,7 +80,7 @@ void PnicSm::doDestroy() {
   if (!nic || !host) return;
   auto const status = guestWatchSm_->status();
   auto const entry = status->intfStatus(nic->peerIntf());
-  if (!entry || Orb::Name(entry->hostRef()) != host->name()) return;
+  if (!entry || Orb::Name(entry->hostRef()) != host->name() || Orb::Name(entry->pnicKey()) != nic->name()) return;
   restartIntfStatus(status, entry);
 }
 

@@ -99,7 +99,7 @@ class PnicSm : public Orb::StateMachine<PnicSm> {
   void handlePeerDevId();
   // The neighbour match.
   void handlePeerIntf();
-  // An interface still tied to the host forgets the departing uplink; run first by the destructor.
+  // The interface still tied to this uplink forgets it; run first by the destructor.
   void doDestroy();
 
  private:

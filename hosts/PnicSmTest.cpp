@@ -154,26 +154,33 @@ TEST(PnicSmTest, TheHostsNameIsRecordedAsTheOldName) {
   EXPECT_EQ(sm->oldHostName(), Orb::String8("esx-01-new.lab"));
 }
 
-// Ending, the machine leaves an interface tied to its host empty (keeping its port-channel) rather than
-// filled again from the NIC that goes; an interface tied to another host stays as it is.
-TEST(PnicSmTest, ItsEndEmptiesTheInterfaceTiedToItsHost) {
-  for (char const* tiedTo : {"host-10", "host-11"}) {
+// Ending, the machine leaves an interface tied to its uplink empty (keeping its port-channel) rather than
+// filled again from the NIC that goes; an interface tied to another host, or to another NIC of the host (the
+// host cabled to another switch with the same port names), stays as it is.
+TEST(PnicSmTest, ItsEndEmptiesTheInterfaceTiedToItsUplink) {
+  struct Case {
+    char const* hostRef;
+    char const* pnicKey;
+    bool mine;
+  } const cases[] = {{"host-10", "vmnic0", true}, {"host-11", "vmnic0", false}, {"host-10", "vmnic2", false}};
+  for (auto const& c : cases) {
     UplinkWorld w;
     auto const host = w.host("host-10");
     auto const nic = w.uplink("host-10", "vmnic0", "Ethernet5");
     w.map("Ethernet5", "host-10", "vmnic0");
     auto const member = w.entry("Ethernet5", "Port-Channel10");
-    member->hostRefIs(tiedTo);
+    member->hostRefIs(c.hostRef);
+    member->pnicKeyIs(c.pnicKey);
     member->hostNameIs("esx");
     w.vmEntry("Ethernet5", "pg-db", "00:50:56:00:00:01", {});
     w.vmEntry("Port-Channel10", "pg-db", "00:50:56:00:00:02", {"Ethernet5"});
     machine(w, host, nic);  // ends at once
-    bool const mine = tiedTo == std::string("host-10");
+    bool const mine = c.mine;
     auto const after = w.status->intfStatus("Ethernet5");
-    SCOPED_TRACE(tiedTo);
+    SCOPED_TRACE(std::string(c.hostRef) + "/" + c.pnicKey);
     EXPECT_EQ(after == member, !mine);
     EXPECT_EQ(after->lagName(), Orb::String8("Port-Channel10"));
-    EXPECT_EQ(after->hostRef(), Orb::String8(mine ? "" : tiedTo));
+    EXPECT_EQ(after->hostRef(), Orb::String8(mine ? "" : c.hostRef));
     EXPECT_EQ(after->hostName(), Orb::String8(mine ? "" : "esx"));
     EXPECT_EQ(after->portGroupSegments(), mine ? 0u : 1u);
     EXPECT_EQ(w.status->intfStatus("Port-Channel10")->portGroupSegments(), mine ? 0u : 1u);

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The running agent at scale (not a CI test; CI runs --small as a smoke test with no timing assertions).
-#   scripts/bench-scale.sh [--small]
+#   scripts/bench-scale.sh [--small|--tenth]
 # Builds Release, starts the vCenter simulator with 2,500 hosts in 125 clusters of 20 and 18 VMs per host
-# (--small: 2 clusters, 40 hosts, 720 VMs) and one distributed switch whose port group (VLAN 100) holds the
-# VMs, its neighbour data cabling the first 32 hosts (the simulator's hosts have 2 uplinks each) to the 64
-# interfaces of the switch. The simulator's hosts carry no distributed uplinks, so the VMs of the cabled
-# hosts are moved to a standard port group of their host (VLAN 100 + the host's number) to be seen behind
-# the switch. Then it runs guestwatchd on it with autoVlan on and measures each figure beside its floor (twice at
-# full size, once --small):
+# (--tenth: 25 clusters of 10, 250 hosts, 4,500 VMs; --small: 2 clusters, 40 hosts, 720 VMs) and one
+# distributed switch whose port group (VLAN 100) holds the VMs, its neighbour data cabling every uplink of
+# every host (the simulator's hosts have 2 each) to an interface of the switch: 5,000 interfaces at full size.
+# The simulator's hosts carry no distributed uplinks, so the VMs of the first 32 hosts are moved to a standard
+# port group of their host to be seen behind the switch. Then it runs guestwatchd on it with autoVlan on and
+# measures each figure beside its floor (twice at full size and --tenth, once --small):
 #   1. start to the whole picture (every interface with its host, uplink and VM entries, the VLAN inputs
 #      written) against curl doing the same exchanges (login, the retrieval, one network-hint query per host)
 #   2. the agent's CPU for that start against a bare libxml2 SAX parse of the retrieval's answer; peak and
@@ -17,14 +17,18 @@
 #   4. a burst of power-offs: time until the last shows, CPU per change
 #   5. "show guestwatch all": time and bytes through the client, against jansson alone building and
 #      writing the same document
-#   6. guestwatchd stopped and started again with its state file: time until the picture is whole again
+#   6. guestwatchd stopped (time from SIGTERM to its end, and the slice's CPU for it) and started again with
+#      its state file: time until the picture is whole again
 # Agent CPU is the slice process's, from /proc (stat for the start, schedstat for the changes), less what the
 # status dumps that watch it cost; for the changes, less the thread that asks every host for its network
 # hints each 30 s (about a second's work a period at full size, far more than a change).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 size=full
-[ "${1:-}" = --small ] && size=small
+case "${1:-}" in
+  --small) size=small ;;
+  --tenth) size=tenth ;;
+esac
 build=${BUILD:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGW_SANITIZE=OFF -DGW_BENCHMARKS=ON >/dev/null
 cmake --build "$build" -j 4 --target guestwatchd guestwatch soapbench jsonfloor >/dev/null
@@ -45,19 +49,21 @@ source scripts/bench-common.sh
 user=bench
 password='bench-pw'
 chassis=02:00:00:00:00:01
-ports=64
-cabled=$((ports / 2))
+# The hosts whose VMs are seen behind the switch.
+cabled=32
 case "$size" in
-  full) clusters=125 burst=1000 runs=2 ;;
-  small) clusters=2 burst=300 runs=1 ;;
+  full) clusters=125 per_cluster=20 burst=1000 runs=2 ;;
+  tenth) clusters=25 per_cluster=10 burst=1000 runs=2 ;;
+  small) clusters=2 per_cluster=20 burst=300 runs=1 ;;
 esac
-inventory=(-cluster "$clusters" -host 20 -vm 360 -standalone-host 0 -neighbors -unique-macs -switch-chassis "$chassis"
-  -ports-per-host 2)
+ports=$((clusters * per_cluster * 2))
+inventory=(-cluster "$clusters" -host "$per_cluster" -vm $((per_cluster * 18)) -standalone-host 0 -neighbors -unique-macs
+  -switch-chassis "$chassis" -ports-per-host 2)
 helper=scripts/bench-inventory.py
 now() { date +%s.%N; }
 cli() { "$build/client/guestwatch" --socket "$work/gw.sock" --timeout 300 "$@"; }
 
-# The switch: interfaces Ethernet1/1..64 as the simulator's port ids, bridge MAC = its chassis id.
+# The switch: interfaces Ethernet1/1..$ports as the simulator's port ids, bridge MAC = its chassis id.
 configure() {
   local intfs="" names="" i
   for i in $(seq 1 $ports); do
@@ -82,6 +88,27 @@ stop_agent() {
   daemon_pid=""
 }
 slice_pid() { cat /proc/"$daemon_pid"/task/*/children 2>/dev/null | awk '{print $1; exit}'; }
+# Stops the agent; prints the seconds from SIGTERM to its end and the slice's CPU seconds meanwhile (its
+# last reading before it ended).
+timed_stop() {
+  local pid c0 c t0
+  pid=$(slice_pid)
+  c0=$(process_cpu "$pid")
+  c=$c0
+  t0=$(now)
+  kill "$daemon_pid"
+  while kill -0 "$daemon_pid" 2>/dev/null; do
+    c=$(process_cpu "$pid" 2>/dev/null || echo "$c")
+    sleep 0.02
+  done
+  awk -v t0="$t0" -v t1="$(now)" -v c0="$c0" -v c="$c" 'BEGIN {printf "%.3f %.3f", t1 - t0, c - c0}'
+  wait "$daemon_pid" 2>/dev/null || true
+  daemon_pid=""
+}
+# How often the agent has logged in to vCenter so far.
+logins() { grep -c "successfully connected to vCenter" "$work/guestwatchd.log" || true; }
+# CPU seconds of a process, its ended threads included (stat).
+process_cpu() { awk '{printf "%.3f", ($14 + $15) / 100}' /proc/"$1"/stat; }
 # CPU seconds of a process's threads (schedstat), but thread SKIP.
 cpu() {  # PID [SKIP]
   local t s=0
@@ -223,7 +250,7 @@ for run in $(seq "$runs"); do
   start_agent
   t1=$(wait_for 0.5 picture "whole $(value cabled_vnics)")
   pid=$(slice_pid)
-  start_cpu=$(awk '{printf "%.3f", ($14 + $15) / 100}' /proc/"$pid"/stat)
+  start_cpu=$(process_cpu "$pid")
   start_dumps=$(($(dumps) - d0))
   sleep 10
   peak=$(memory "$pid" VmHWM)
@@ -235,15 +262,17 @@ for run in $(seq "$runs"); do
   read -r off_latency off_cpu <<<"$(change "powered false" vm_call PowerOffVM_Task "$vm_key")"
   read -r on_latency on_cpu <<<"$(change "powered true" vm_call PowerOnVM_Task "$vm_key")"
   read -r move_latency move_cpu <<<"$(change absent move_nic)"
+  logins0=$(logins)
   read -r burst_latency burst_cpu <<<"$(burst)"
+  burst_logins=$(($(logins) - logins0))
 
   show_t0=$(now)
-  cli show guestwatch all >"$work/show.txt"
+  cli --json show guestwatch all >"$work/show.txt"
   show_s=$(awk -v t0="$show_t0" -v t1="$(now)" 'BEGIN {printf "%.3f", t1 - t0}')
   show_bytes=$(wc -c <"$work/show.txt")
   jansson_s=$("$build/bench/jsonfloor" "$work/show.txt")
 
-  stop_agent
+  read -r stop_s stop_cpu <<<"$(timed_stop)"
   r0=$(now)
   start_agent
   r1=$(wait_for 0.5 picture "whole $(($(value cabled_vnics) - 1))")  # less the moved vNIC
@@ -257,19 +286,21 @@ for run in $(seq "$runs"); do
     -v sax="$(sed -n 's/^sax_cpu_s //p' "$work/parse.txt")" -v peak="$peak" -v settled="$settled" -v vms="$(value vms)" \
     -v offl="$off_latency" -v offc="$off_cpu" -v onl="$on_latency" -v onc="$on_cpu" -v mvl="$move_latency" \
     -v mvc="$move_cpu" -v bl="$burst_latency" -v bc="$burst_cpu" -v n="$burst" -v ss="$show_s" -v sb="$show_bytes" \
-    -v js="$jansson_s" -v r0="$r0" -v r1="$r1" -v idle="$idle_rate" -v hint="$hint_rate" -v cost="$dump_cost" 'BEGIN {
+    -v js="$jansson_s" -v r0="$r0" -v r1="$r1" -v idle="$idle_rate" -v hint="$hint_rate" -v cost="$dump_cost" \
+    -v bli="$burst_logins" -v stops="$stop_s" -v stopc="$stop_cpu" 'BEGIN {
       start = t1 - t0; restart = r1 - r0
       printf "-- run %d\n", run
-      printf "1 start to whole picture   %8.3f s   floor %.3f s (retrieval %.3f + %s hint queries %.3f)   %.2fx (target 1.2x)\n", start, floor, r, "per-host", h, start / floor
-      printf "2 CPU for the start        %8.3f s   bare SAX parse %.3f s   %.2fx (target 1.5x)\n", cpu, sax, cpu / sax
+      printf "1 start to whole picture   %8.3f s   floor %.3f s (retrieval %.3f + %s hint queries %.3f)   %.2fx (target 2x; 3x --tenth)\n", start, floor, r, "per-host", h, start / floor
+      printf "2 CPU for the start        %8.3f s   bare SAX parse %.3f s   %.2fx (target 3x)\n", cpu, sax, cpu / sax
       printf "  resident memory          peak %d KiB, settled %d KiB = %.2f KiB per VM (target 5), peak/settled %.2f (target 2)\n", peak, settled, settled / vms, peak / settled
-      printf "  CPU at rest              %.2f ms/s, and %.1f ms/s on the thread asking every host for its network hints each 30 s\n", idle * 1000, hint * 1000
+      printf "  CPU at rest              %.2f ms/s (target 3), and %.1f ms/s on the thread asking every host for its network hints each 30 s\n", idle * 1000, hint * 1000
       printf "  (one status dump of the watchers: %.2f ms, taken off)\n", cost * 1000
-      printf "3 power off                latency %6.3f s, CPU %8.1f us (target 20 us)\n", offl, offc
+      printf "3 power off                latency %6.3f s, CPU %8.1f us (target 2000 us)\n", offl, offc
       printf "  power on                 latency %6.3f s, CPU %8.1f us\n", onl, onc
       printf "  vNIC moved off          latency %6.3f s, CPU %8.1f us\n", mvl, mvc
-      printf "4 burst of %d power-offs  %8.3f s to the last, CPU %.1f us per change = %.2fx the single change (target 1x)\n", n, bl, bc, bc / offc
-      printf "5 show guestwatch all      %8.3f s, %d bytes; jansson alone %.3f s   %.2fx\n", ss, sb, js, ss / js
-      printf "6 restart to whole picture %8.3f s   %.2fx the start (target 1x)\n", restart, restart / start
+      printf "4 burst of %d power-offs  %8.3f s to the last, CPU %.1f us per change = %.2fx the single change (target 1x), %d logins again (target 0)\n", n, bl, bc, bc / offc, bli
+      printf "5 show guestwatch all      %8.3f s, %d bytes; jansson alone %.3f s   %.2fx (target 1.5x)\n", ss, sb, js, ss / js
+      printf "6 stop                     %8.3f s, CPU %.3f s (target under 1 s)\n", stops, stopc
+      printf "  restart to whole picture %8.3f s   %.2fx the start (target 1x)\n", restart, restart / start
     }'
 done

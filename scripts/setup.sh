@@ -3,7 +3,7 @@
 # sanitizer runtimes build the fuzz targets (libFuzzer); libtsan2 is GCC's ThreadSanitizer runtime.
 set -euo pipefail
 packages=(build-essential cmake pkg-config python3 googletest libgtest-dev libgmock-dev libbenchmark-dev
-          libjansson-dev libcurl4-openssl-dev libxml2-dev zlib1g-dev golang-go golang-github-vmware-govmomi-dev openssl
+          libjansson-dev libcurl4-openssl-dev libssl-dev libxml2-dev zlib1g-dev golang-go golang-github-vmware-govmomi-dev openssl
           clang-format clang libclang-rt-14-dev libtsan2)
 missing=()
 for p in "${packages[@]}"; do

@@ -102,7 +102,8 @@ void GuestWatchSessSm::handleInitialized() {
   handleVs();
   portGroupCollectionSmIs({.portGroupCollection = orbVi_.notifier(), .guestWatchSm = this});
   auto const commands = cliRequestDirSmIs(Orb::Ptr<Orb::ActivityConfig>());
-  VmwareVI::cliRequestsAnsweredIs(*commands, cliRequestStatus_);
+  if (auto const failed = VmwareVI::cliRequestsAnsweredIs(*commands, cliRequestStatus_); !failed.empty())
+    GW_TRACE(6, "Error setting signal action: " << failed);
 
   showGuestWatchAllCallbackIs(newCallback<ShowGuestWatchAllCallback>("ShowGuestWatchAllCallback"));
   showGuestWatchAllCallback_->guestWatchSessSmIs(Ptr(this));

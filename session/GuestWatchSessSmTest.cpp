@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -105,6 +106,18 @@ TEST_F(GuestWatchSessSmTest, SigpipeDispositionIsCopiedNotChanged) {
   struct sigaction now {};
   sigaction(SIGPIPE, &before, &now);
   EXPECT_EQ(now.sa_handler, SIG_IGN);
+}
+
+TEST_F(GuestWatchSessSmTest, AFailingSigpipeQueryIsTracedAsTheSessionsOwn) {
+  auto const before = VmwareVI::sigactionQueryIs([](int, struct sigaction const*, struct sigaction*) {
+    errno = EINVAL;
+    return -1;
+  });
+  Orb::traceSettingsIs("GuestWatch/6");  // the session file's traces of that level alone
+  auto const sm = inputs.session();
+  VmwareVI::sigactionQueryIs(before);
+  EXPECT_EQ(traces.messages(), Strings{"Error setting signal action: Invalid argument"});
+  EXPECT_TRUE(sm->showGuestWatchDebugCallback());
 }
 
 // One of the three keyed collections, seen through the inventory and the session.

@@ -29,8 +29,8 @@ void IntfStatusSm::handlePortGroup(Orb::Name const& name) {
   GW_TRACE(8, "void GuestWatch::Vlan::IntfStatusSm::handlePortGroup(Orb::String8)(" << name.stringValue() << ")");
   GW_ASSERT(initialized(), "initialized()");
   auto const segment = intfStatus()->portGroupSegment(name);
-  // A segment without its port group carries no VLAN (placement makes the port group later).
-  if (segment && segment->portGroup()) {
+  // A segment without its port group yet is watched too: its port group, filled later, comes back here.
+  if (segment) {
     PortGroupSm::Inputs const in{Orb::Ptr<PortGroupSegment const>(segment), segment->portGroup(), this};
     replacedChildIs(portGroupSm_, name, in);
   } else {
@@ -48,6 +48,7 @@ void IntfStatusSm::handlePortGroup() {
 
 void IntfStatusSm::destroy() {
   GW_TRACE(8, "void GuestWatch::Vlan::IntfStatusSm::destroy()");
+  parent_->intfVlansRestoredDel(Lan::IntfId(name_));
   parent_->dynAllowedVlans()->vlansByIntfIdDel(Lan::IntfId(name_));
   portGroupSm_.delAll(Ptr(this));
   doUpdateAllowedVlans();

@@ -39,13 +39,26 @@ PortGroupSm::PortGroupSm(Inputs const& in) : parent_(in.parent) {
 
 PortGroupSm::~PortGroupSm() { orbTearDown(); }
 
+void PortGroupSm::handleInitialized() {
+  GW_TRACE(8, "void GuestWatch::Vlan::PortGroupSm::handleInitialized()");
+  initializedIs(true);
+}
+
 void PortGroupSm::handleVlanField() {
   if (initialized()) parent_->doUpdateAllowedVlans();
+}
+
+void PortGroupSm::handleSegmentPortGroup() {
+  if (!initialized()) return;
+  Ptr const self(this);  // the interface watcher drops it meanwhile
+  Orb::Name const segment = portGroupSegment()->name();
+  parent_->handlePortGroup(segment);
 }
 
 void PortGroupSm::handleVmEntry(Lan::EthAddr const& mac) {
   GW_TRACE(8, "void GuestWatch::Vlan::PortGroupSm::handleVmEntry(Lan::EthAddr const&)");
   GW_ASSERT(initialized(), "initialized()");
+  if (!portGroup()) return;
   VlanSm const& vlanSm = *parent_->parent();
   auto const request = VmwareVI::logMsgRequestFactory("LogMsgRequest");
   if (auto const vm = portGroupSegment()->vmEntry(mac)) {

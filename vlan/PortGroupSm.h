@@ -8,7 +8,9 @@ namespace GuestWatch::Vlan {
 class IntfStatusSm;
 
 // Watches one port group behind a switch interface: a change of its VLAN fields recomputes the interface,
-// a VM entry added to its segment is reported to vCenter with its VLAN.
+// a VM entry added to its segment is reported to vCenter with its VLAN. A segment whose port group is not
+// published yet gets a watcher too, which carries no VLAN and reports no VM until the segment is filled
+// with its port group: the interface watcher then builds it anew on that port group.
 class PortGroupSm : public Orb::StateMachine<PortGroupSm> {
  public:
   using Ptr = Orb::Ptr<PortGroupSm>;
@@ -26,6 +28,9 @@ class PortGroupSm : public Orb::StateMachine<PortGroupSm> {
     using Reactor::Reactor;
     void onVmEntry(Lan::EthAddr const& mac) override {
       forward([&](auto& sm) { sm.handleVmEntry(mac); });
+    }
+    void onPortGroup() override {
+      forward([](auto& sm) { sm.handleSegmentPortGroup(); });
     }
   };
   class OrbPortGroup : public Orb::Reactor<PortGroupSm, GuestWatch::PortGroup::NotifieeConst> {
@@ -54,11 +59,13 @@ class PortGroupSm : public Orb::StateMachine<PortGroupSm> {
   Orb::Ptr<GuestWatch::PortGroup const> portGroup() const { return orbPortGroup_.notifier(); }
   IntfStatusSm* parent() const { return parent_; }
 
-  void handleInitialized() { initializedIs(true); }
+  void handleInitialized();
   // A VM entry of the segment came or went: a new one is reported to vCenter.
   void handleVmEntry(Lan::EthAddr const& mac);
   // The access VLAN, the mode or the trunk's VLANs changed: the interface is recomputed.
   void handleVlanField();
+  // The segment got its port group: the interface watcher replaces this watcher by one on it.
+  void handleSegmentPortGroup();
 
  private:
   Orb::ReactorSlot<OrbPortGroupSegment> orbPortGroupSegment_;

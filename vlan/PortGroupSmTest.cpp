@@ -67,13 +67,27 @@ TEST_F(PortGroupSmTest, VmsAlreadyInTheSegmentAreNotReportedNorIsAReplay) {
                                      "VLAN 10 opened on interface Ethernet1 Norvale switch sw1.lab"}}));
 }
 
-TEST_F(PortGroupSmTest, ASegmentWithoutItsPortGroupCarriesNothing) {
+// Placement may make a segment before its port group is published: the later fill of the segment brings
+// the port group's VLAN to the interface; a VM of the segment is reported from then on.
+TEST_F(PortGroupSmTest, ASegmentCarriesNothingUntilItsPortGroupIsFilledInThenItsVlan) {
   w.start();
   auto const segment = w.status->intfStatus("Ethernet1")->portGroupSegmentIs("later", PortGroup::PtrConst());
   segment->vmEntryIs(macOf("00:50:56:00:00:01"), "vm-a");
-  EXPECT_FALSE(w.sm->intfStatusSm("Ethernet1")->portGroupSm("later"));
   EXPECT_TRUE(w.messages().empty());
   EXPECT_EQ(w.allowedVlans(), "");
+
+  w.status->intfStatus("Ethernet1")->portGroupSegmentIs("later", PortGroup::PtrConst(w.portGroup("later", "10")));
+  EXPECT_EQ(w.allowedVlans(), "Ethernet1:10");
+  EXPECT_EQ(w.members(), "Ethernet1:10");
+  auto const watcher = w.sm->intfStatusSm("Ethernet1")->portGroupSm("later");
+  ASSERT_TRUE(watcher);
+  EXPECT_EQ(watcher->portGroup(), w.status->portGroup("later"));
+  EXPECT_EQ(w.messages(), (Requests{{" VLAN 10 added on Norvale switch sw1.lab",
+                                     "VLAN 10 opened on interface Ethernet1 Norvale switch sw1.lab"}}));
+  segment->vmEntryIs(macOf("00:50:56:00:00:02"), "vm-b");
+  EXPECT_EQ(w.messages(), (Requests{{"VM vm-b added to VLAN 10 on esx-1 in dc-1"}}));
+  w.status->portGroup("later")->accessVlanIdIs("12");
+  EXPECT_EQ(w.allowedVlans(), "Ethernet1:12");
 }
 
 TEST_F(PortGroupSmTest, EntriesReplacedUnderTheirNamesKeepTheMembershipsWithoutAMessage) {

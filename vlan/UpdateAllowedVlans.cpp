@@ -48,6 +48,7 @@ void IntfStatusSm::doUpdateAllowedVlans() {
 
   VlanIdSet::Ptr const tvlanSet = emptySet();
   portGroupSm_.forEach(Ptr(this), [&](PortGroupSm const& w) {
+    if (!w.portGroup()) return;  // a segment still waiting for its port group
     PortGroup const& pg = *w.portGroup();
     Orb::String8 const& text = pg.trunk() ? pg.trunkAllowedVlans() : pg.accessVlanId();
     GW_TRACE(8, "portGroup " << pg.name().stringValue() << " name " << pg.pgName().stringValue() << " vlan "
@@ -102,6 +103,8 @@ void IntfStatusSm::doUpdateAllowedVlans() {
     if (!configuredStatically(config, v)) removed->doAdd(v);
   }
 
+  // What the earlier run gave the interface stays on it until the picture is whole again (VlanSm).
+  sm.doAddRestoredVlans(intfId, *tvlanSet);
   Orb::String8 const allowedText = BrixUtils::vlanSetToString(tvlanSet);
   VmwareVI::BoundedString255 sysName;
   getSysName(sm.netStatus(), sm.bridgingConfig(), sysName);

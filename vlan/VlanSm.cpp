@@ -19,6 +19,7 @@ VlanSm::VlanSm(Inputs const& in)
   orbVi_.is(in.vi, this);
   orbViConfig_.is(in.viConfig, this);
   orbStatus_.is(in.status, this);
+  if (dynAllowedVlans_ && vlanIdSet_) restored_ = RestoredVlans::of(*dynAllowedVlans_, *vlanIdSet_);
 }
 
 VlanSm::~VlanSm() { orbTearDown(); }
@@ -37,8 +38,10 @@ void VlanSm::handleAutoVlan() {
     handleSessAllowedVlans();
     handleIntfStatus();
     doClearStaleOutputs();
+    handleInitialNetworkHints();
     return;
   }
+  restored_.reset();
   intfStatusSm_.delAll(Ptr(this));
   dynAllowedVlans_->vlansDelAll();
   vlanMembersTable_->vlanMembersDelAll();
@@ -46,9 +49,20 @@ void VlanSm::handleAutoVlan() {
 }
 
 void VlanSm::doClearStaleOutputs() {
-  for (auto it = dynAllowedVlans_->vlansIterator(); it; ++it)
-    if (!intfStatusSm_(it.key().name())) dynAllowedVlans_->vlansByIntfIdDel(it.key());
+  for (auto it = dynAllowedVlans_->vlansIterator(); it; ++it) {
+    if (intfStatusSm_(it.key().name())) continue;
+    BrixUtils::VlanIdSet::Ptr const kept(new BrixUtils::VlanIdSet());
+    doAddRestoredVlans(it.key(), *kept);
+    if (kept->empty())
+      dynAllowedVlans_->vlansByIntfIdDel(it.key());
+    else
+      dynAllowedVlans_->vlansByIntfIdIs(it.key(), BrixUtils::vlanSetToString(kept));
+  }
   doUpdateVlans();
+}
+
+void VlanSm::doAddRestoredVlans(Lan::IntfId const& id, BrixUtils::VlanIdSet& set) const {
+  if (restored_) restored_->doAddIntfVlans(id, set, *sessAllowedVlans_);
 }
 
 void VlanSm::handleSessAllowedVlans() {
@@ -57,10 +71,20 @@ void VlanSm::handleSessAllowedVlans() {
   sessAllowedVlans_->doClear();
   BrixUtils::computeVlanSet(sessAllowedVlans_, viConfig()->allowedVlans());
   intfStatusSm_.forEach(Ptr(this), [](IntfStatusSm& sm) { sm.doUpdateAllowedVlans(); });
+  // What no watcher computes is kept within the new range too.
+  if (restored_) doClearStaleOutputs();
+}
+
+void VlanSm::handleInitialNetworkHints() {
+  GW_TRACE(8, "void GuestWatch::Vlan::VlanSm::handleInitialNetworkHints()");
+  if (!initialized() || !restored_ || !vi()->initialNetworkHints()) return;
+  restored_.reset();
+  intfStatusSm_.forEach(Ptr(this), [](IntfStatusSm& sm) { sm.doUpdateAllowedVlans(); });
+  doClearStaleOutputs();
 }
 
 void VlanSm::handleIntfStatus(Orb::Name const& name) {
-  GW_TRACE(8, "void GuestWatch::Vlan::VlanSm::handleIntfStatus(Orb::Name) " << name.stringValue());
+  GW_TRACE(8, "void GuestWatch::Vlan::VlanSm::handleIntfStatus(Orb::Name)");
   if (!initialized()) return;
   auto const entry = status()->intfStatus(name);
   if (!entry) {
@@ -84,9 +108,18 @@ void VlanSm::doUpdateVlans() {
   GW_TRACE(8, "void GuestWatch::Vlan::VlanSm::doUpdateVlans()");
   if (!initialized()) return;
   std::string text;
-  for (auto it = vlanMembersTable_->vlanMembersIteratorConst(); it; ++it) {
+  auto const append = [&](Orb::U16 id) {
     if (!text.empty()) text += ',';
-    text += std::to_string(it.key());
+    text += std::to_string(id);
+  };
+  if (restored_) {
+    BrixUtils::VlanIdSet inUse;
+    for (auto it = vlanMembersTable_->vlanMembersIteratorConst(); it; ++it) inUse.doAdd(it.key());
+    restored_->doAddInUse(inUse, *sessAllowedVlans_);
+    for (Orb::U16 id = ::Vlan::VlanId::kMin; id <= ::Vlan::VlanId::kMax; ++id)
+      if (inUse.vlan(id)) append(id);
+  } else {
+    for (auto it = vlanMembersTable_->vlanMembersIteratorConst(); it; ++it) append(it.key());
   }
   GW_TRACE(9, "VlansIs " << text);
   vlanIdSet_->vlansIs(text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/orb/StateMachine.h"
 #include "platform/status/Status.h"
 #include "platform/switch/AllowedVlans.h"
@@ -10,6 +12,7 @@
 #include "platform/vmwarevi/VmwareViStatus.h"
 #include "platform/vmwarevi/WebServiceThread.h"
 #include "vlan/IntfStatusSm.h"
+#include "vlan/RestoredVlans.h"
 #include "vlan/VlanMembersTable.h"
 
 namespace GuestWatch::Vlan {
@@ -18,6 +21,12 @@ namespace GuestWatch::Vlan {
 // that interface's allowed-VLAN input and publishes the VLANs in use. Built inert; it starts itself once
 // the inventory reports its first synchronisation, then follows autoVlan: on, one watcher per interface
 // entry; off, no watcher and every output cleared, without a message to vCenter.
+//
+// A restart finds the inputs of the earlier run (RestoredVlans) in place and keeps them, within the
+// session's range, beside what this run computes until the interface status is whole again: until the
+// first host query after the inventory's synchronisation has tied the uplinks (initialNetworkHints). Then
+// each interface carries what this run computes, and entries no watcher owns go. An interface entry that
+// goes takes its VLANs at once.
 class VlanSm : public Orb::StateMachine<VlanSm> {
  public:
   using Ptr = Orb::Ptr<VlanSm>;
@@ -43,9 +52,15 @@ class VlanSm : public Orb::StateMachine<VlanSm> {
     void onInitialSync() override {
       forward([](auto& sm) { sm.handleInitialized(); });
     }
+    void onInitialNetworkHints() override {
+      forward([](auto& sm) { sm.handleInitialNetworkHints(); });
+    }
 
    protected:
-    void orbReplay() override { onInitialSync(); }
+    void orbReplay() override {
+      onInitialSync();
+      onInitialNetworkHints();
+    }
   };
   class OrbViConfig : public Orb::Reactor<VlanSm, VmwareVI::ViConfig::NotifieeConst> {
    public:
@@ -109,13 +124,23 @@ class VlanSm : public Orb::StateMachine<VlanSm> {
   void handleSessAllowedVlans();
   void handleIntfStatus(Orb::Name const& name);
   void handleIntfStatus();
-  // Republishes the VLANs in use: the table's ids in ascending order, joined by ",".
+  // The interface status is whole again: the earlier run's inputs are not kept any more.
+  void handleInitialNetworkHints();
+  // Republishes the VLANs in use: the table's ids in ascending order, joined by "," (with the earlier
+  // run's while they are kept).
   void doUpdateVlans();
+  // While the earlier run's inputs are kept: adds to `set` what that run gave the interface, within the
+  // session's range. An interface whose entry went is forgotten (intfVlansRestoredDel).
+  void doAddRestoredVlans(Lan::IntfId const& id, BrixUtils::VlanIdSet& set) const;
+  void intfVlansRestoredDel(Lan::IntfId const& id) {
+    if (restored_) restored_->intfDel(id);
+  }
 
  private:
   // Not public, so that building the machine does not start it: the inventory's first synchronisation does.
   void handleInitialized();
-  // Outputs left from an earlier run for interfaces that have no watcher now, and the VLANs in use once.
+  // Entries of interfaces that have no watcher now: the earlier run's are kept within the session's range
+  // while they are kept, the others removed; then the VLANs in use, once.
   void doClearStaleOutputs();
 
   Orb::ReactorSlot<OrbVi> orbVi_;
@@ -129,6 +154,7 @@ class VlanSm : public Orb::StateMachine<VlanSm> {
   VlanMembersTable::Ptr vlanMembersTable_;
   IntfStatusSmMap intfStatusSm_;
   BrixUtils::VlanIdSet::Ptr sessAllowedVlans_;
+  std::optional<RestoredVlans> restored_;
 };
 
 // A new machine with its notifications on; it stays inert until the inventory's first synchronisation.

@@ -1,6 +1,10 @@
 // The VLAN state machine's states: inert until the first synchronisation, then on or off with autoVlan.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "vlan/VlanTestWorld.h"
 
 namespace GuestWatch::Vlan {
@@ -37,14 +41,73 @@ TEST_F(VlanSmStatesTest, InertUntilTheFirstSynchronisation) {
   EXPECT_TRUE(w.messages().empty());
 }
 
-TEST_F(VlanSmStatesTest, OnAtTheFirstSynchronisationClearsWhatAnEarlierRunLeftAndPublishesOnce) {
-  leftFromEarlierRun();
-  w.start();
-  EXPECT_TRUE(w.sm->initialized());
-  EXPECT_EQ(w.sm->intfStatusSms(), 2u);
-  EXPECT_EQ(w.allowedVlans(), "Ethernet1:10 Ethernet2:20");
-  EXPECT_EQ(w.members(), "Ethernet1:10 Ethernet2:20");
-  EXPECT_EQ(w.vlanIdSet->vlans(), "10,20");
+// A restart finds the inputs an earlier run left (brought back by the state file) and keeps them, within
+// the session's range, beside what this run computes until the first host query after the inventory's
+// synchronisation has tied the uplinks; then each interface carries what this run computes.
+TEST(VlanSmRestartTest, WhatAnEarlierRunLeftIsKeptUntilTheInterfaceStatusIsWhole) {
+  struct Step {
+    char const* what;
+    std::function<void(VlanWorld&)> act;
+    char const* allowed;
+    char const* inUse;
+    char const* members;
+  };
+  auto const whole = [](VlanWorld& w) { w.vi->initialNetworkHintsIs(true); };
+  struct Case {
+    char const* name;
+    std::vector<Step> steps;
+  } const cases[] = {
+      {"kept, then exact",
+       {{"start", [](VlanWorld& w) { w.start(); }, "Ethernet1:10-11 Ethernet2:20 Ethernet9:5", "5,10,11,20",
+         "Ethernet1:10 Ethernet2:20"},
+        {"a VM's port group comes", [](VlanWorld& w) { w.cable("Ethernet2", "web"); },
+         "Ethernet1:10-11 Ethernet2:10,20 Ethernet9:5", "5,10,11,20", "Ethernet1:10 Ethernet2:10,20"},
+        {"whole", whole, "Ethernet1:10 Ethernet2:10,20", "10,20", "Ethernet1:10 Ethernet2:10,20"}}},
+      {"already whole at the start",
+       {{"start",
+         [&](VlanWorld& w) {
+           whole(w);
+           w.start();
+         },
+         "Ethernet1:10 Ethernet2:20", "10,20", "Ethernet1:10 Ethernet2:20"}}},
+      {"kept within a narrower range",
+       {{"start", [](VlanWorld& w) { w.start(); }, "Ethernet1:10-11 Ethernet2:20 Ethernet9:5", "5,10,11,20",
+         "Ethernet1:10 Ethernet2:20"},
+        {"range 1-10", [](VlanWorld& w) { w.viConfig->allowedVlansIs("1-10"); }, "Ethernet1:10 Ethernet9:5", "5,10",
+         "Ethernet1:10"},
+        {"whole", whole, "Ethernet1:10", "10", "Ethernet1:10"}}},
+      {"an entry that goes takes its VLANs at once, for good",
+       {{"start", [](VlanWorld& w) { w.start(); }, "Ethernet1:10-11 Ethernet2:20 Ethernet9:5", "5,10,11,20",
+         "Ethernet1:10 Ethernet2:20"},
+        {"Ethernet1 goes", [](VlanWorld& w) { w.status->intfStatusDel("Ethernet1"); }, "Ethernet2:20 Ethernet9:5",
+         "5,10,11,20", "Ethernet2:20"},
+        {"Ethernet1 comes back", [](VlanWorld& w) { w.status->intfStatusIs("Ethernet1"); }, "Ethernet2:20 Ethernet9:5",
+         "5,10,11,20", "Ethernet2:20"},
+        {"whole", whole, "Ethernet2:20", "20", "Ethernet2:20"}}},
+      {"autoVlan off clears it all",
+       {{"start", [](VlanWorld& w) { w.start(); }, "Ethernet1:10-11 Ethernet2:20 Ethernet9:5", "5,10,11,20",
+         "Ethernet1:10 Ethernet2:20"},
+        {"off", [](VlanWorld& w) { w.viConfig->autoVlanIs(false); }, "", "", ""},
+        {"on", [](VlanWorld& w) { w.viConfig->autoVlanIs(true); }, "Ethernet1:10 Ethernet2:20", "10,20",
+         "Ethernet1:10 Ethernet2:20"}}},
+  };
+  for (Case const& c : cases) {
+    VlanWorld w;
+    w.portGroup("web", "10");
+    w.portGroup("db", "20");
+    w.cable("Ethernet1", "web");
+    w.cable("Ethernet2", "db");
+    w.allowed->vlansByIntfIdIs(Lan::IntfId("Ethernet9"), "5");
+    w.allowed->vlansByIntfIdIs(Lan::IntfId("Ethernet1"), "10,11");
+    w.vlanIdSet->vlansIs("5,10,11");
+    for (Step const& step : c.steps) {
+      SCOPED_TRACE(std::string(c.name) + ": " + step.what);
+      step.act(w);
+      EXPECT_EQ(w.allowedVlans(), step.allowed);
+      EXPECT_EQ(w.vlanIdSet->vlans(), step.inUse);
+      EXPECT_EQ(w.members(), step.members) << "only what this run computes is a member";
+    }
+  }
 }
 
 TEST_F(VlanSmStatesTest, OffAtTheFirstSynchronisationClearsEveryOutput) {

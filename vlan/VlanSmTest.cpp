@@ -1,7 +1,10 @@
 // The VLAN state machine as built: bound to its watched inputs, inert, switched on with its reactors.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "platform/orb/Trace.h"
 
 #include "vlan/VlanTestWorld.h"
 
@@ -59,6 +62,30 @@ TEST_F(VlanSmTest, SwitchingReachesTheReactorsAndReleasingUnbindsThem) {
   EXPECT_EQ(w.vi->orbNotifieeCount(), 0u);
   EXPECT_EQ(w.viConfig->orbNotifieeCount(), 0u);
   EXPECT_EQ(w.status->orbNotifieeCount(), 0u);
+}
+
+// An interface entry, then a port group on it: the entry traces of the three machines, the name of the
+// entry not among them.
+TEST_F(VlanSmTest, EntryTracesOfTheInterfaceAndPortGroupWatchers) {
+  w.start();
+  Orb::TraceCapture traces;
+  Orb::traceSettingsIs("GuestWatch/8");
+  w.status->intfStatusIs("Ethernet1");
+  w.status->portGroupIs("pg-1");
+  w.cable("Ethernet1", "pg-1");
+  Orb::traceSettingsIs("");
+  std::vector<std::string> entries;
+  for (auto const& r : traces.records())
+    if (r.enabled && r.file == Orb::String8("VlanSm") && r.message.stringValue().starts_with("void "))
+      entries.push_back(r.message.stringValue());
+  EXPECT_EQ(entries,
+            (std::vector<std::string>{"void GuestWatch::Vlan::VlanSm::handleIntfStatus(Orb::Name)",
+                                      "void GuestWatch::Vlan::IntfStatusSm::handleInitialized()",
+                                      "void GuestWatch::Vlan::IntfStatusSm::handlePortGroup()",
+                                      "void GuestWatch::Vlan::IntfStatusSm::doUpdateAllowedVlans() Ethernet1",
+                                      "void GuestWatch::Vlan::IntfStatusSm::handlePortGroup(Orb::String8)(pg-1)",
+                                      "void GuestWatch::Vlan::PortGroupSm::handleInitialized()",
+                                      "void GuestWatch::Vlan::IntfStatusSm::doUpdateAllowedVlans() Ethernet1"}));
 }
 
 TEST(VlanMembersTableTest, EntriesAreNamedByTheirIdAndWalkedInAscendingOrder) {

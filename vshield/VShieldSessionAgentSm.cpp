@@ -58,11 +58,19 @@ void VShieldSessionAgentSm::vShieldCallbackIs(Orb::Ptr<VShieldCallback> const& c
   vShieldCallback_ = callback;
 }
 
+void VShieldSessionAgentSm::vsIs(Orb::Ptr<VmwareVI::VS const> const& vs) {
+  in_.vs = vs;
+  if (vShieldCallback_) vShieldCallback_->vsIs(vs);
+}
+
 void VShieldSessionAgentSm::handleInitialized() {
   GW_TRACE(5, "void GuestWatch::VShieldSessionAgentSm::handleInitialized()");
   synchronize_->timeMinIs(in_.clock->now() + kFirstSynchronize);
   initializedIs(true);
-  VmwareVI::cliRequestsAnsweredIs(*cliRequestDirSmIs(Orb::Ptr<Orb::ActivityConfig>()), in_.cliRequestStatus);
+  if (auto const failed =
+          VmwareVI::cliRequestsAnsweredIs(*cliRequestDirSmIs(Orb::Ptr<Orb::ActivityConfig>()), in_.cliRequestStatus);
+      !failed.empty())
+    GW_TRACE(6, "Error setting signal action: " << failed);
   vShieldCallbackIs(VShieldCallback::VShieldCallbackIs("GuestWatch", "VShieldCallback"));
   vShieldCallback_->viIs(in_.vi);
   vShieldCallback_->vsIs(in_.vs);

@@ -86,6 +86,8 @@ class VShieldSessionAgentSm : public Orb::StateMachine<VShieldSessionAgentSm> {
 
   Orb::Ptr<VShieldCallback> const& vShieldCallback() const { return vShieldCallback_; }
   void vShieldCallbackIs(Orb::Ptr<VShieldCallback> const& callback);
+  // The session's vShield model was replaced by this one (a re-initialisation): the views read it from now on.
+  void vsIs(Orb::Ptr<VmwareVI::VS const> const& vs);
 
   void handleInitialized();
   void handleHeartBeat();

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/cmdreq/AgentCommandRequestDirSm.h"
@@ -180,11 +181,12 @@ TEST_F(VShieldSessionAgentSmTest, StartUpIsTracedAndGoesOnAfterAFailingSigpipeQu
   make();
   Orb::traceSettingsIs("");
   VmwareVI::sigactionQueryIs(before);
-  std::vector<std::pair<Orb::U32, std::string>> traced;
-  for (auto const& r : traces.records()) traced.emplace_back(r.level, r.message.stringValue());
-  EXPECT_EQ(traced, (std::vector<std::pair<Orb::U32, std::string>>{
-                        {5, "void GuestWatch::VShieldSessionAgentSm::handleInitialized()"},
-                        {6, "Error setting signal action: Invalid argument"}}));
+  // The failure is the agent's, traced as its own source file's.
+  std::vector<std::tuple<Orb::U32, std::string, std::string>> traced;
+  for (auto const& r : traces.records()) traced.emplace_back(r.level, r.file.stringValue(), r.message.stringValue());
+  EXPECT_EQ(traced, (std::vector<std::tuple<Orb::U32, std::string, std::string>>{
+                        {5, "VShieldSessionAgentSm", "void GuestWatch::VShieldSessionAgentSm::handleInitialized()"},
+                        {6, "VShieldSessionAgentSm", "Error setting signal action: Invalid argument"}}));
   ASSERT_TRUE(driver->cliRequestDirSm());
   EXPECT_EQ(driver->cliRequestDirSm()->agentCommandCallback("VShieldCallback"), driver->vShieldCallback());
   advanceTo(1012.0);

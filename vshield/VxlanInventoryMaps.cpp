@@ -42,7 +42,8 @@ void buildVirtualWirePgToVtepPgMap(VmwareVI::VI::PtrConst const& vi, VxlanSegmen
       if (!wirePg) continue;
       GW_TRACE(6, "targetPgName " << kVtepPrefix << wirePg->switchRef());
       for (auto pg = vi->portGroupIteratorConst(); pg; ++pg) {
-        if (!vtepPgOfSwitch(pg->pgName(), wirePg->switchRef())) continue;
+        // A port group of another switch may bear a look-alike name: the switch decides first.
+        if (pg->switchRef() != wirePg->switchRef() || !vtepPgOfSwitch(pg->pgName(), wirePg->switchRef())) continue;
         map[wire.key()] = pg.ptr();
         GW_TRACE(6, wire.key() << " <> " << pg.key());
       }

@@ -19,8 +19,8 @@ using VtepPgToVmkMap = std::map<Orb::String8, Orb::Ptr<VmwareVI::Vnic const>>;
 
 // The segments whose network scope exists and is named `scope` (any name when `scope` is empty).
 void buildListOfVxlanSegmentsInScope(VmwareVI::VS::PtrConst const& vs, Orb::String8 scope, VxlanSegmentList& segments);
-// For each wire port group of the segments, the last port group (in inventory order) named after the
-// VTEP port group of its switch.
+// For each wire port group of the segments, the last port group (in inventory order) of its switch that is
+// named after the VTEP port group of that switch.
 void buildVirtualWirePgToVtepPgMap(VmwareVI::VI::PtrConst const& vi, VxlanSegmentList const& segments,
                                    WirePgToVtepPgMap& map);
 // Every VMkernel NIC of every host.

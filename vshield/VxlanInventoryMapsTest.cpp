@@ -95,6 +95,7 @@ TEST(WirePgToVtepPgMapTest, EachWirePgGetsTheLastVtepPgOfItsOwnSwitch) {
   m.pg("wire-21", "vxw-dvs-21-virtualwire-2", "dvs-21");
   m.pg("wire-noswitch", "vxw-virtualwire-3", "");
   m.pg("wire-novtep", "vxw-dvs-9-virtualwire-4", "dvs-9");
+  m.pg("lookalike-2", "vxw-vmknicPg-dvs-2-101-copy", "dvs-7");  // a plain port group of another switch
   m.segment("w1", "one", "s", {"wire-2", "wire-21", "wire-noswitch", "wire-novtep", "wire-absent"});
   m.segment("w2", "two", "s", {"wire-2=false"});
   VxlanSegmentList list;

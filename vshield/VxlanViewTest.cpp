@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/orb/TestLoop.h"
 #include "platform/orb/Trace.h"
 #include "vshield/VxlanTestModel.h"
+#include "vshield/VxlanVmView.h"
 
 namespace GuestWatch {
 namespace {
@@ -326,6 +328,43 @@ TEST_F(VxlanViewTest, APeerGoneMidAnswerCostsNoSigpipe) {
     EXPECT_EQ(failureTraced, c.peerGoneFirst) << c.what;
   }
   EXPECT_EQ(ask("show guestwatch vxlan segment pool tz").text.substr(0, 18), "Name:          tz\n");
+}
+
+// Traced, the VM names are gathered VM by VM and vNIC by vNIC, each vNIC off the wire traced as skipped; the
+// names are those of the walk untraced.
+TEST_F(VxlanViewTest, TheVmNamesAreTracedVmByVmAndVnicByVnic) {
+  vmExample();
+  m.vm("vm-3", "app-01", "host-2", {"", "dvportgroup-1"});
+  m.vm("vm-4", "web-03", "host-2", {"dvportgroup-2"});
+  auto const names = [&] {
+    VxlanSegmentList segments;
+    WirePgToVtepPgMap wirePgToVtepPg;
+    VtepPgToVmkMap vtepPgToVmk;
+    WireVtepToVmNamesMap out;
+    buildListOfVxlanSegmentsInScope(m.vs, "", segments);
+    buildVirtualWirePgToVtepPgMap(m.vi, segments, wirePgToVtepPg);
+    buildVtepPgToVmkMap(m.vi, vtepPgToVmk);
+    buildWireVtepToVmNamesMap(m.vi, m.vs, wirePgToVtepPg, vtepPgToVmk, out);
+    return out;
+  };
+  WireVtepToVmNamesMap const untraced = names();
+  Orb::TraceCapture traces;
+  Orb::traceSettingsIs("GuestWatch/6");
+  EXPECT_EQ(names(), untraced);
+  Orb::traceSettingsIs("");
+  std::vector<std::string> traced;
+  for (auto const& r : traces.records())
+    if (r.level == 6 && r.enabled) traced.push_back(r.message.stringValue());
+  auto const from = std::find(traced.begin(), traced.end(), "Wire Name:VTEP IP <> VM Names Mapping");
+  ASSERT_NE(from, traced.end());
+  EXPECT_EQ(std::vector<std::string>(from, traced.end()),
+            (std::vector<std::string>{
+                "Wire Name:VTEP IP <> VM Names Mapping", "VirtualWireName web-tier", "VM Name web-01",
+                "Vnic Wire Pg Id dvportgroup-2", "VmNames for web-tier:10.20.30.11/24 <> web-01", "VM Name web-02",
+                "Vnic Wire Pg Id dvportgroup-2", "VmNames for web-tier:10.20.30.11/24 <> web-01, web-02",
+                "VM Name app-01", "Vnic Wire Pg Id ", "Pg not on this wire...skipping it",
+                "Vnic Wire Pg Id dvportgroup-1", "Pg not on this wire...skipping it", "VM Name web-03",
+                "Vnic Wire Pg Id dvportgroup-2", "VmNames for web-tier:10.20.30.12/24 <> web-03"}));
 }
 
 }  // namespace

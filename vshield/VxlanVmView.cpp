@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
@@ -58,10 +59,30 @@ std::vector<VmVnic> vnicsOn(VmwareVI::VxlanSegment const& segment, VnicsByPg con
   return on;
 }
 
+// Calls `on(vm, vnic)` for the segment's vNICs on its wire port groups held true, in VM and vNIC order. Traced,
+// the walk is the whole inventory's, so that every VM and vNIC is traced in turn; else the index is enough.
+template <class On>
+void forEachVnicOn(VmwareVI::VI const& vi, VmwareVI::VxlanSegment const& segment, VnicsByPg const* byPg, On&& on) {
+  if (byPg) {
+    for (auto const& [order, vm, vnic] : vnicsOn(segment, *byPg)) on(*vm, *vnic);
+    return;
+  }
+  for (auto vm = vi.vmIteratorConst(); vm; ++vm) {
+    GW_TRACE(6, "VM Name " << vm->vmName());
+    for (auto vnic = vm->vnicIteratorConst(); vnic; ++vnic) {
+      GW_TRACE(6, "Vnic Wire Pg Id " << vnic->portGroup());
+      if (vnic->portGroup().empty() || !segment.dvsPortGroup(vnic->portGroup())) {
+        GW_TRACE(6, "Pg not on this wire...skipping it");
+        continue;
+      }
+      on(*vm, *vnic);
+    }
+  }
+}
+
 // The VMkernel NIC behind a VM's virtual NIC on a wire port group; null (traced) when there is none.
 VmwareVI::Vnic const* vtepOf(VmwareVI::Vm const& vm, VmwareVI::Vnic const& vnic,
                              WirePgToVtepPgMap const& wirePgToVtepPg, VtepPgToVmkMap const& vtepPgToVmk) {
-  GW_TRACE(6, "Vnic Wire Pg Id " << vnic.portGroup());
   auto const vtepPg = wirePgToVtepPg.find(vnic.portGroup());
   if (vtepPg == wirePgToVtepPg.end()) {
     GW_TRACE(6, "No matching VTEP Pg for Wire Pg...skipping it");
@@ -93,18 +114,18 @@ void buildWireVtepToVmNamesMap(VmwareVI::VI::PtrConst const& vi, VmwareVI::VS::P
       "void GuestWatch::buildWireVtepToVmNamesMap(const VmwareVI::VI::PtrConst&, const VmwareVI::VS::PtrConst&, "
       "const GuestWatch::WirePgToVtepPgMap&, const GuestWatch::VtepPgToVmkMap&, GuestWatch::WireVtepToVmNamesMap&)");
   GW_TRACE(6, "Wire Name:VTEP IP <> VM Names Mapping");
-  VnicsByPg const byPg = vnicsByPg(*vi);
+  std::optional<VnicsByPg> byPg;
+  if (!GW_TRACING(6)) byPg = vnicsByPg(*vi);
   for (auto segment = vs->vxlanSegmentIteratorConst(); segment; ++segment) {
     GW_TRACE(6, "VirtualWireName " << segment->displayName());
-    for (auto const& [order, vm, vnic] : vnicsOn(*segment, byPg)) {
-      GW_TRACE(6, "VM Name " << vm->vmName());
-      auto const vmk = vtepOf(*vm, *vnic, wirePgToVtepPg, vtepPgToVmk);
-      if (!vmk) continue;
+    forEachVnicOn(*vi, *segment, byPg ? &*byPg : nullptr, [&](VmwareVI::Vm const& vm, VmwareVI::Vnic const& vnic) {
+      auto const vmk = vtepOf(vm, vnic, wirePgToVtepPg, vtepPgToVmk);
+      if (!vmk) return;
       std::string const key = namesKey(*segment, *vmk);
-      auto [entry, fresh] = wireVtepToVmNames.try_emplace(key, vm->vmName().stringValue());
-      if (!fresh) entry->second += ", " + vm->vmName().stringValue();
+      auto [entry, fresh] = wireVtepToVmNames.try_emplace(key, vm.vmName().stringValue());
+      if (!fresh) entry->second += ", " + vm.vmName().stringValue();
       GW_TRACE(6, "VmNames for " << key << " <> " << entry->second);
-    }
+    });
   }
 }
 

@@ -10,7 +10,7 @@ namespace GuestWatch {
 void assignLogicalSwitch(Orb::Ptr<LogicalSwitchSm> const& logicalSwitchSm,
                          Orb::Ptr<GuestWatch::PortGroup> const& portGroup) {
   auto const name = portGroup->name();
-  auto const role = logicalSwitchSm->logicalSwitch()->roleIs(name, portGroup);
+  auto const role = logicalSwitchSm->roleIs(name, portGroup);
   portGroup->roleIs(role);
   if (portGroup->switchRef().empty())
     logicalSwitchSm->vtepSwitchRefResolverSmIs(portGroup);

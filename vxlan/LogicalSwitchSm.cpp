@@ -1,14 +1,17 @@
 #include "vxlan/LogicalSwitchSm.h"
 
+#include <vector>
+
 #include "platform/orb/Trace.h"
 #include "session/GuestWatchSessSm.h"
 #include "vxlan/ResolverMap.h"
+#include "vxlan/VxlanSegmentSm.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-LogicalSwitchSm::LogicalSwitchSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) {
+LogicalSwitchSm::LogicalSwitchSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm), parent_(in.parent) {
   orbVxlanSegment_.is(in.vxlanSegment, this);
 }
 
@@ -58,19 +61,27 @@ void LogicalSwitchSm::handleDvsPortGroup(Orb::Name const& name) {
   auto const pg = st->portGroup(name);
   if (vxlanSegment()->dvsPortGroup(name.stringValue())) {
     GW_TRACE(9, "Add pg to logical switch: " << name);
-    if (pg)
-      assignLogicalSwitch(Ptr(this), pg);
-    else
+    if (!pg) {
       roleResolverSmIs(name, st);
+      return;
+    }
+    // A role made for an entry the status has made again since holds the old one: the new one gets its own.
+    if (auto const role = logicalSwitch_->role(name); role && role->portGroup() != pg) roleDel(name);
+    assignLogicalSwitch(Ptr(this), pg);
     return;
   }
   GW_TRACE(9, "Remove pg from logical switch: " << name);
-  restoreStandardRole(name);
+  bool const given = restoreStandardRole(name);
   roleResolverSmDel(name);
-  // The role's own resolvers go with it: nothing is left to complete.
-  vtepSwitchRefResolverSmDel(name);
-  vtepResolverSmDel(name);
-  logicalSwitch_->roleDel(name);
+  roleDel(name);
+  if (given) boundByOthersIs(name);
+}
+
+void LogicalSwitchSm::handlePortGroupUnbound(Orb::Name const& name) {
+  if (!logicalSwitch_ || !vxlanSegment()->dvsPortGroup(name.stringValue())) return;
+  auto const role = logicalSwitch_->role(name);
+  auto const pg = status()->portGroup(name);
+  if (role && pg && pg->role() != role) handleDvsPortGroup(name);
 }
 
 void LogicalSwitchSm::handleDvsPortGroup() {
@@ -88,20 +99,46 @@ void LogicalSwitchSm::handleVtepDel(Orb::Name const& key) {
   }
 }
 
-// Only a role of this switch is given back: the port group may have moved on to another switch or a VTEP.
-void LogicalSwitchSm::restoreStandardRole(Orb::Name const& name) {
-  auto const pg = status()->portGroup(name);
-  auto const role = logicalSwitch_->role(name);
-  if (pg && role && pg->role() == role) pg->roleIs(standardRoleFactory(name));
+Orb::Ptr<GuestWatch::LogicalSwitchRole> LogicalSwitchSm::roleIs(
+    Orb::Name const& name, Orb::Ptr<GuestWatch::PortGroup const> const& portGroup) {
+  if (parent_) parent_->roleHeldIs(name, this->name(), true);
+  return logicalSwitch_->roleIs(name, portGroup);
 }
 
-// A bound port group outlives the switch: it gets a standard role back, so that none holds an orphaned role.
+// The role's own resolvers go with it: nothing is left to complete.
+void LogicalSwitchSm::roleDel(Orb::Name const& name) {
+  vtepSwitchRefResolverSmDel(name);
+  vtepResolverSmDel(name);
+  logicalSwitch_->roleDel(name);
+  if (parent_) parent_->roleHeldIs(name, this->name(), false);
+}
+
+// Only a role of this switch is given back: the port group may have moved on to another switch or a VTEP.
+bool LogicalSwitchSm::restoreStandardRole(Orb::Name const& name) {
+  auto const pg = status()->portGroup(name);
+  auto const role = logicalSwitch_->role(name);
+  if (!pg || !role || pg->role() != role) return false;
+  pg->roleIs(standardRoleFactory(name));
+  return true;
+}
+
+void LogicalSwitchSm::boundByOthersIs(Orb::Name const& name) const {
+  if (parent_) parent_->handlePortGroup(name);
+}
+
+// A bound port group outlives the switch: it gets a standard role back, so that none holds an orphaned role,
+// unless another segment lists it too.
 void LogicalSwitchSm::doDestroy() {
   GW_TRACE(8, "void GuestWatch::LogicalSwitchSm::doDestroy()");
   if (!logicalSwitch_) return;
-  for (auto it = logicalSwitch_->roleIteratorConst(); it; ++it) restoreStandardRole(it.key());
+  std::vector<Orb::Name> given;
+  for (auto it = logicalSwitch_->roleIteratorConst(); it; ++it) {
+    if (restoreStandardRole(it.key())) given.push_back(it.key());
+    if (parent_) parent_->roleHeldIs(it.key(), name(), false);
+  }
   status()->logicalSwitchDel(name());
   logicalSwitch_ = nullptr;
+  for (auto const& pg : given) boundByOthersIs(pg);
 }
 
 Orb::Ptr<LSPortGroupResolverSm> LogicalSwitchSm::roleResolverSmIs(Orb::Name const& name,

@@ -9,6 +9,7 @@
 namespace GuestWatch {
 
 class GuestWatchSessSm;
+class VxlanSegmentSm;
 
 // Publishes one vShield segment as a logical switch and binds each of its port groups, waiting through its
 // resolvers for what is still missing. The published entry lives as long as the machine.
@@ -19,6 +20,8 @@ class LogicalSwitchSm : public Orb::StateMachine<LogicalSwitchSm> {
   struct Inputs {
     Orb::Input<"vxlanSegment", Orb::Ptr<VmwareVI::VxlanSegment const>> vxlanSegment;
     Orb::Input<"guestWatchSm", GuestWatchSessSm*> guestWatchSm;
+    // The owner, told of the roles made and gone; it does not own it.
+    Orb::Input<"parent", VxlanSegmentSm*> parent;
     bool operator==(Inputs const&) const = default;
   };
 
@@ -54,7 +57,9 @@ class LogicalSwitchSm : public Orb::StateMachine<LogicalSwitchSm> {
   // The published entry goes first (doDestroy), then the resolvers.
   ~LogicalSwitchSm() override;
   auto orbParts() { return std::tie(orbVxlanSegment_, roleResolverSm_, vtepResolverSm_, vtepSwitchRefResolverSm_); }
-  Inputs inputs() const { return {vxlanSegment(), guestWatchSm()}; }
+  Inputs inputs() const { return {vxlanSegment(), guestWatchSm(), parent_}; }
+  // The owner going: it is told of nothing more.
+  void parentDel() { parent_ = nullptr; }
 
   Orb::Ptr<VmwareVI::VxlanSegment const> vxlanSegment() const { return orbVxlanSegment_.notifier(); }
   GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }
@@ -63,6 +68,9 @@ class LogicalSwitchSm : public Orb::StateMachine<LogicalSwitchSm> {
   Orb::Name name() const;
   Orb::Ptr<GuestWatch::LogicalSwitch> const& logicalSwitch() const { return logicalSwitch_; }
   void logicalSwitchIs(Orb::Ptr<GuestWatch::LogicalSwitch> const& ls) { logicalSwitch_ = ls; }
+  // The published switch's role for the port group `name` (made for `portGroup` when absent).
+  Orb::Ptr<GuestWatch::LogicalSwitchRole> roleIs(Orb::Name const& name,
+                                                 Orb::Ptr<GuestWatch::PortGroup const> const& portGroup);
 
   void handleInitialized();
   void handleDisplayName();
@@ -72,6 +80,9 @@ class LogicalSwitchSm : public Orb::StateMachine<LogicalSwitchSm> {
   void handleDvsPortGroup();
   // The VTEP under `key` has gone: each role bound to it waits for the next one.
   void handleVtepDel(Orb::Name const& key);
+  // The status port group `name` holds another role than this switch's for it (given back by another segment
+  // that listed it too, or made again under its key): bound again when the segment lists it.
+  void handlePortGroupUnbound(Orb::Name const& name);
   void doDestroy();
 
   // The resolvers, keyed by port-group name. Is keeps the one on the same inputs and replaces one on other
@@ -98,11 +109,17 @@ class LogicalSwitchSm : public Orb::StateMachine<LogicalSwitchSm> {
   std::size_t vtepResolverSms() const { return vtepResolverSm_.size(); }
 
  private:
-  // Gives a status port group that still holds this switch's role for `name` a standard role again.
-  void restoreStandardRole(Orb::Name const& name);
+  // Gives a status port group that still holds this switch's role for `name` a standard role again; whether
+  // it did.
+  bool restoreStandardRole(Orb::Name const& name);
+  // The switch's role for `name` goes, with its resolvers.
+  void roleDel(Orb::Name const& name);
+  // A port group this switch gave back is bound by the other segments that list it.
+  void boundByOthersIs(Orb::Name const& name) const;
 
   Orb::ReactorSlot<OrbVxlanSegment> orbVxlanSegment_;
   GuestWatchSessSm* guestWatchSm_;
+  VxlanSegmentSm* parent_;
   Orb::ChildMap<Orb::Name, LSPortGroupResolverSm> roleResolverSm_;
   Orb::ChildMap<Orb::Name, VtepResolverSm> vtepResolverSm_;
   Orb::ChildMap<Orb::Name, VtepSwitchRefResolverSm> vtepSwitchRefResolverSm_;

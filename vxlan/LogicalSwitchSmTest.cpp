@@ -136,6 +136,56 @@ TEST(LogicalSwitchSmTest, ANameMovedToAnotherSegmentKeepsTheNewSwitchsRole) {
   }
 }
 
+// A port group two segments list is bound by the one that bound it last; when that one lets it go, by
+// whichever way, the other binds it again (its VTEP included) rather than leaving it a standard role.
+TEST(LogicalSwitchSmTest, APortGroupListedByTwoSegmentsIsBoundByTheOneLeft) {
+  std::vector<std::pair<char const*, std::function<void(VxlanTest::Session&, char const*)>>> const cases = {
+      {"segment removed", [](auto& s, char const* seg) { s.vs->vxlanSegmentDel(seg); }},
+      {"name removed", [](auto& s, char const* seg) { s.vs->vxlanSegment(seg)->dvsPortGroupDel("pg-a"); }},
+      {"name held false", [](auto& s, char const* seg) { s.vs->vxlanSegment(seg)->dvsPortGroupIs("pg-a", false); }},
+  };
+  for (auto const& [what, letGo] : cases) {
+    SCOPED_TRACE(what);
+    VxlanTest::Session s;
+    s.vtep("dvs-1");
+    s.portGroup("pg-a", "dvs-1");
+    s.segment("virtualwire-1", {"pg-a"});
+    s.segment("virtualwire-2", {"pg-a"});
+    ASSERT_TRUE(s.boundRole("virtualwire-2", "pg-a"));
+    letGo(s, "virtualwire-2");
+    auto const role = s.boundRole("virtualwire-1", "pg-a");
+    ASSERT_TRUE(role);
+    EXPECT_EQ(role->vtep(), s.status.vtep("dvs-1"));
+    EXPECT_EQ(s.orphans(), Strings{});
+    letGo(s, "virtualwire-1");
+    EXPECT_EQ(s.roleKind("pg-a"), int(PortGroupRole::kStandardKind));
+  }
+}
+
+// The inventory's record of a bound port group replaced under its key: its new status entry is bound again, with
+// a role of its own and the VTEP of its switch once the switch reference comes.
+TEST(LogicalSwitchSmTest, ABoundPortGroupMadeAgainIsBoundAgain) {
+  for (char const* switchRef : {"dvs-1", ""}) {
+    SCOPED_TRACE(*switchRef ? "with its switch" : "its switch later");
+    VxlanTest::Session s;
+    s.vtep("dvs-1");
+    s.portGroup("pg-a", "dvs-1");
+    s.segment(kLs, {"pg-a"});
+    auto const before = s.boundRole(kLs, "pg-a");
+    ASSERT_TRUE(before);
+    s.vi.portGroupDel("pg-a");
+    s.portGroup("pg-a", switchRef);
+    if (!*switchRef) s.vi.portGroup("pg-a")->switchRefIs("dvs-1");
+    auto const role = s.boundRole(kLs, "pg-a");
+    ASSERT_TRUE(role);
+    EXPECT_NE(role, before);
+    EXPECT_EQ(role->portGroup(), s.status.portGroup("pg-a"));
+    EXPECT_EQ(role->vtep(), s.status.vtep("dvs-1"));
+    EXPECT_EQ(s.resolvers(kLs), 0u);
+    EXPECT_EQ(s.orphans(), Strings{});
+  }
+}
+
 TEST(LogicalSwitchSmTest, AnotherSegmentObjectUnderTheNameReplacesTheSwitch) {
   VxlanTest::Session s;
   s.portGroup("pg-a");

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <set>
+#include <unordered_map>
+
 #include "platform/orb/StateMachine.h"
 #include "platform/vmwarevi/VmwareViVs.h"
 #include "vxlan/LogicalSwitchSm.h"
@@ -36,17 +39,20 @@ class VxlanSegmentSm : public Orb::StateMachine<VxlanSegmentSm> {
     void orbReplay() override { onVxlanSegmentorbImmediate(); }
   };
 
-  // One watcher of the session's VTEPs for all logical switches.
+  // One watcher of the session's VTEPs and port groups for all logical switches.
   class OrbStatus : public Orb::Reactor<VxlanSegmentSm, GuestWatch::Status::NotifieeConst> {
    public:
     using Reactor::Reactor;
     void onVtep(Orb::Name const& n) override {
       forward([&](auto& sm) { sm.handleVtep(n); });
     }
+    void onPortGroup(Orb::Name const& n) override {
+      forward([&](auto& sm) { sm.handlePortGroup(n); });
+    }
   };
 
   explicit VxlanSegmentSm(Inputs const& in);
-  ~VxlanSegmentSm() override { orbTearDown(); }
+  ~VxlanSegmentSm() override;
   auto orbParts() { return std::tie(orbVs_, orbStatus_, logicalSwitchSm_); }
   Inputs inputs() const { return {vs(), guestWatchSm()}; }
 
@@ -59,6 +65,11 @@ class VxlanSegmentSm : public Orb::StateMachine<VxlanSegmentSm> {
   void handleVxlanSegment();
   // A VTEP gone: the roles bound to it wait for the one made again under its switch reference.
   void handleVtep(Orb::Name const& key);
+  // A status port group that holds none of the roles made for it (made again under its key, or given back
+  // by one of several segments that list it): the logical switches that bound it bind it again.
+  void handlePortGroup(Orb::Name const& name);
+  // The logical switch of `segment` holds (or no longer holds) a role for the port group `portGroup`.
+  void roleHeldIs(Orb::Name const& portGroup, Orb::Name const& segment, bool held);
 
   // Keyed by segment name. Another segment object under a name in use replaces the machine.
   Orb::Ptr<LogicalSwitchSm> logicalSwitchSm(Orb::Name const& name) const { return logicalSwitchSm_(name); }
@@ -72,6 +83,9 @@ class VxlanSegmentSm : public Orb::StateMachine<VxlanSegmentSm> {
   Orb::ReactorSlot<OrbStatus> orbStatus_;
   GuestWatchSessSm* guestWatchSm_;
   LogicalSwitchSmMap logicalSwitchSm_;
+  // Port group -> the segments whose logical switches hold a role for it, so that a port group's change
+  // visits those alone.
+  std::unordered_map<Orb::Name, std::set<Orb::Name>> roleHolders_;
 };
 
 }  // namespace GuestWatch

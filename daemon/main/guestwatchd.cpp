@@ -16,13 +16,16 @@
 
 #include "agent/GuestWatchAgent.h"
 #include "daemon/Daemon.h"
+#include "daemon/ExitStatus.h"
 #include "daemon/SliceChannel.h"
 #include "daemon/SliceRun.h"
+#include "daemon/StateLock.h"
 #include "daemon/Supervisor.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Exit.h"
 #include "platform/orb/TimeScale.h"
 #include "platform/orb/Trace.h"
+#include "platform/orb/TraceSpec.h"
 #include "platform/vmwarevi/rest/RestBackend.h"
 #include "platform/vmwarevi/sim/Sim.h"
 #include "platform/vmwarevi/soap/SoapBackend.h"
@@ -30,6 +33,16 @@
 namespace {
 
 constexpr char const* kUsage = "usage: guestwatchd --config FILE [--socket PATH] [--state FILE]\n";
+constexpr char const* kHelp =
+    "Follows the vCenter sessions of the configuration and answers the guestwatch client; one process per\n"
+    "session slice, restarted when it crashes. SIGHUP reloads the configuration, SIGTERM stops.\n"
+    "  --config FILE   the configuration (JSON; see examples/guestwatchd.json)\n"
+    "  --socket PATH   the CLI socket (default: $GUESTWATCH_SOCKET, else /run/guestwatch/guestwatch.sock)\n"
+    "  --state FILE    the state file, each slice's beside it as FILE.SLICE (default: none, nothing is kept)\n"
+    "  --help, --version\n"
+    "GUESTWATCH_TRACE=GuestWatch/0-9 (levels) writes traces to standard error.\n"
+    "Exit status: 0 stopped, 2 bad arguments or configuration, 3 another guestwatchd serves the socket or holds\n"
+    "the state file, anything else an error (restarted by the launcher and the unit).\n";
 // A slice's process that an exception ended; the supervisor restarts it after the back-off.
 constexpr int kExceptionStatus = 70;
 // How long the slices' processes may take to stop before they are killed.
@@ -38,10 +51,16 @@ constexpr double kStopSeconds = 10.0;
 struct Options {
   Host::DaemonOptions daemon;
   std::string channel;  // with --slice: the descriptor of the slice's channel to the supervisor
+  bool help = false;
+  bool version = false;
 };
 
 bool parseArgs(std::vector<std::string> const& args, Options& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h" || args[i] == "--version") {
+      (args[i] == "--version" ? options.version : options.help) = true;
+      return true;
+    }
     auto value = [&](std::string& out) {
       if (i + 1 >= args.size()) return false;
       out = args[++i];
@@ -153,11 +172,19 @@ int main(int argc, char** argv) {
   Options options;
   if (!parseArgs(std::vector<std::string>(argv + 1, argv + argc), options)) {
     std::cerr << kUsage;
-    return 2;
+    return Host::kExitConfiguration;
+  }
+  if (options.help || options.version) {
+    std::cout << (options.help ? std::string(kUsage) + kHelp : std::string("guestwatchd ") + GW_VERSION + "\n");
+    return Host::kExitStopped;
   }
   // Writes to a CLI client that has gone must not end the daemon.
   signal(SIGPIPE, SIG_IGN);
   Orb::traceSettingsFromEnvironment();
+  // The slices' processes see the same settings: the supervisor alone warns.
+  if (char const* trace = getenv("GUESTWATCH_TRACE"); trace && options.channel.empty())
+    for (auto const& w : Orb::traceSpecWarnings(trace, {"GuestWatch"}))
+      std::cerr << "guestwatchd: warning: GUESTWATCH_TRACE: " << w << ", it turns no trace on\n";
   try {
     // The slices inherit the setting from the supervisor, which has named it.
     if (double const scale = Orb::timeScaleFromEnvironment(); scale != 1.0 && options.channel.empty())
@@ -165,7 +192,7 @@ int main(int argc, char** argv) {
                 << " times as fast as real time (a test aid)\n";
   } catch (std::invalid_argument const& e) {
     std::cerr << "guestwatchd: " << e.what() << "\n";
-    return 2;
+    return Host::kExitConfiguration;
   }
   GuestWatch::registerAgent();
   VmwareVI::Sim::registerBackends();
@@ -176,7 +203,10 @@ int main(int argc, char** argv) {
     runSupervisor(options);
   } catch (Host::ConfigError const& e) {
     std::cerr << "guestwatchd: " << e.what() << "\n";
-    return 2;
+    return Host::kExitConfiguration;
+  } catch (Host::BusyError const& e) {
+    std::cerr << "guestwatchd: " << e.what() << "\n";
+    return Host::kExitBusy;
   } catch (std::exception const& e) {
     std::cerr << "guestwatchd: " << e.what() << "\n";
     Orb::exitProcess(1);

@@ -59,18 +59,37 @@ void fileWriteAtomically(std::string const& path, std::string const& text) {
   if (dir.get() < 0 || ::fsync(dir.get()) != 0) fail("Cannot flush", directory);
 }
 
-void fileTemporariesDel(std::string const& path) {
-  namespace fs = std::filesystem;
-  std::string const file = fs::path(path).filename().string();
+void fileWriteAt(std::string const& path, std::uint64_t at, std::string const& text) {
+  Orb::Fd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) fail("Cannot open", path);
+  auto const offset = static_cast<off_t>(at);
+  try {
+    if (::ftruncate(fd.get(), offset) != 0) fail("Cannot cut", path);
+    if (::lseek(fd.get(), offset, SEEK_SET) != offset) fail("Cannot seek in", path);
+    writeAll(fd.get(), text, path);
+    if (::fsync(fd.get()) != 0) fail("Cannot flush", path);
+  } catch (Orb::ErrnoException const&) {
+    [[maybe_unused]] int const ignored = ::ftruncate(fd.get(), offset);
+    throw;
+  }
+}
+
+bool temporaryOf(std::string const& name, std::string const& file) {
   // The pattern's name with its six random characters.
-  std::string const prefix = file + ".tmp.";
-  std::size_t const length = file.size() + std::strlen(kTemporarySuffix);
+  return name.size() == file.size() + std::strlen(kTemporarySuffix) && name.starts_with(file + ".tmp.");
+}
+
+void filesBesideDel(std::string const& path, std::function<bool(std::string const&)> const& doomed) {
+  namespace fs = std::filesystem;
   std::error_code ignored;
   for (auto it = fs::directory_iterator(directoryOf(path), ignored); it != fs::directory_iterator();
-       it.increment(ignored)) {
-    std::string const name = it->path().filename().string();
-    if (name.size() == length && name.starts_with(prefix)) fs::remove(it->path(), ignored);
-  }
+       it.increment(ignored))
+    if (doomed(it->path().filename().string())) fs::remove(it->path(), ignored);
+}
+
+void fileTemporariesDel(std::string const& path) {
+  std::string const file = std::filesystem::path(path).filename().string();
+  filesBesideDel(path, [&](std::string const& name) { return temporaryOf(name, file); });
 }
 
 }  // namespace Ledger

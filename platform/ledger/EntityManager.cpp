@@ -64,9 +64,9 @@ MountGroup::Ptr EntityManager::getMountGroup(Mounter::Ptr const& mounter) {
   return MountGroup::Ptr(new MountGroup(Ptr(this), Orb::validPtr(mounter)));
 }
 
-void EntityManager::stateFileIs(Orb::String8 const& path) {
+void EntityManager::stateFileIs(Orb::String8 const& path, Orb::String8 const& slice) {
   persistence_.reset();
-  if (!path.empty()) persistence_ = std::make_unique<StatePersistence>(*this, path);
+  if (!path.empty()) persistence_ = std::make_unique<StatePersistence>(*this, path, slice);
 }
 
 Orb::String8 EntityManager::stateFile() const { return persistence_ ? persistence_->path() : Orb::String8(); }

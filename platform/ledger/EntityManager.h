@@ -50,8 +50,8 @@ class EntityManager : public Orb::PtrInterface {
   std::vector<MountGroup::PtrConst> const& mountGroups() const { return mountGroups_; }
 
   // Keeps the entities under the writable mounts of every completed group in the file at `path` (see
-  // StatePersistence); empty stops keeping them.
-  void stateFileIs(Orb::String8 const& path);
+  // StatePersistence), for the process of `slice`; an empty path stops keeping them.
+  void stateFileIs(Orb::String8 const& path, Orb::String8 const& slice = Orb::String8());
   Orb::String8 stateFile() const;
   // Reads the state file back, before anything runs. Returns why a file was refused (the database then
   // starts empty of it), or empty: loaded, or no file yet.

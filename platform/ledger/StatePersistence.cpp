@@ -1,30 +1,25 @@
 #include "platform/ledger/StatePersistence.h"
 
-#include <fcntl.h>
 #include <jansson.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <map>
-#include <memory>
-#include <stdexcept>
+#include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "platform/ledger/AtomicFile.h"
 #include "platform/ledger/EntityManager.h"
 #include "platform/ledger/Path.h"
+#include "platform/ledger/StateRecords.h"
+#include "platform/ledger/StateRefusal.h"
 #include "platform/orb/ActivityManager.h"
+#include "platform/orb/Dir.h"
 #include "platform/orb/EventLog.h"
 #include "platform/orb/Exception.h"
-#include "platform/orb/Fd.h"
-#include "platform/orb/Json.h"
-#include "platform/orb/JsonOwner.h"
 #include "platform/orb/TypeRegistry.h"
 
 namespace Ledger {
@@ -42,57 +37,19 @@ Orb::LogHandle stateNotSaved("LEDGER_STATE_NOT_SAVED", Orb::LogSeverity::error, 
                              Orb::CallSupportIfPersists, 60.0, 1.0, 1);
 
 constexpr char const* kTypeKey = "_type";
-constexpr char const* kVersionKey = "version";
-constexpr char const* kEntitiesKey = "entities";
-
-using Json = Orb::JsonOwner;
-
-// Why a state file is not loaded. What is no regular file stays where it is.
-struct Refusal : std::runtime_error {
-  explicit Refusal(std::string const& why, bool aside = true) : std::runtime_error(why), setAside(aside) {}
-  bool setAside;
-};
-
-std::string quoted(std::string const& text) { return "\"" + text + "\""; }
-
-// Empty when there is no file. Opening does not wait, so a FIFO is refused rather than waited on.
-Json readState(std::string const& path) {
-  Orb::Fd const file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0) {
-    if (errno == ENOENT) return nullptr;
-    throw Refusal(std::string("cannot read: ") + std::strerror(errno));
-  }
-  struct stat status;
-  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) throw Refusal("not a regular file", false);
-  json_error_t error;
-  Json state(json_loadfd(file.get(), 0, &error));
-  if (!state)
-    throw Refusal("not JSON (line " + std::to_string(error.line) + ", column " + std::to_string(error.column) + ": " +
-                  error.text + ")");
-  return state;
-}
-
-json_t const* entitiesOf(json_t const* state) {
-  json_t const* version = json_object_get(state, kVersionKey);
-  if (!json_is_integer(version) || json_integer_value(version) != StatePersistence::kVersion)
-    throw Refusal("not a state file of version " + std::to_string(StatePersistence::kVersion));
-  json_t const* entities = json_object_get(state, kEntitiesKey);
-  if (!json_is_object(entities)) throw Refusal(std::string("no ") + quoted(kEntitiesKey) + " object");
-  return entities;
-}
 
 // One saved entity, made and filled but not yet placed.
 Orb::Ptr<Orb::Entity> entityFrom(std::string const& path, json_t const* saved) {
   std::vector<Orb::Name> const names = pathNames(path);
-  if (names.empty() || !json_is_object(saved)) throw Refusal(quoted(path) + " is no saved entity");
+  if (names.empty() || !json_is_object(saved)) throw StateRefusal(quoted(path) + " is no saved entity");
   json_t const* type = json_object_get(saved, kTypeKey);
-  if (!json_is_string(type)) throw Refusal(quoted(path) + " has no type");
+  if (!json_is_string(type)) throw StateRefusal(quoted(path) + " has no type");
   Orb::Ptr<Orb::Entity> entity = Orb::newEntity(json_string_value(type), names.back());
-  if (!entity) throw Refusal(quoted(path) + " has the unknown type " + quoted(json_string_value(type)));
+  if (!entity) throw StateRefusal(quoted(path) + " has the unknown type " + quoted(json_string_value(type)));
   try {
     entity->orbLoadAttributes(saved);
   } catch (std::exception const& e) {
-    throw Refusal(quoted(path) + ": " + e.what());
+    throw StateRefusal(quoted(path) + ": " + e.what());
   }
   return entity;
 }
@@ -116,14 +73,14 @@ Staged staged(json_t const* entities) {
   json_t* saved;
   json_object_foreach(const_cast<json_t*>(entities), key, saved) {
     if (!out.emplace(normalPath(key).stringValue(), entityFrom(key, saved)).second)
-      throw Refusal(quoted(key) + " is saved twice");
+      throw StateRefusal(quoted(key) + " is saved twice");
   }
   for (auto const& [path, entity] : out) {
     for (std::string const& outer : enclosingPaths(path)) {
       auto const it = out.find(outer);
       if (it != out.end() && !Orb::ptrCast<Orb::Dir>(it->second))
-        throw Refusal(quoted(path) + " lies inside " + quoted(outer) + ", a " + it->second->orbTypeName() +
-                      ", not a directory");
+        throw StateRefusal(quoted(path) + " lies inside " + quoted(outer) + ", a " + it->second->orbTypeName() +
+                           ", not a directory");
     }
   }
   return out;
@@ -145,10 +102,12 @@ class StatePersistence::Checker : public Orb::Clock::NotifieeConst {
   StatePersistence& owner_;
 };
 
-StatePersistence::StatePersistence(EntityManager& manager, Orb::String8 path)
+StatePersistence::StatePersistence(EntityManager& manager, Orb::String8 path, Orb::String8 slice)
     : manager_(manager),
       path_(std::move(path)),
-      checkedEpoch_(Orb::mutationEpoch() - 1),
+      slice_(slice.stringValue()),
+      notes_(*manager.root()),
+      writer_(path_.stringValue(), slice_),
       checker_(new Checker(*this)) {}
 
 StatePersistence::~StatePersistence() = default;
@@ -166,21 +125,43 @@ std::set<std::string> StatePersistence::keptPaths() const {
   return paths;
 }
 
-std::string StatePersistence::savedForm() const {
-  Json entities(json_object());
-  for (std::string const& path : keptPaths()) {
-    Orb::Ptr<Orb::Entity> const entity = manager_.getEntity(path);
-    if (!entity) continue;
-    json_t* saved = Orb::dumpJson(*entity);
-    json_object_set_new(saved, kTypeKey, json_string(entity->orbTypeName()));
-    json_object_set_new(entities.get(), path.c_str(), saved);
+StatePersistence::Roots StatePersistence::keptRoots() const {
+  Roots roots;
+  for (std::string const& path : keptPaths())
+    if (Orb::Ptr<Orb::Entity> const entity = manager_.getEntity(path)) roots.emplace(path, entity.ptr());
+  return roots;
+}
+
+namespace {
+
+// Whether `e` is one of the kept entities or lies inside one.
+bool keptAmong(Orb::Entity const* e, std::unordered_set<Orb::Entity const*> const& kept) {
+  for (; e; e = e->parent())
+    if (kept.contains(e)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string StatePersistence::changedLines(Roots const& roots, std::vector<Orb::Entity const*> const& changed) const {
+  RecordLines lines;
+  for (auto const& [path, entity] : roots) {
+    auto const was = recorded_.find(path);
+    if (was == recorded_.end() || was->second != entity || entity->orbMoved()) lines.wholeIs(*entity);
   }
-  Json state(json_object());
-  json_object_set_new(state.get(), kVersionKey, json_integer(kVersion));
-  json_object_set(state.get(), kEntitiesKey, entities.get());
-  std::unique_ptr<char, decltype(&std::free)> text(json_dumps(state.get(), JSON_INDENT(1) | JSON_SORT_KEYS),
-                                                   &std::free);
-  return text ? std::string(text.get()) + "\n" : std::string();
+  for (Orb::Entity const* e : changed) lines.changedIs(*e);
+  return lines.text();
+}
+
+std::string StatePersistence::wholeLines(Roots const& roots) {
+  RecordLines lines;
+  for (auto const& [path, entity] : roots) lines.wholeIs(*entity);
+  return lines.text();
+}
+
+bool StatePersistence::outgrown() const {
+  std::size_t const written = pendingWhole_ ? 0 : writer_.committed();
+  return written + pending_.size() > std::max(2 * wholeLength_, wholeLength_ + kMinGrowth);
 }
 
 Orb::String8 StatePersistence::load() {
@@ -190,40 +171,61 @@ Orb::String8 StatePersistence::load() {
   // A previous process killed mid-write left its temporary; nobody else writes here.
   fileTemporariesDel(path);
   try {
-    Json const state = readState(path);
-    if (!state) return Orb::String8();
-    entities = staged(entitiesOf(state.get()));
-  } catch (Refusal const& refusal) {
-    std::string const keptAs = refusal.setAside ? path + ".refused" : path;
-    if (refusal.setAside) std::rename(path.c_str(), keptAs.c_str());
+    if (std::optional<SavedState> const saved = stateFileRead(path, slice_)) {
+      entities = staged(saved->entities.get());
+      writer_.committedIs(saved->data, saved->length);
+    }
+  } catch (StateRefusal const& refusal) {
+    std::string const keptAs = refusal.setAside ? stateFileSetAside(path) : path;
     // What stays in place is never replaced either.
     loaded_ = refusal.setAside;
     Orb::log(stateRefused, path_, Orb::String8(keptAs), Orb::String8(std::string(refusal.what())));
+    writer_.leftoversDel();
     return Orb::String8("State file " + path + " refused: " + refusal.what());
   }
+  writer_.leftoversDel();
   for (auto const& [entityPath, entity] : entities) {
     manager_.entityPtrIs(entityPath, entity);
     loadedPaths_.insert(entityPath);
   }
-  fileText_ = savedForm();
-  checkedEpoch_ = Orb::mutationEpoch();
+  // The loaded state is what the file holds: written anew only once something changes.
+  notes_.take();
+  recorded_ = keptRoots();
   return Orb::String8();
 }
 
 void StatePersistence::flush() {
-  Orb::U64 const epoch = Orb::mutationEpoch();
-  if (!loaded_ || epoch == checkedEpoch_) return;
-  std::string const text = savedForm();
-  if (text != fileText_) {
-    try {
-      fileWriteAtomically(path_.stringValue(), text);
-    } catch (Orb::ErrnoException const& e) {
-      Orb::log(stateNotSaved, path_, Orb::String8(std::string(e.what())));
-      return;
-    }
-    fileText_ = text;
+  if (!loaded_) return;
+  Roots const roots = keptRoots();
+  std::vector<Orb::Entity const*> changed = notes_.take();
+  std::unordered_set<Orb::Entity const*> kept;
+  for (auto const& [path, entity] : roots) kept.insert(entity);
+  std::erase_if(changed, [&](Orb::Entity const* e) { return !keptAmong(e, kept); });
+  if (roots == recorded_ && changed.empty() && pending_.empty()) return;
+  if ((whole_ && !pendingWhole_) || outgrown()) {
+    pending_ = wholeLines(roots);
+    pendingWhole_ = true;
+    wholeLength_ = pending_.size();
+  } else {
+    pending_ += changedLines(roots, changed);
   }
-  checkedEpoch_ = epoch;
+  recorded_ = roots;
+  RecordRoots saved;
+  for (auto const& [path, entity] : roots) saved.emplace(path, RecordRoot{recordId(*entity), entity->orbTypeName()});
+  try {
+    if (pendingWhole_)
+      writer_.wholeIs(pending_, saved);
+    else
+      writer_.appendedIs(pending_, saved);
+  } catch (Orb::ErrnoException const& e) {
+    Orb::log(stateNotSaved, path_, Orb::String8(std::string(e.what())));
+    whole_ = true;
+    return;
+  }
+  // A whole write can be large: its text is given back.
+  pending_ = std::string();
+  pendingWhole_ = false;
+  whole_ = false;
 }
 
 }  // namespace Ledger

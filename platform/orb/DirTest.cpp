@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -71,14 +72,37 @@ TEST(Dir, DumpAndLoadRoundTripNestedEntries) {
   EXPECT_EQ(Orb::dumpJsonText(*restored), Orb::dumpJsonText(*dir));
 }
 
-TEST(Dir, EveryRealChangeBumpsTheMutationEpoch) {
-  Ptr<Sample::Host> h(new Sample::Host("h"));
-  auto before = Orb::mutationEpoch();
-  h->labelIs("x");
-  auto after = Orb::mutationEpoch();
-  h->labelIs("x");
-  EXPECT_GT(after, before);
-  EXPECT_EQ(Orb::mutationEpoch(), after);
+// What a shallow dump leaves out of each held entity is found again through the object that stands for it.
+TEST(Dir, AShallowDumpListsEachHeldEntityInPlaceOfItsDump) {
+  Ptr<Dir> dir(new Dir("d"));
+  auto host = dir->entityIs<Sample::Host>("h", "Sample::Host");
+  host->labelIs("rack 4");
+  host->statusIs("vCenter")->speedIs(2);
+  auto const nic = host->nicIs("vmnic0", "00:50:56:01:02:03");
+  dir->entityPtrIs("listed", nullptr);
+
+  std::vector<Orb::HeldEntity> held;
+  Orb::JsonOwner const shallow(Orb::dumpJsonShallow(*dir, held));
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0].entity, host.ptr());
+  EXPECT_EQ(json_object_get(shallow.get(), "h"), held[0].stand.get());
+  EXPECT_TRUE(json_is_null(json_object_get(shallow.get(), "listed")));
+  char* stand = json_dumps(held[0].stand.get(), JSON_COMPACT);
+  EXPECT_STREQ(stand, R"({"_type":"Sample::Host"})");
+  std::free(stand);
+
+  held.clear();
+  Orb::JsonOwner const own(Orb::dumpJsonShallow(*host, held));
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(held[0].entity, host->status().ptr());
+  EXPECT_EQ(json_object_get(own.get(), "status"), held[0].stand.get());
+  EXPECT_EQ(json_object_get(held[0].stand.get(), "speed"), nullptr);
+  EXPECT_EQ(held[1].entity, nic.ptr());
+  EXPECT_EQ(json_object_get(json_object_get(own.get(), "nic"), "vmnic0"), held[1].stand.get());
+  EXPECT_STREQ(json_string_value(json_object_get(own.get(), "label")), "rack 4");
+  // Dumps after it are whole again.
+  Orb::JsonOwner const whole(Orb::dumpJson(*host));
+  EXPECT_EQ(json_integer_value(json_object_get(json_object_get(whole.get(), "status"), "speed")), 2);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 namespace Orb {
 
-Entity::~Entity() = default;
+Entity::~Entity() {
+  if (changeNoted_) gChangeNotes.load()->destroyed(*this);
+}
 
 void Entity::orbDumpAttributes(json_t*) const {}
 

@@ -30,13 +30,21 @@ class Entity : public PtrInterface {
   virtual Name name() const { return name_; }
 
   Entity* parent() const { return parent_; }
-  void parentIs(Entity* p) { parent_ = p; }
+  void parentIs(Entity* p) {
+    parent_ = p;
+    if (p) moved_ = true;
+  }
   AttributeId parentAttrId() const { return parentAttrId_; }
   void parentAttrIdIs(AttributeId id) { parentAttrId_ = id; }
   std::string parentAttr() const { return parent_ ? parent_->attributeString(parentAttrId_) : std::string(); }
 
   bool isNondestructing() const { return isNondestructing_; }
   void isNondestructingIs(bool on);
+
+  // Whether the entity was given a parent since its copy was last written whole (orbMovedClear): a keeper of
+  // copies (the state file) writes such an entity whole, with all it holds.
+  bool orbMoved() const { return moved_; }
+  void orbMovedClear() const { moved_ = false; }
 
   // Name of one of this type's attributes; empty for an id it does not have.
   virtual std::string attributeString(AttributeId) const { return std::string(); }
@@ -63,17 +71,21 @@ class Entity : public PtrInterface {
   class DispatchGuard;
   bool orbDeliverable(NotifieeBase const* n, U8 level) const;
   void orbCloseHoles() const override;
+  // Whether the change notes that are on note this entity's changes.
+  bool orbNoted() const;
 
   Name name_;
   Entity* parent_ = nullptr;
   AttributeId parentAttrId_ = 0;
   bool isNondestructing_ = false;
+  mutable bool moved_ = false;
+  // Listed by the change notes that are on (ChangeNotes.h); the root of the entities they note.
+  mutable bool changeNoted_ = false;
+  mutable bool notesRoot_ = false;
   mutable std::unique_ptr<NotifieeList> notifiees_;
-};
 
-// Bumped by every real change of any entity: lets a saver tell whether anything changed at all.
-inline U64 gMutationEpoch = 0;
-inline U64 mutationEpoch() { return gMutationEpoch; }
+  friend class ChangeNotes;
+};
 
 // Text form of an entity in traces.
 std::ostream& operator<<(std::ostream& os, Entity const& e);
@@ -83,6 +95,7 @@ std::string demangle(std::type_info const& type);
 
 }  // namespace Orb
 
+#include "platform/orb/ChangeNotes.h"
 #include "platform/orb/Notifiee.h"
 
 namespace Orb {
@@ -101,9 +114,16 @@ inline bool Entity::orbDeliverable(NotifieeBase const* n, U8 level) const {
   return n && n->orbLevel() >= level && !n->orbMarkedForDeletion();
 }
 
+inline bool Entity::orbNoted() const {
+  for (Entity const* e = this; e; e = e->parent_)
+    if (e->notesRoot_) return true;
+  return false;
+}
+
 template <class N, class F>
 void Entity::orbNotify(U8 level, F&& f) const {
-  ++gMutationEpoch;
+  if (ChangeNotes* notes = gChangeNotes.load(std::memory_order_relaxed); notes && !changeNoted_ && orbNoted())
+    notes->changed(*this);
   NotifieeList* list = notifiees_.get();
   if (!list || list->slots.empty()) return;
   DispatchGuard guard(*this);

@@ -4,8 +4,10 @@
 
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/orb/Entity.h"
+#include "platform/orb/JsonOwner.h"
 #include "platform/orb/ValueText.h"
 
 namespace Orb {
@@ -29,6 +31,16 @@ json_t* orbJson(T const& v) {
 // The whole entity with its children; the caller owns the result.
 json_t* dumpJson(Entity const& e);
 std::string dumpJsonText(Entity const& e);
+
+// An entity that another holds (a child, a collection's entry, a directory's entry) and the object that stands
+// for it in the holder's shallow dump, with the keys the holder adds ("_type", "_name").
+struct HeldEntity {
+  JsonOwner stand;
+  Entity const* entity;
+};
+// The entity's own attributes, each entity it holds dumped as an empty object that `held` lists; the caller owns
+// the result.
+json_t* dumpJsonShallow(Entity const& e, std::vector<HeldEntity>& held);
 
 }  // namespace Orb
 

@@ -20,6 +20,9 @@ class NotifieeBase : public PtrInterface {
   void isRegisteredNotifieeIs(bool on);
 
   void hasNotificationActiveIs(bool on) override;
+  // The owner has just taken every collection of the notifier in: the whole-collection replay that binding
+  // queued would take them in again, so it is not delivered.
+  void orbReplayTaken() { replayQueued(false); }
   void orbDoZombieReactors(bool on) override;
 
   U8 orbLevel() const { return level_; }

@@ -29,13 +29,22 @@ void syncKeys(Iterator it, Set const& wanted, Del del, Add add) {
 inline constexpr auto keyField = [](auto const& r) -> std::string const& { return r.key; };
 inline constexpr auto pairKey = [](auto const& p) -> std::string const& { return p.first; };
 
-// Removes every entry that no record names; `keyOf(record)` gives a record's key text.
-template <class Iterator, class Records, class KeyOf, class Del>
-void removeMissing(Iterator it, Records const& records, KeyOf keyOf, Del del) {
+// The keys of the entries that no record names; `keyOf(record)` gives a record's key text.
+template <class Iterator, class Records, class KeyOf>
+auto missingKeys(Iterator it, Records const& records, KeyOf keyOf) {
   std::unordered_set<std::string_view> named;
   named.reserve(records.size());
   for (auto const& r : records) named.insert(keyOf(r));
-  removeUnkept(std::move(it), del, [&](auto const& k) { return named.contains(k.stringValue()); });
+  std::vector<std::decay_t<decltype(it.key())>> missing;
+  for (; it; ++it)
+    if (!named.contains(it.key().stringValue())) missing.push_back(it.key());
+  return missing;
+}
+
+// Removes every entry that no record names.
+template <class Iterator, class Records, class KeyOf, class Del>
+void removeMissing(Iterator it, Records const& records, KeyOf keyOf, Del del) {
+  for (auto const& k : missingKeys(std::move(it), records, keyOf)) del(k);
 }
 
 // The same as syncKeys for records: the entries without a record go, then each record is entered or

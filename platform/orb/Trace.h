@@ -96,13 +96,16 @@ class TraceCapture {
   }                                                                  \
   static_assert(true)
 
+// Whether this file's traces of `level` are written (or handed to the coverage stream): work done only to
+// be traced runs when this holds.
+#define GW_TRACING(level) (traceHandle().levelEnabled(level) || ::Orb::traceCoverageActive())
+
 // GW_TRACE(8, "handleVm " << name); the expression is only evaluated when the message is written.
 #define GW_TRACE(level, expr)                                                                             \
   do {                                                                                                    \
-    ::Orb::TraceHandle& gwTraceHandle = traceHandle();                                                    \
-    if (gwTraceHandle.levelEnabled(level) || ::Orb::traceCoverageActive()) {                              \
+    if (GW_TRACING(level)) {                                                                              \
       std::ostringstream gwTraceStream = ::Orb::traceStream();                                            \
       gwTraceStream << expr;                                                                              \
-      ::Orb::traceHelper(gwTraceHandle, gwTraceStream.str(), level, gwTraceFileName, __LINE__, __func__); \
+      ::Orb::traceHelper(traceHandle(), gwTraceStream.str(), level, gwTraceFileName, __LINE__, __func__); \
     }                                                                                                     \
   } while (false)

@@ -1,5 +1,6 @@
 #include "platform/orb/TraceSpec.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace Orb {
@@ -25,10 +26,10 @@ std::optional<TraceLevels> levels(std::string_view s) {
   return static_cast<TraceLevels>(((1u << (*high + 1)) - 1) & ~((1u << *low) - 1));
 }
 
-}  // namespace
-
-TraceSpec parseTraceSpec(std::string_view text) {
-  TraceSpec spec;
+// Calls `each` with every comma-separated item: its facility, its levels (none when they do not read) and
+// the item itself, trimmed.
+template <class F>
+void forEachTraceItem(std::string_view text, F&& each) {
   while (!text.empty()) {
     auto const comma = text.find(',');
     std::string_view const item = trimmed(text.substr(0, comma));
@@ -37,10 +38,30 @@ TraceSpec parseTraceSpec(std::string_view text) {
     std::string_view const facility = trimmed(item.substr(0, slash));
     auto const bits = slash == std::string_view::npos ? std::optional<TraceLevels>(kAllTraceLevels)
                                                       : levels(trimmed(item.substr(slash + 1)));
-    if (facility.empty() || !bits) continue;
-    spec[std::string(facility)] |= *bits;
+    each(facility, bits, item);
   }
+}
+
+}  // namespace
+
+TraceSpec parseTraceSpec(std::string_view text) {
+  TraceSpec spec;
+  forEachTraceItem(text, [&](std::string_view facility, std::optional<TraceLevels> bits, std::string_view) {
+    if (!facility.empty() && bits) spec[std::string(facility)] |= *bits;
+  });
   return spec;
+}
+
+std::vector<std::string> traceSpecWarnings(std::string_view text, std::initializer_list<std::string_view> facilities) {
+  std::vector<std::string> warnings;
+  forEachTraceItem(text, [&](std::string_view facility, std::optional<TraceLevels> bits, std::string_view item) {
+    if (item.empty()) return;
+    if (!bits || facility.empty())
+      warnings.push_back("\"" + std::string(item) + "\" is no FACILITY/LEVELS item (levels 0-9, e.g. 0-6)");
+    else if (std::find(facilities.begin(), facilities.end(), facility) == facilities.end())
+      warnings.push_back("unknown facility \"" + std::string(facility) + "\"");
+  });
+  return warnings;
 }
 
 }  // namespace Orb

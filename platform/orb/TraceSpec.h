@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/orb/Types.h"
 
@@ -21,5 +22,8 @@ using TraceSpec = std::map<std::string, TraceLevels, std::less<>>;
 // optionally "/" and a level or an inclusive range of levels; a facility alone gets every level. Items
 // of one facility add up. A malformed item (unknown level, reversed range, empty facility) is ignored.
 TraceSpec parseTraceSpec(std::string_view text);
+
+// What of `text` turns no trace on: an item that does not read, or one naming none of `facilities`.
+std::vector<std::string> traceSpecWarnings(std::string_view text, std::initializer_list<std::string_view> facilities);
 
 }  // namespace Orb

@@ -34,4 +34,20 @@ TEST(TraceSpecTest, ParsesFacilitiesAndLevels) {
   for (auto const& c : cases) EXPECT_EQ(Orb::parseTraceSpec(c.text), c.expected) << '"' << c.text << '"';
 }
 
+TEST(TraceSpecTest, WarnsOfWhatTurnsNoTraceOn) {
+  struct Warned {
+    char const* text;
+    std::vector<std::string> warnings;
+  } const cases[] = {
+      {"GuestWatch/0-6", {}},
+      {"", {}},
+      {"GuestWatch,,", {}},
+      {"Guestwatch/0-6", {"unknown facility \"Guestwatch\""}},
+      {"GuestWatch/10, Vmware",
+       {"\"GuestWatch/10\" is no FACILITY/LEVELS item (levels 0-9, e.g. 0-6)", "unknown facility \"Vmware\""}},
+      {"/3", {"\"/3\" is no FACILITY/LEVELS item (levels 0-9, e.g. 0-6)"}},
+  };
+  for (auto const& c : cases) EXPECT_EQ(Orb::traceSpecWarnings(c.text, {"GuestWatch"}), c.warnings) << c.text;
+}
+
 }  // namespace

@@ -34,6 +34,8 @@ class VlanIdSet : public Orb::PtrInterface {
     if (valid(id)) bits_.reset(id);
   }
   void doClear() { bits_.reset(); }
+  // Adds the members of `other` that `within` holds too.
+  void doAddWithin(VlanIdSet const& other, VlanIdSet const& within) { bits_ |= other.bits_ & within.bits_; }
 
   std::size_t count() const { return bits_.count(); }
   bool empty() const { return bits_.none(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ struct TlsSettings {
   std::string caFile;
   // Off unless a session's configuration turns it on; a backend that honours it says so in the log.
   bool skipVerification = false;
+  bool operator==(TlsSettings const&) const = default;
 };
 
 // The settings of one connection as the worker needs them. Never traced.
@@ -29,6 +31,7 @@ struct Credentials {
   std::string username;
   std::string password;
   TlsSettings tls{};
+  bool operator==(Credentials const&) const = default;
 };
 
 // How a blocking call waits: on the activity clock, so that virtual time drives it too.
@@ -46,6 +49,11 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
+  // Asked now and then during every call from now on; once it answers true, the call in progress ends
+  // soon, failing as cancelled (how a worker that must stop is not held up). Ending the backend still
+  // takes leave of the server, briefly.
+  virtual void stopWhenIs(std::function<bool()> stop) { (void)stop; }
+
   virtual Outcome connect() = 0;
   virtual Outcome login(std::string const& username, std::string const& password) = 0;
   // Whether the logged-in session still stands.
@@ -53,7 +61,8 @@ class Backend {
   // Everything, as of now; the next wait reports the changes after it.
   virtual Result<Data::Inventory> retrieveInventory() = 0;
   // The changes since the retrieval or the last wait, in order. Waits up to `maxWait` seconds for the
-  // first one; none within that time gives an empty list.
+  // first one (longer while a server busy with its answer shows it is there); none within that time gives
+  // an empty list, and so does an answer given up on while the session stands: the next wait asks again.
   virtual Result<Data::Updates> waitForUpdates(double maxWait, Pause& pause) = 0;
   // The CDP/LLDP neighbours of the physical NICs of these hosts (hosts the server does not know are left
   // out of the answer). The network system is the inventory's, so that a connection that never read the

@@ -4,10 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/orb/Trace.h"
-
-GW_TRACE_FILE("VmwareVI");
-
 namespace VmwareVI {
 
 struct sigaction currentAction {};
@@ -32,11 +28,11 @@ Orb::Ptr<Agent::AgentCommandRequestDirSm> cliRequestDirSmStarted(Orb::ChildSlot<
                  });
 }
 
-void cliRequestsAnsweredIs(Agent::AgentCommandRequestDirSm& commands,
-                           Orb::Ptr<Agent::AgentCommandRequestStatus> const& status) {
+std::string cliRequestsAnsweredIs(Agent::AgentCommandRequestDirSm& commands,
+                                  Orb::Ptr<Agent::AgentCommandRequestStatus> const& status) {
   commands.statusIs(status);
-  if (sigactionQuery(SIGPIPE, nullptr, &currentAction) != 0)
-    GW_TRACE(6, "Error setting signal action: " << std::strerror(errno));
+  if (sigactionQuery(SIGPIPE, nullptr, &currentAction) != 0) return std::strerror(errno);
+  return std::string();
 }
 
 void closeSocket(Orb::U32 fd) { Agent::closeSocket(fd); }

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <string>
+
 #include "platform/cmdreq/AgentCommandRequestDirSm.h"
 #include "platform/cmdreq/Sockets.h"
 #include "platform/orb/Children.h"
@@ -31,8 +33,9 @@ Orb::Ptr<Agent::AgentCommandRequestDirSm> cliRequestDirSmStarted(Orb::ChildSlot<
                                                                  Orb::Ptr<Orb::Dir> const& commandDir);
 
 // Gives the command machine its status and reads the SIGPIPE disposition, as an agent machine's start-up does
-// before it registers its callbacks.
-void cliRequestsAnsweredIs(Agent::AgentCommandRequestDirSm& commands,
-                           Orb::Ptr<Agent::AgentCommandRequestStatus> const& status);
+// before it registers its callbacks. Returns the system's text for a query that failed (the caller traces
+// it as its own), empty when the query succeeded.
+std::string cliRequestsAnsweredIs(Agent::AgentCommandRequestDirSm& commands,
+                                  Orb::Ptr<Agent::AgentCommandRequestStatus> const& status);
 
 }  // namespace VmwareVI

@@ -78,9 +78,24 @@ TEST_F(ExampleScenarioTest, TheInventoryHoldsTheScenariosHostsVmsAndSwitches) {
   ASSERT_TRUE(loopUntil([&] { return vi->vm("vm-7")->powerState(); }));
 }
 
+// One blocking check follows the changes for the whole poll period, each as it comes: the move that
+// begins at 660 s and the landing at 670 s both arrive without a second check.
+TEST_F(ExampleScenarioTest, ABlockingCheckFollowsEveryChangeOfItsPeriod) {
+  thread->addWebServiceRequest(connectRequestFactory("ConnectRequest"));
+  ASSERT_TRUE(loopUntil([&] { return vi->initialSync(); }));
+  Orb::activityManager()->advanceTo(655.0);
+  check();
+  Orb::activityManager()->advanceTo(660.0);
+  ASSERT_TRUE(loopUntil([&] { return vi->vm("vm-1")->inVmotion(); }));
+  std::string const from = vi->vm("vm-1")->hostRef().stringValue();
+  Orb::activityManager()->advanceTo(670.0);
+  ASSERT_TRUE(loopUntil([&] { return !vi->vm("vm-1")->inVmotion(); }));
+  EXPECT_NE(vi->vm("vm-1")->hostRef(), from);
+  EXPECT_EQ(vi->esxHost(vi->vm("vm-1")->hostRef())->hostName(), "esx-02.lab");
+}
+
 TEST_F(ExampleScenarioTest, TheHostQueryTiesEachUplinkToItsSwitchInterface) {
   thread->addWebServiceRequest(connectRequestFactory("ConnectRequest"));
-  check();
   ASSERT_TRUE(loopUntil([&] { return vi->initialSync(); }));
   for (int i = 1; i <= 6; ++i) vi->intfToEsxMapIs("Ethernet" + std::to_string(i));
   auto const query = updateHostNwInfoRequestFactory("UpdateHostNwInfoRequest");

@@ -10,15 +10,18 @@ bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) ==
 
 }  // namespace
 
+std::string cutText(std::string_view text, std::size_t most) {
+  if (text.size() <= most) return std::string(text);
+  std::size_t end = most - kCutMark.size();
+  while (end > 0 && continuationByte(text[end])) --end;
+  return std::string(text.substr(0, end)).append(kCutMark);
+}
+
 std::string boundedText(std::string_view text) {
-  bool const cut = text.size() > kMaxFaultText;
-  if (cut) {
-    std::size_t end = kMaxFaultText - kCutMark.size();
-    while (end > 0 && continuationByte(text[end])) --end;
-    text = text.substr(0, end);
-  }
+  std::string const shown = cutText(text, kMaxFaultText);
+  text = shown;
   std::string out;
-  out.reserve(text.size() + kCutMark.size());
+  out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto const c = static_cast<unsigned char>(text[i]);
     bool const c0 = c < 0x20 || c == 0x7F;
@@ -28,7 +31,6 @@ std::string boundedText(std::string_view text) {
     if (c1) ++i;
     out += c0 || c1 ? ' ' : text[i];
   }
-  if (cut) out += kCutMark;
   return out;
 }
 

@@ -14,8 +14,12 @@ namespace VmwareVI {
 // How many bytes of a server's text a fault keeps.
 inline constexpr std::size_t kMaxFaultText = 300;
 
+// `text` whole when it holds at most `most` bytes (more than 3); otherwise cut at a character boundary,
+// "..." marking the cut, to at most `most` bytes in all.
+std::string cutText(std::string_view text, std::size_t most);
+
 // `text` fit for one log line: control characters become blanks, and a text longer than kMaxFaultText
-// is cut at a character boundary, "..." marking the cut.
+// is cut as cutText cuts it.
 std::string boundedText(std::string_view text);
 
 struct Fault {

@@ -13,6 +13,12 @@ class Worker : public Pause {
   // Hands a result to the activity loop, where it runs after the results posted before it. Results of a
   // thread that has been released are dropped.
   virtual void post(std::function<void()> apply) = 0;
+  // Runs `read` on the activity loop, after the results posted before it, and waits until it has run:
+  // how a job reads entities as they are when it is carried out. False, with `read` not run, when the
+  // worker must stop first.
+  virtual bool onLoop(std::function<void()> read) = 0;
+  // Asks, from the worker thread and for as long as the caller keeps it, whether the worker must stop.
+  virtual std::function<bool()> stopping() const = 0;
 
  protected:
   ~Worker() override = default;

@@ -1,16 +1,24 @@
 #include "platform/vmwarevi/VmwareVISm.h"
 
+#include "platform/orb/Clock.h"
 #include "platform/orb/Make.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/EventMessages.h"
+#include "platform/vmwarevi/FaultAdvice.h"
 #include "platform/vmwarevi/InventorySync.h"
 #include "platform/vmwarevi/NetworkHints.h"
 #include "platform/vmwarevi/Url.h"
+#include "platform/vmwarevi/WebServiceThread.h"
 
 GW_TRACE_FILE("VmwareVISm");
 
 namespace VmwareVI {
+
+namespace {
+// Where the operator reads how to set the vCenter connection up.
+constexpr char kSettingsDoc[] = "docs/real-vcenter.md";
+}  // namespace
 
 VmwareVISm::VmwareVISm(SoapStatus::Ptr soapStatus, SessionStatus::Ptr sessionStatus, Orb::String8 const& name,
                        ViConfig::PtrConst viConfig, VI::Ptr vi, bool logEvents)
@@ -18,7 +26,8 @@ VmwareVISm::VmwareVISm(SoapStatus::Ptr soapStatus, SessionStatus::Ptr sessionSta
       soapStatus_(std::move(soapStatus)),
       viConfig_(std::move(viConfig)),
       vi_(std::move(vi)),
-      logEvents_(logEvents) {
+      logEvents_(logEvents),
+      followsInventory_(name == Orb::String8(kUpdateConnection)) {
   // A reused status may still read "connected" from an earlier connection.
   sessionStateIs(kSessionDown);
 }
@@ -48,19 +57,8 @@ Job VmwareVISm::workFor(WebServiceRequest const& request) {
   if (auto const* r = dynamic_cast<CheckForUpdatesRequest const*>(&request))
     return [this, block = r->block()](Worker& w) { doCheckForUpdates(w, block); };
   if (auto const* r = dynamic_cast<UpdateHostNwInfoRequest const*>(&request)) {
-    std::vector<Data::HostQuery> hosts;
-    auto const query = [](Orb::Name const& key, EsxHost const* host) {
-      return Data::HostQuery{key.stringValue(), host ? host->networkId().stringValue() : std::string()};
-    };
-    if (!r->queryAllHosts()) {
-      hosts.push_back(query(r->hostRef(), vi_ ? vi_->esxHost(r->hostRef()).ptr() : nullptr));
-    } else if (vi_) {
-      hosts.reserve(vi_->esxHosts());
-      for (auto it = vi_->esxHostIteratorConst(); it; ++it) hosts.push_back(query(it.key(), it.ptr().ptr()));
-    }
-    return [this, hosts = std::move(hosts), bridge = r->bridgeMacAddr().stringValue()](Worker& w) {
-      doQueryNetworkHints(w, hosts, bridge);
-    };
+    return [this, ask = HostAsk{r->queryAllHosts(), r->hostRef()},
+            bridge = r->bridgeMacAddr().stringValue()](Worker& w) { doQueryNetworkHints(w, ask, bridge); };
   }
   if (auto const* r = dynamic_cast<LogMsgRequest const*>(&request))
     return [this, msgs = r->logMsgQueue()](Worker& w) { doLogEvents(w, msgs); };
@@ -78,14 +76,25 @@ Job VmwareVISm::workFor(WebServiceRequest const& request) {
 void VmwareVISm::doConnect(Worker& w, Credentials const& c) {
   backend_.reset();
   synchronised_ = false;
+  if (!backoff_.allows(c, Orb::now())) {
+    GW_TRACE(6, name() << ": login refused lately, not tried again before its back-off has passed");
+    return;
+  }
   auto made = newBackend(c.url, c.tls);
-  if (!made.ok()) return doFault(w, Phase::connect, made.fault());
+  if (!made.ok()) return doFault(w, Phase::connect, connectFaultAdvised(made.fault(), c.url, kSettingsDoc));
   std::unique_ptr<Backend> backend = std::move(made.value());
-  if (auto const f = backend->connect()) return doFault(w, Phase::connect, *f);
+  backend->stopWhenIs(w.stopping());
+  if (auto const f = backend->connect())
+    return doFault(w, Phase::connect, connectFaultAdvised(*f, c.url, kSettingsDoc));
   post(w, [](VmwareVISm& sm) { sm.handleSessionState(kSessionUp); });
-  if (auto const f = backend->login(c.username, c.password)) return doFault(w, Phase::login, *f);
+  if (auto const f = backend->login(c.username, c.password)) {
+    if (f->kind == Fault::Kind::notAuthenticated) backoff_.refusedAt(c, Orb::now());
+    return doFault(w, Phase::login, loginFaultAdvised(*f, c.username, c.url, kSettingsDoc));
+  }
+  backoff_.succeeded();
   backend_ = std::move(backend);
   post(w, [url = urlForDisplay(c.url)](VmwareVISm& sm) { sm.handleConnected(url); });
+  if (followsInventory_) doRetrieveInventory(w);
 }
 
 void VmwareVISm::doCheckConnection(Worker& w) {
@@ -96,27 +105,53 @@ void VmwareVISm::doCheckConnection(Worker& w) {
 void VmwareVISm::doCheckForUpdates(Worker& w, bool block) {
   if (!backend_) return;
   if (!synchronised_) {
-    auto read = backend_->retrieveInventory();
-    if (!read.ok()) return doFault(w, Phase::call, read.fault());
-    synchronised_ = true;
-    auto const inventory = std::make_shared<Data::Inventory const>(std::move(read.value()));
-    post(w, [inventory](VmwareVISm& sm) { sm.handleInventory(*inventory); });
+    doRetrieveInventory(w);
     return;
   }
-  auto read = backend_->waitForUpdates(block ? kMaxUpdateWait : 0.0, w);
-  if (!read.ok()) return doFault(w, Phase::call, read.fault());
-  auto const updates = std::make_shared<Data::Updates const>(std::move(read.value()));
-  post(w, [updates](VmwareVISm& sm) { sm.handleUpdates(*updates); });
+  doFollowUpdates(w, block ? kUpdateWaitPeriod : 0.0);
 }
 
-void VmwareVISm::doQueryNetworkHints(Worker& w, std::vector<Data::HostQuery> const& hosts,
-                                     std::string const& bridgeMacAddr) {
+bool VmwareVISm::doRetrieveInventory(Worker& w) {
+  auto read = backend_->retrieveInventory();
+  if (!read.ok()) {
+    doFault(w, Phase::call, read.fault());
+    return false;
+  }
+  synchronised_ = true;
+  auto const inventory = std::make_shared<Data::Inventory const>(std::move(read.value()));
+  post(w, [inventory](VmwareVISm& sm) { sm.handleInventory(*inventory); });
+  return true;
+}
+
+void VmwareVISm::doFollowUpdates(Worker& w, double period) {
+  double const end = Orb::now() + period;
+  for (;;) {
+    auto read = backend_->waitForUpdates(std::max(0.0, end - Orb::now()), w);
+    if (!read.ok()) return doFault(w, Phase::call, read.fault());
+    auto const updates = std::make_shared<Data::Updates const>(std::move(read.value()));
+    post(w, [updates](VmwareVISm& sm) { sm.handleUpdates(*updates); });
+    // A worker that must not block takes what is due once; one that must stop stops.
+    if (WebServiceThread::deterministic() || Orb::now() >= end || !w.sleepUntil(0)) return;
+  }
+}
+
+void VmwareVISm::doQueryNetworkHints(Worker& w, HostAsk const& ask, std::string const& bridgeMacAddr) {
   if (!backend_) return;
+  std::vector<Data::HostQuery> hosts;
+  // Every host of the synchronised inventory: its answer tells that the uplinks are tied (initialNetworkHints).
+  bool allSynchronised = false;
+  if (!w.onLoop([&] {
+        hosts = hostQueries(ask);
+        allSynchronised = ask.all && vi_ && vi_->initialSync();
+      }))
+    return;
   auto read = backend_->queryNetworkHints(hosts);
   if (!read.ok()) return doFault(w, Phase::call, read.fault());
   auto const hints = std::make_shared<std::vector<Data::HostHints> const>(std::move(read.value()));
-  post(w, [hints, bridgeMacAddr](VmwareVISm& sm) {
-    if (sm.vi_) applyNetworkHints(*sm.vi_, *hints, bridgeMacAddr);
+  post(w, [hints, bridgeMacAddr, allSynchronised](VmwareVISm& sm) {
+    if (!sm.vi_) return;
+    applyNetworkHints(*sm.vi_, *hints, bridgeMacAddr);
+    if (allSynchronised) sm.vi_->initialNetworkHintsIs(true);
   });
 }
 
@@ -152,6 +187,20 @@ void VmwareVISm::doFault(Worker& w, Phase phase, Fault const& f) {
     synchronised_ = false;
   }
   post(w, [phase, f](VmwareVISm& sm) { sm.handleFault(phase, f); });
+}
+
+std::vector<Data::HostQuery> VmwareVISm::hostQueries(HostAsk const& ask) const {
+  auto const query = [](Orb::Name const& key, EsxHost const* host) {
+    return Data::HostQuery{key.stringValue(), host ? host->networkId().stringValue() : std::string()};
+  };
+  std::vector<Data::HostQuery> hosts;
+  if (!ask.all) {
+    hosts.push_back(query(ask.host, vi_ ? vi_->esxHost(ask.host).ptr() : nullptr));
+  } else if (vi_) {
+    hosts.reserve(vi_->esxHosts());
+    for (auto it = vi_->esxHostIteratorConst(); it; ++it) hosts.push_back(query(it.key(), it.ptr().ptr()));
+  }
+  return hosts;
 }
 
 Credentials VmwareVISm::credentials() const {

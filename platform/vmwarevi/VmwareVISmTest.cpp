@@ -110,13 +110,15 @@ TEST_F(VmwareVISmTest, AConnectRequestMovesTheSessionStateAndSaysHowItWent) {
       {file.url(),
        "wrong",
        {1},
-       "VMWAREVI_LOGIN_ERROR: Login to vCenter failed. Cannot complete login due to an incorrect user name or "
-       "password."},
+       "VMWAREVI_LOGIN_ERROR: Login to vCenter failed. login refused for user " + std::string(kUser) + " at " +
+           file.url() +
+           ": check username and password (see docs/real-vcenter.md): Cannot complete login due to an incorrect "
+           "user name or password."},
       {"sim:/nonexistent.json",
        kPassword,
        {},
-       "VMWAREVI_CONNECT_FAILED: Failed to connect to vCenter. /nonexistent.json: file: unable to open "
-       "/nonexistent.json: No such file or directory"},
+       "VMWAREVI_CONNECT_FAILED: Failed to connect to vCenter. sim:/nonexistent.json: /nonexistent.json: file: "
+       "unable to open /nonexistent.json: No such file or directory"},
       {"https://admin:pw@vc.lab/sdk",
        kPassword,
        {},
@@ -133,7 +135,47 @@ TEST_F(VmwareVISmTest, AConnectRequestMovesTheSessionStateAndSaysHowItWent) {
   }
 }
 
-TEST_F(VmwareVISmTest, TheFirstCheckReadsEverythingAndSetsInitialSync) {
+// The update connection reads the inventory with its connect request; another one at its first check.
+TEST_F(VmwareVISmTest, TheUpdateConnectionReadsEverythingAsSoonAsItHasLoggedIn) {
+  struct Case {
+    char const* name;
+    bool readAtConnect;
+  };
+  for (auto const& c : {Case{"UpdateThread", true}, Case{"CdpThread", false}}) {
+    vi = VI::Ptr(new VI("vi"));
+    sm = vmwareVISmFactory(soap, session, c.name, config, vi, true);
+    thread = soapThreadFactory(sm);
+    connect();
+    EXPECT_EQ(vi->initialSync(), c.readAtConnect) << c.name;
+    EXPECT_EQ(vi->vms(), c.readAtConnect ? 1u : 0u) << c.name;
+    check();
+    EXPECT_TRUE(vi->initialSync()) << c.name;
+    EXPECT_EQ(vi->vms(), 1u) << c.name;
+  }
+}
+
+// A host query queued before any host was known asks for those the inventory holds when it runs.
+TEST_F(VmwareVISmTest, AHostQueryAsksForTheHostsKnownWhenItRuns) {
+  auto const cdp =
+      vmwareVISmFactory(soapStatusFactory("soap"), sessionStatusFactory("session"), "CdpThread", config, vi, true);
+  auto const cdpThread = soapThreadFactory(cdp);
+  vi->intfToEsxMapIs("Ethernet1");
+  cdpThread->addWebServiceRequest(connectRequestFactory("ConnectRequest"));
+  auto const query = updateHostNwInfoRequestFactory("UpdateHostNwInfoRequest");
+  query->queryAllHostsIs(true);
+  query->bridgeMacAddrIs("02:00:00:00:00:01");
+  cdpThread->addWebServiceRequest(query);
+  ASSERT_TRUE(cdpThread->runNextRequest());
+  EXPECT_EQ(vi->esxHosts(), 0u);
+  connect();  // the update connection reads the inventory
+  check();
+  ASSERT_TRUE(vi->esxHost("host-1"));
+  ASSERT_TRUE(cdpThread->runNextRequest());
+  EXPECT_EQ(vi->esxHost("host-1")->pnic("vmnic0")->peerIntf(), "Ethernet1");
+  EXPECT_EQ(vi->intfToEsxMap("Ethernet1")->hostRef(), "host-1");
+}
+
+TEST_F(VmwareVISmTest, ReadingEverythingSetsInitialSync) {
   struct SyncWatch : VI::NotifieeConst {
     using NotifieeConst::NotifieeConst;
     std::size_t vmsAtSync = 0;
@@ -295,7 +337,7 @@ TEST_F(VmwareVISmTest, WithoutTheCataloguesHandlesMessagesOnlyGoToTheTrace) {
   EXPECT_TRUE(log.records().empty());
   bool traced = false;
   for (auto const& r : traces.records())
-    traced |= r.message.stringValue().find("VMWAREVI_LOGIN_ERROR: Cannot complete login") != std::string::npos;
+    traced |= r.message.stringValue().find("VMWAREVI_LOGIN_ERROR: login refused for user") != std::string::npos;
   EXPECT_TRUE(traced);
 }
 
@@ -317,10 +359,70 @@ TEST_F(VmwareVISmTest, CredentialsAppearInNoTraceMessageOrStatus) {
   for (auto const& t : texts) {
     EXPECT_EQ(t.find(kPassword), std::string::npos) << t;
     EXPECT_EQ(t.find("wrong-pw-Secret-2"), std::string::npos) << t;
-    EXPECT_EQ(t.find(kUser), std::string::npos) << t;
+    // The user name only where a login was refused, so that the operator sees whose.
+    if (t.find("login refused for user " + std::string(kUser) + " at ") == std::string::npos) {
+      EXPECT_EQ(t.find(kUser), std::string::npos) << t;
+    }
   }
   // The settings show their user name, never the password.
   EXPECT_EQ(Orb::dumpJsonText(*config).find("wrong-pw-Secret-2"), std::string::npos);
+}
+
+// Refused credentials reach vCenter again only after a back-off of 5 s doubling to 5 minutes; a poll driver
+// asks for a connection every 30 s. Other credentials are tried at once.
+TEST_F(VmwareVISmTest, ARefusedLoginIsTriedAgainAfterABackOffDoublingToFiveMinutes) {
+  Sim::TestScenarioFile const steady(std::string(R"({"vcenter": {"username": ")") + kUser + R"(", "password": ")" +
+                                     kPassword + R"("}})");
+  configIs(steady.url(), kUser, "wrong");
+  std::vector<double> logins;
+  auto const poll = [&](double t) {
+    Orb::activityManager()->advanceTo(t);
+    std::size_t const before = log.records().size();
+    connect();
+    if (log.records().size() > before) logins.push_back(t);
+  };
+  for (double t = 0; t <= 1800; t += 30) poll(t);
+  EXPECT_EQ(logins, (std::vector<double>{0, 30, 60, 90, 150, 240, 420, 720, 1020, 1320, 1620}));
+  EXPECT_EQ(session->sessionState(), kSessionUp);
+  EXPECT_EQ(soap->faults(), logins.size());
+
+  config->passwordIs(kPassword);
+  poll(1830);
+  EXPECT_EQ(session->sessionState(), kSessionConnected) << "new credentials go at once";
+}
+
+// The answer to a query of every host read after the inventory's synchronisation tells that the uplinks
+// are tied; an earlier one, or one of a single host, does not.
+TEST_F(VmwareVISmTest, TheFirstQueryOfEveryHostAfterTheSynchronisationSetsInitialNetworkHints) {
+  auto const query = [](bool all) {
+    auto const r = updateHostNwInfoRequestFactory("UpdateHostNwInfoRequest");
+    r->queryAllHostsIs(all);
+    if (!all) r->hostRefIs("host-1");
+    r->bridgeMacAddrIs("02:00:00:00:00:01");
+    return r;
+  };
+  // A connection that reads the inventory at its first update check, not at its login.
+  sm = vmwareVISmFactory(soap, session, "CdpThread", config, vi, true);
+  thread = soapThreadFactory(sm);
+  connect();
+  run(query(true));
+  EXPECT_FALSE(vi->initialNetworkHints()) << "before the synchronisation";
+  check();
+  ASSERT_TRUE(vi->initialSync());
+  run(query(false));
+  EXPECT_FALSE(vi->initialNetworkHints()) << "one host";
+  vi->intfToEsxMapIs("Ethernet1");
+  struct Tied : VI::NotifieeConst {
+    using NotifieeConst::NotifieeConst;
+    std::string hostAtHints;
+    void onInitialNetworkHints() override {
+      hostAtHints = notifier()->intfToEsxMap("Ethernet1")->hostRef().stringValue();
+    }
+  };
+  Ptr<Tied> tied(new Tied(vi));
+  run(query(true));
+  EXPECT_TRUE(vi->initialNetworkHints());
+  EXPECT_EQ(tied->hostAtHints, "host-1") << "told once the uplinks are tied";
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "platform/vmwarevi/VmwareVsSm.h"
 
+#include "platform/orb/ActivityManager.h"
+#include "platform/orb/Clock.h"
+#include "platform/orb/EventLog.h"
 #include "platform/orb/Make.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/EventMessages.h"
 #include "platform/vmwarevi/Factories.h"
-#include "platform/vmwarevi/VsSync.h"
 
 GW_TRACE_FILE("VmwareVsSm");
 
@@ -53,18 +55,26 @@ Job VmwareVsSm::workFor(WebServiceRequest const& request) {
 }
 
 bool VmwareVsSm::doLogin(Worker& w, Credentials const& c) {
-  if (backend_) return true;
+  if (backend_ && loggedIn_ == c) return true;
+  backend_.reset();
+  if (!backoff_.allows(c, Orb::now())) {
+    GW_TRACE(6, "vShield: login refused lately, not tried again before its back-off has passed");
+    return false;
+  }
   post(w, [](VmwareVsSm& sm) { sm.handleStarted(); });
   auto made = newVsBackend(c.url, c.tls);
   if (!made.ok()) {
-    doFault(w, made.fault());
+    doFault(w, made.fault(), true);
     return false;
   }
   if (auto const f = made.value()->login(c.username, c.password)) {
-    doFault(w, *f);
+    if (f->kind == Fault::Kind::notAuthenticated) backoff_.refusedAt(c, Orb::now());
+    doFault(w, *f, true);
     return false;
   }
+  backoff_.succeeded();
   backend_ = std::move(made.value());
+  loggedIn_ = c;
   post(w, [](VmwareVsSm& sm) { sm.sessionStateIs(kSessionConnected); });
   return true;
 }
@@ -79,14 +89,12 @@ void VmwareVsSm::doSynchronize(Worker& w, Credentials const& c, std::vector<Read
   auto read = std::make_shared<Data::VsConfiguration>();
   for (auto const& r : reads)
     if (auto const f = backend_->read(r.what, r.resourcePath, *read)) return doFault(w, *f);
-  post(w, [read](VmwareVsSm& sm) {
-    if (VS::Ptr const& vs = sm.vs()) syncVs(*vs, *read);
-  });
+  post(w, [read, c](VmwareVsSm& sm) { sm.handleRead(read, c); });
 }
 
-void VmwareVsSm::doFault(Worker& w, Fault const& f) {
+void VmwareVsSm::doFault(Worker& w, Fault const& f, bool login) {
   if (f.kind != Fault::Kind::failed) backend_.reset();
-  post(w, [f](VmwareVsSm& sm) { sm.handleFault(f); });
+  post(w, [f, login](VmwareVsSm& sm) { sm.handleFault(f, login); });
 }
 
 Credentials VmwareVsSm::credentials() const {
@@ -99,11 +107,35 @@ void VmwareVsSm::handleStarted() {
   if (sessionState() == kSessionDown) sessionStateIs(kSessionUp);
 }
 
-void VmwareVsSm::handleFault(Fault const& f) {
+void VmwareVsSm::handleRead(std::shared_ptr<Data::VsConfiguration const> read, Credentials const& readWith) {
+  applying_.emplace(std::move(read));
+  readWith_ = readWith;
+  if (!applyPosted_) doApply();
+}
+
+void VmwareVsSm::doApply() {
+  applyPosted_ = false;
+  VS::Ptr const& model = vs();
+  // What the manager of earlier settings holds never fills the model of the new ones.
+  if (applying_ && (!model || credentials() != readWith_)) applying_.reset();
+  if (!applying_) return;
+  if (applying_->step(model, kApplyChanges)) {
+    applying_.reset();
+    return;
+  }
+  applyPosted_ = true;
+  Orb::activityManager()->post([this, alive = std::weak_ptr(alive_)] {
+    if (alive.lock()) doApply();
+  });
+}
+
+void VmwareVsSm::handleFault(Fault const& f, bool login) {
   GW_TRACE(6, "vShield: " << f.rpc << " failed: " << f.text);
   faultNoted(f);
   if (f.kind != Fault::Kind::failed) sessionStateIs(kSessionUp);
-  if (logEvents_) raiseEvent("VMWAREVI_RPC_FAULT", f.callAndReason());
+  if (!logEvents_) return;
+  if (login && !loginFaultLog_.admit(Orb::textHash(f.callAndReason()), Orb::now())) return;
+  raiseEvent("VMWAREVI_RPC_FAULT", f.callAndReason());
 }
 
 VmwareVsSm::Ptr vmwareVsSmFactory(RestStatus::Ptr const& restStatus, SessionStatus::Ptr const& sessionStatus,

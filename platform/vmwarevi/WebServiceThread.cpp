@@ -35,9 +35,11 @@ struct WebServiceThread::Shared {
   std::mutex mutex;
   std::condition_variable cv;
   std::deque<Entry> queue;
-  bool stopping = false;
-  Orb::U64 sleeps = 0;  // waits begun
-  Orb::U64 woken = 0;   // the latest wait whose time the loop's clock reached
+  std::atomic<bool> stopping{false};  // set under the mutex
+  Orb::U64 sleeps = 0;                // waits begun
+  Orb::U64 woken = 0;                 // the latest wait whose time the loop's clock reached
+  Orb::U64 asked = 0;                 // reads handed to the loop
+  Orb::U64 read = 0;                  // the latest of them that has run
   std::atomic<double> wakeUpTime{0.0};
   // Loop thread only.
   bool live = true;
@@ -79,6 +81,35 @@ class WebServiceThread::ThreadWorker : public Worker {
     });
   }
 
+  bool onLoop(std::function<void()> read) override {
+    Orb::U64 ask;
+    {
+      std::lock_guard lock(shared_->mutex);
+      if (shared_->stopping) return false;
+      ask = ++shared_->asked;
+    }
+    // Held by both sides: a read left behind by a stopping worker finds it still there.
+    auto const done = std::make_shared<std::function<void()>>(std::move(read));
+    Orb::activityManager()->post([weak = std::weak_ptr(shared_), done, ask] {
+      auto const s = weak.lock();
+      if (!s || !s->live) return;
+      (*done)();
+      std::lock_guard lock(s->mutex);
+      s->read = std::max(s->read, ask);
+      s->cv.notify_all();
+    });
+    std::unique_lock lock(shared_->mutex);
+    shared_->cv.wait(lock, [&] { return shared_->stopping || shared_->read >= ask; });
+    return shared_->read >= ask;
+  }
+
+  std::function<bool()> stopping() const override {
+    return [weak = std::weak_ptr(shared_)] {
+      auto const s = weak.lock();
+      return !s || s->stopping;
+    };
+  }
+
   bool sleepUntil(double t) override {
     Orb::U64 sleep;
     {
@@ -108,7 +139,21 @@ class WebServiceThread::ThreadWorker : public Worker {
 class WebServiceThread::InlineWorker : public Worker {
  public:
   void post(std::function<void()> apply) override { results.push_back(std::move(apply)); }
+  // On the loop thread already: the results so far are applied first.
+  bool onLoop(std::function<void()> read) override {
+    applyResults();
+    read();
+    return true;
+  }
+  std::function<bool()> stopping() const override {
+    return [] { return false; };
+  }
   bool sleepUntil(double t) override { return Orb::now() >= t; }
+
+  void applyResults() {
+    for (std::size_t i = 0; i < results.size(); ++i) results[i]();
+    results.clear();
+  }
 
   std::vector<std::function<void()>> results;
 };
@@ -203,7 +248,7 @@ bool WebServiceThread::runNextRequest() {
   shared_->wakeUpTime.store(Orb::now());
   InlineWorker worker;
   entry.job(worker);
-  for (auto& apply : worker.results) apply();
+  worker.applyResults();
   return true;
 }
 

@@ -85,11 +85,14 @@ TEST_F(CountersEndToEndTest, TablesOnceTheInterfacesShowTheirHostsAndNoDescripto
       {{"show", "guestwatch", "interface", "Ethernet9", "None", "vnic", "counters"},
        Client::kExitErrorAnswer,
        "",
-       "guestwatch: nothing to show\n"},
+       "guestwatch: no vNIC counters for Ethernet9: no VM on a distributed port behind it, or vCenter is not "
+       "connected (`show guestwatch all` lists the interfaces and their VMs)\n"},
+      // Told by the client, which knows the command's form.
       {{"show", "guestwatch", "vm", "vm-1", "vnic", "counters"},
-       Client::kExitErrorAnswer,
+       Client::kExitUsage,
        "",
-       "% Usage: show guestwatch vm \"VM-REFERENCE\" INTERFACE True|False VNIC-LABEL vnic counters\n"},
+       "guestwatch: vm needs a quoted VM reference, an interface, True or False, a vNIC label and vnic counters\n"
+       "usage: show guestwatch vm \"VM-REFERENCE\" INTERFACE True|False VNIC-LABEL vnic counters\n"},
       {{"show", "guestwatch", "interface", "Ethernet2", "None", "vnic", "summary"}, Client::kExitOk, "TBD\n", ""},
   };
   for (auto const& c : cases) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -51,6 +52,15 @@ inline std::string readFile(fs::path const& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A field of a process's /proc status in KiB, e.g. "VmRSS" (resident now) or "VmHWM" (resident at most);
+// 0 when the process is gone.
+inline long statusKiB(pid_t pid, std::string const& name) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(name + ":")) return std::stol(line.substr(name.size() + 1));
+  return 0;
+}
+
 class DaemonProcess {
  public:
   explicit DaemonProcess(std::string const& name)
@@ -78,6 +88,32 @@ class DaemonProcess {
   // Replaces the scratch scenario's timeline by these events (the items of a JSON list).
   void timelineIs(std::string const& events) const {
     scenarioEdit(R"("timeline": \[[^\]]*\])", "\"timeline\": [" + events + "]");
+  }
+  // Adds `count` VMs named "bulk-0", "bulk-1", ... to the front of the scratch scenario's VMs, the last first
+  // (its reference is vm-1), one vNIC each on the port group, with MAC addresses 00:50:56:bb:00:00 and on;
+  // taken at the next start.
+  void bulkVmsAdd(int count, std::string const& host = "esx-01.lab", std::string const& portGroup = "dv-web") const {
+    fs::path const scenario = dir_ / "sim-inventory.json";
+    std::string text = readFile(scenario);
+    std::string vms;
+    for (int vm = count - 1; vm >= 0; --vm) {
+      char mac[18];
+      std::snprintf(mac, sizeof(mac), "00:50:56:bb:%02x:%02x", vm / 256 % 256, vm % 256);
+      vms += R"({"name": "bulk-)" + std::to_string(vm) + R"(", "host": ")" + host + R"(", "nics": [{"mac": ")" + mac +
+             R"(", "portGroup": ")" + portGroup + R"("}]},)";
+    }
+    std::string const list = R"("vms": [)";
+    text.insert(text.find(list) + list.size(), vms);
+    std::ofstream(scenario) << text;
+  }
+  // Starts on the scenario with `count` bulk VMs added and no timeline (nothing changes meanwhile) and waits
+  // until the inventory holds them all; false when it does not in time.
+  bool startWithBulkVms(int count) {
+    timelineIs("");
+    bulkVmsAdd(count);
+    start();
+    std::string const last = "\"bulk-" + std::to_string(count - 1) + "\"";
+    return waitFor([&] { return dump("agents/1").find(last) != std::string::npos; }, kCorrelated);
   }
   // The traces the daemon writes to its log, e.g. "GuestWatch/0-9"; taken at the next start.
   void traceIs(std::string spec) { trace_ = std::move(spec); }
@@ -173,23 +209,16 @@ class DaemonProcess {
   // Open descriptors of the daemon's processes (the launcher's process group).
   std::size_t descriptors() const {
     std::size_t count = 0;
-    for (auto const& process : fs::directory_iterator("/proc")) {
-      std::string const name = process.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream stat(process.path() / "stat");
-      std::string line;
-      std::getline(stat, line);
-      auto const nameEnd = line.rfind(')');
-      if (nameEnd == std::string::npos || nameEnd + 2 > line.size()) continue;  // gone meanwhile
-      std::istringstream fields(line.substr(nameEnd + 2));
-      std::string state;
-      pid_t parent = 0, pgrp = 0;
-      fields >> state >> parent >> pgrp;
-      if (pgrp != pid_) continue;
+    forEachProcess([&](fs::path const& process) {
       std::error_code ignored;
-      for (auto it = fs::directory_iterator(process.path() / "fd", ignored); it != fs::directory_iterator(); ++it)
-        ++count;
-    }
+      for (auto it = fs::directory_iterator(process / "fd", ignored); it != fs::directory_iterator(); ++it) ++count;
+    });
+    return count;
+  }
+  // The daemon's processes: the launcher, the supervisor and the slices' processes.
+  std::size_t processCount() const {
+    std::size_t count = 0;
+    forEachProcess([&](fs::path const&) { ++count; });
     return count;
   }
   // Whether the count comes back to `before` or below: a count may catch a descriptor open for a moment (the
@@ -215,6 +244,10 @@ class DaemonProcess {
   }
   // The published session status of `slice`.
   Json status(std::string const& slice = "1") const { return parse(dump("guestwatch/status/session/" + slice, slice)); }
+  // The process of `slice`; 0 when it runs none.
+  pid_t slicePid(std::string const& slice = "1") const {
+    return static_cast<pid_t>(json_integer_value(field(parse(processes()), {"slices", slice.c_str(), "pid"})));
+  }
   // The slice's vCenter session is connected and its session machine initialized.
   bool connected(std::string const& slice = "1") const {
     Json const s = status(slice);
@@ -231,6 +264,24 @@ class DaemonProcess {
 
  private:
   std::string socket() const { return (dir_ / "cli.sock").string(); }
+  // Calls `each` with the /proc folder of each process of the launcher's process group.
+  template <class F>
+  void forEachProcess(F&& each) const {
+    for (auto const& process : fs::directory_iterator("/proc")) {
+      std::string const name = process.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(process.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      auto const nameEnd = line.rfind(')');
+      if (nameEnd == std::string::npos || nameEnd + 2 > line.size()) continue;  // gone meanwhile
+      std::istringstream fields(line.substr(nameEnd + 2));
+      std::string state;
+      pid_t parent = 0, pgrp = 0;
+      fields >> state >> parent >> pgrp;
+      if (pgrp == pid_) each(process.path());
+    }
+  }
   static std::string ask(std::vector<std::string> const& args) {
     std::ostringstream out, err;
     Client::runGuestWatch(args, out, err);

@@ -1,10 +1,14 @@
 // "show guestwatch debug" against guestwatchd on the simulated vCenter, through the client: the scenario's
-// inventory in the whole document and in the one-object views, unknown names, and a client that goes.
+// inventory in the whole document and in the one-object views, unknown names, a client that goes, and a
+// small command beside large documents.
 #include <gtest/gtest.h>
 #include <jansson.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/cmdreq/UnixSocket.h"
 #include "tests/e2e/DaemonProcess.h"
@@ -60,9 +64,18 @@ TEST_F(DebugEndToEndTest, TheViewsShowTheScenarioAndAClientThatGoesLeavesTheAgen
   EXPECT_TRUE(daemon.waitFor([&] { return viewIsMemberOfAll("esxHost", "esx", "host-1"); }, 20.0))
       << debug({"esx", "host-1"});
 
-  for (auto const& words : {std::vector<std::string>{"vm", "web-01"}, {"vm", "vm-404"}, {"esx", "esx-01.lab"}})
-    EXPECT_EQ(debug(words), "guestwatch: nothing to show\n") << words[1];
-  EXPECT_EQ(debug({"x"}), "% Usage: show guestwatch debug all | vm VM-REFERENCE | esx HOST-REFERENCE\n");
+  // What was asked, and what the references look like.
+  for (auto const& words : {std::vector<std::string>{"vm", "web-01"}, {"vm", "vm-404"}})
+    EXPECT_EQ(debug(words), "guestwatch: no VM with reference " + words[1] +
+                                " (references look like vm-12; `show guestwatch debug all` lists them under \"vm\")\n");
+  EXPECT_EQ(debug({"esx", "esx-01.lab"}),
+            "guestwatch: no ESX host with reference esx-01.lab (references look like host-12; `show guestwatch debug "
+            "all` lists them under \"esxHost\")\n");
+  EXPECT_EQ(debug({"x"}),
+            "guestwatch: debug takes all, vm VM-REFERENCE or esx HOST-REFERENCE\n"
+            "usage: show guestwatch debug all\n"
+            "       show guestwatch debug vm VM-REFERENCE\n"
+            "       show guestwatch debug esx HOST-REFERENCE\n");
 
   // A client that asks for the whole inventory and hangs up without reading.
   for (int i = 0; i < 3; ++i) {
@@ -73,6 +86,41 @@ TEST_F(DebugEndToEndTest, TheViewsShowTheScenarioAndAClientThatGoesLeavesTheAgen
   }
   EXPECT_TRUE(daemon.waitFor([&] { return viewIsMemberOfAll("esxHost", "esx", "host-1"); }, 20.0));
   EXPECT_TRUE(debug({"all"}).starts_with(R"({"name": "vi", )"));
+}
+
+// Beside several clients reading the whole document of a large inventory, a small command is answered
+// without waiting for them, and each of them gets the document whole, byte for byte jansson's own text of it.
+TEST_F(DebugEndToEndTest, ASmallCommandBesideLargeDocumentsIsAnsweredAtOnceAndTheyComeWhole) {
+  constexpr int kBulkVms = 8000;  // about 7 MB of document
+  constexpr int kLargeClients = 4;
+  constexpr double kPatience = 120.0;
+  ASSERT_TRUE(daemon.startWithBulkVms(kBulkVms)) << daemon.log();
+  std::string const last = "\"bulk-" + std::to_string(kBulkVms - 1) + "\"";
+  // Whole: jansson's text of what it holds, every VM of the inventory in it.
+  auto whole = [&](std::string const& document) {
+    Json const all = parse(document);
+    return all && document == dumped(all.get()) + "\n" && json_object_size(field(all, {"vm"})) == kBulkVms + 7;
+  };
+  using Clock = std::chrono::steady_clock;
+  auto seconds = [](Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); };
+  Clock::time_point start = Clock::now();
+  std::string const alone = daemon.reply(words("show guestwatch debug all"), kPatience).out;
+  double const aloneSeconds = seconds(start);
+  ASSERT_TRUE(whole(alone)) << alone.substr(0, 200);
+
+  std::vector<std::string> documents(kLargeClients);
+  std::vector<std::thread> clients;
+  for (auto& document : documents)
+    clients.emplace_back([&] { document = daemon.reply(words("show guestwatch debug all"), kPatience).out; });
+  // The small command comes after the large ones.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  start = Clock::now();
+  std::string const vm = debug({"vm", "vm-1"});
+  double const besideSeconds = seconds(start);
+  for (auto& client : clients) client.join();
+  EXPECT_NE(vm.find(last), std::string::npos) << vm;
+  EXPECT_LT(besideSeconds, aloneSeconds / 2) << "one document alone took " << aloneSeconds << " s";
+  for (auto const& document : documents) EXPECT_TRUE(whole(document)) << document.size() << " bytes";
 }
 
 }  // namespace

@@ -58,9 +58,9 @@ TEST_F(EndToEndTest, FirstStartConnectsAndFollowsTheInventory) {
   EXPECT_EQ(json_object_size(field(agent, {"vi", "dvs"})), 1u);
 
   // No uplink has neighbour data before the host query runs: no switch to show yet.
-  EXPECT_EQ(show({"show", "guestwatch", "all"}), R"({"_renderMode": "summary", "switches": {}})"
-                                                 "\n");
-  EXPECT_EQ(show({"show", "guestwatch", "all", "mac", "00:50:56:AA:01:01"}),
+  EXPECT_EQ(show({"--json", "show", "guestwatch", "all"}), R"({"_renderMode": "summary", "switches": {}})"
+                                                           "\n");
+  EXPECT_EQ(show({"--json", "show", "guestwatch", "all", "mac", "00:50:56:AA:01:01"}),
             R"({"_renderMode": "detail", "switches": {}})"
             "\n");
   EXPECT_EQ(show({"show", "guestwatch", "all", "mac", "web-01"}), "% Not a MAC address: \"web-01\"\n");
@@ -174,8 +174,8 @@ std::string logicalSwitches(Json const& status) {
   return out;
 }
 
-// The example's two segments bound over their port groups to dvs-1's VTEP; a vShield settings change
-// rebuilds them from the new model.
+// The example's two segments bound over their port groups to dvs-1's VTEP; a vShield settings change (one
+// the simulated manager takes) rebuilds them from the new model.
 TEST_F(EndToEndTest, LogicalSwitchesAreBoundToTheirPortGroupsAndVtep) {
   std::string const bound =
       "web-tier 5001 vdnscope-1 dvportgroup-5->dvs-1\n"
@@ -189,7 +189,7 @@ TEST_F(EndToEndTest, LogicalSwitchesAreBoundToTheirPortGroupsAndVtep) {
   };
   ASSERT_TRUE(daemon.waitFor(same, 75.0)) << logicalSwitches(status()) << daemon.dump("guestwatch/status/session/1");
 
-  edit(R"("username": "admin")", R"("username": "admin2")");
+  edit(R"("username": "admin")", R"("username": "admin", "insecureSkipVerify": true)");
   daemon.reload();
   ASSERT_TRUE(
       daemon.waitFor([&] { return daemon.log().find("Re-initialize Vxlan state") != std::string::npos; }, kConnect))

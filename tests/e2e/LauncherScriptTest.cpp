@@ -15,8 +15,8 @@ struct LauncherScriptTest : ::testing::Test {
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override { fs::remove_all(dir); }
 
-  // Runs the launcher on a daemon that ends its first `crashes` runs by SIGSEGV and then exits with
-  // `status`; gives the launcher's exit status and how often the daemon ran.
+  // Runs the launcher on a daemon that ends its first `crashes` runs by SIGSEGV, then exits with `status`
+  // and with 0 after that; gives the launcher's exit status and how often the daemon ran.
   std::pair<int, int> launch(int crashes, int status) const {
     fs::path const daemon = dir / "daemon.sh";
     std::ofstream(daemon) << "#!/bin/sh\n"
@@ -25,7 +25,8 @@ struct LauncherScriptTest : ::testing::Test {
                           << "echo $n >" << dir / "runs"
                           << "\n"
                           << "[ $n -le " << crashes << " ] && kill -SEGV $$\n"
-                          << "exit " << status << "\n";
+                          << "[ $n -eq " << crashes + 1 << " ] && exit " << status << "\n"
+                          << "exit 0\n";
     fs::permissions(daemon, fs::perms::owner_all);
     std::string const command =
         std::string(GW_SOURCE_DIR) + "/scripts/guestwatchd-launcher " + daemon.string() + " 2>/dev/null";
@@ -43,6 +44,9 @@ TEST_F(LauncherScriptTest, CrashesAreRestartedAfterAPauseThatGrows) {
 
 TEST_F(LauncherScriptTest, AStoppedDaemonOrAnUnreadableConfigurationIsNotRestarted) {
   EXPECT_EQ(launch(0, 2), (std::pair{2, 1}));
+  fs::remove(dir / "runs");
+  // Another daemon serves the socket or holds the state file.
+  EXPECT_EQ(launch(0, 3), (std::pair{3, 1}));
   fs::remove(dir / "runs");
   EXPECT_EQ(launch(0, 0), (std::pair{0, 1}));
 }

@@ -3,11 +3,14 @@
 // is the detail view of that VM. One VM's name carries '%' conversions, which must reach the client as data.
 #include <gtest/gtest.h>
 #include <jansson.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/cmdreq/UnixSocket.h"
 #include "tests/e2e/DaemonProcess.h"
 #include "tests/e2e/JsonFields.h"
 
@@ -121,7 +124,7 @@ struct ShowAllEndToEndTest : ::testing::Test {
   }
 
   Document document(std::vector<std::string> const& filter = {}) const {
-    std::vector<std::string> words{"show", "guestwatch", "all"};
+    std::vector<std::string> words{"--json", "show", "guestwatch", "all"};
     words.insert(words.end(), filter.begin(), filter.end());
     return Document(parse(daemon.show(words)), "sim:" + (daemon.dir() / "sim-inventory.json").string());
   }
@@ -146,6 +149,104 @@ TEST_F(ShowAllEndToEndTest, ListsTheSwitchesInterfacesAndVmsAndTheDetailOfOneMac
   EXPECT_EQ(mismatch(document({"mac", "00:50:56:00:00:99"}), "detail", {}), "");
   // The agent lives on after all of them.
   EXPECT_EQ(mismatch(document(), "summary", kVms), "");
+}
+
+// The table as the client renders it: by neighbour switch, interfaces in natural order, Port-Channel10's members
+// under it, one row per VM entry.
+constexpr char kTable[] =
+    "Switch leaf1(192.168.1.10)\n"
+    "Interface             Host        Uplink   vSwitch   VM            vNIC               MAC                Port "
+    "group    VLAN    Power  Flags\n"
+    "Ethernet2             esx-01.lab  uplink1  dvs-lab   web-01        Network adapter 1  00:50:56:aa:01:01  dv-web   "
+    "     100     up\n"
+    "Ethernet4             esx-02.lab  uplink1  dvs-lab   app-02        Network adapter 2  00:50:56:aa:02:03  dv-trunk "
+    "     trunk   up\n"
+    "Ethernet4             esx-02.lab  uplink1  dvs-lab   web-02        Network adapter 1  00:50:56:aa:02:01  dv-web   "
+    "     100     up\n"
+    "\n"
+    "Switch leaf1.lab\n"
+    "Interface             Host        Uplink   vSwitch   VM            vNIC               MAC                Port "
+    "group    VLAN    Power  Flags\n"
+    "Ethernet1             esx-01.lab  vmnic0   vSwitch0  app-01        Network adapter 1  00:50:56:aa:01:02  VM "
+    "Network    10      up\n"
+    "Ethernet3             esx-02.lab  vmnic0   vSwitch0  app-02        Network adapter 1  00:50:56:aa:02:02  VM "
+    "Network    10      up\n"
+    "Ethernet3             esx-02.lab  vmnic0   vSwitch0  test-01       Network adapter 1  00:50:56:aa:02:04  VM "
+    "Network    10      down\n"
+    "Port-Channel10\n"
+    "  Ethernet5           esx-03.lab  uplink1  dvs-lab   db-%d%s%n-01  Network adapter 1  00:50:56:aa:03:01  dv-db    "
+    "     200     up     FT-primary\n"
+    "  Ethernet5           esx-03.lab  uplink1  dvs-lab   tenant-01     Network adapter 1  00:50:56:aa:03:02  "
+    "vxw-web-tier  native  up\n"
+    "  Ethernet5           esx-03.lab  uplink1  dvs-lab   tenant-01     Network adapter 2  00:50:56:aa:03:03  "
+    "vxw-db-tier   native  up\n"
+    "  Ethernet6           esx-03.lab  uplink2  dvs-lab   db-%d%s%n-01  Network adapter 1  00:50:56:aa:03:01  dv-db    "
+    "     200     up     FT-primary\n"
+    "  Ethernet6           esx-03.lab  uplink2  dvs-lab   tenant-01     Network adapter 1  00:50:56:aa:03:02  "
+    "vxw-web-tier  native  up\n"
+    "  Ethernet6           esx-03.lab  uplink2  dvs-lab   tenant-01     Network adapter 2  00:50:56:aa:03:03  "
+    "vxw-db-tier   native  up\n"
+    "\n"
+    "Switch oob-sw1\n"
+    "Interface             Host        Uplink   vSwitch   VM            vNIC               MAC                Port "
+    "group    VLAN    Power  Flags\n"
+    "GigabitEthernet1/0/7  esx-03.lab  vmnic2   vSwitch0  (no VMs)\n";
+
+// The agent's answer as it wrote it, read from the socket without the client.
+std::string rawAnswer(std::string const& socket, std::string const& command) {
+  int const fd = Agent::connectUnix(socket);
+  if (fd < 0 || !Agent::sendAll(fd, command + "\n")) return "";
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return answer;
+}
+
+TEST_F(ShowAllEndToEndTest, TheClientShowsATableTheJsonAsWrittenAndTheUsageOfAMalformedCommand) {
+  ASSERT_TRUE(daemon.waitFor([&] { return mismatch(document(), "summary", kVms).empty(); }, kCorrelated))
+      << mismatch(document(), "summary", kVms) << daemon.log();
+  auto const table = daemon.reply({"show", "guestwatch", "all"});
+  EXPECT_EQ(table.status, 0);
+  EXPECT_EQ(table.out, kTable);
+  EXPECT_EQ(table.err, "");
+  // Scripts get the document byte for byte, as before (with the line end the client always added).
+  EXPECT_EQ(daemon.reply({"--json", "show", "guestwatch", "all"}).out,
+            rawAnswer(daemon.socketPath(), "show guestwatch all") + "\n");
+
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string err;  // its start
+  } const cases[] = {
+      {{"show", "guestwatch", "all", "everything"},
+       2,
+       "guestwatch: show guestwatch all takes nothing or mac MAC-ADDRESS\n"},
+      {{"show", "guestwatch", "all", "mac"}, 2, "guestwatch: mac needs a MAC address\nusage: show guestwatch all\n"},
+      {{"show", "guestwatch", "all", "mac", "zz"}, 1, "% Not a MAC address: \"zz\"\n"},
+      {{"show", "guestwatch", "debug", "vm"}, 2, "guestwatch: debug vm needs a VM reference\n"},
+      {{"show", "guestwatch", "interface", "Ethernet5"},
+       2,
+       "guestwatch: interface needs an interface, its port-channel (or None) and vnic counters\n"},
+      {{"show", "guestwatch", "vm", "vm-5", "Ethernet5", "True", "Network adapter 1", "vnic", "counters"},
+       2,
+       "guestwatch: vm needs a quoted VM reference"},
+      {{"show", "guestwatch", "vxlan", "segment", "pool"},
+       2,
+       "guestwatch: segment pool needs a transport zone's name\n"},
+      {{"show", "guestwatch", "everything"}, 1, "% Unknown command: show guestwatch everything\ncommands:\n"},
+  };
+  for (auto const& c : cases) {
+    auto const r = daemon.reply(c.words);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  // Not available yet, as its usage says.
+  auto const summary =
+      daemon.reply({"show", "guestwatch", "interface", "Ethernet5", "Port-Channel10", "vnic", "summary"});
+  EXPECT_EQ(summary.out, "TBD\n");
+  EXPECT_EQ(summary.status, 0);
 }
 
 }  // namespace

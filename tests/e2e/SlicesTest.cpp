@@ -6,7 +6,9 @@
 #include <memory>
 #include <regex>
 
+#include "tests/TestCertificate.h"
 #include "tests/e2e/DaemonProcess.h"
+#include "tests/e2e/SavedState.h"
 
 namespace EndToEnd {
 namespace {
@@ -58,7 +60,7 @@ struct SlicesTest : ::testing::Test {
   }
   // How many of slice 2's status, running marker and VLAN inputs its state file holds.
   int leftOfSliceTwo() const {
-    Json const state = parse(readFile(daemon.dir() / "state.json.2"));
+    Json const state = savedState(daemon.dir() / "state.json.2", "2");
     int left = 0;
     for (auto [dir, entry] : {std::pair{"guestwatch/status/session", "2"},
                               {"guestwatch/slice/running", "2"},
@@ -117,20 +119,20 @@ TEST_F(SlicesTest, CrashedSliceIsRestartedAfterTheBackOffWhileTheOtherKeepsAnswe
 
 TEST_F(SlicesTest, SliceRemovedWhileTheDaemonIsStoppedIsClearedAtTheNextStart) {
   daemon.stop();
-  ASSERT_EQ(leftOfSliceTwo(), 4) << readFile(daemon.dir() / "state.json.2");
+  ASSERT_EQ(leftOfSliceTwo(), 4) << dumped(savedState(daemon.dir() / "state.json.2", "2").get());
   edit(std::regex_replace(kSliceTwo, std::regex(R"([\[\]\{\}])"), R"(\$&)"), "]");
   daemon.start();
   ASSERT_TRUE(daemon.waitFor(
       [&] { return daemon.log().find("slice 2 exited with status 0, its outputs are cleared") != std::string::npos; },
       kConnect))
       << daemon.log();
-  EXPECT_EQ(leftOfSliceTwo(), 0) << readFile(daemon.dir() / "state.json.2");
+  EXPECT_EQ(leftOfSliceTwo(), 0) << dumped(savedState(daemon.dir() / "state.json.2", "2").get());
   EXPECT_TRUE(daemon.waitFor([&] { return connected("1"); }, kConnect));
   EXPECT_EQ(field(parse(daemon.processes()), {"slices", "2"}), nullptr);
 }
 
 TEST_F(SlicesTest, ReloadThatChangesOnlyTheCaFileReconnectsThatSlice) {
-  std::ofstream(daemon.dir() / "ca.pem") << "-----BEGIN CERTIFICATE-----\n";
+  std::ofstream(daemon.dir() / "ca.pem") << kTestCertificate;
   long long const one = pid("1"), two = pid("2");
   edit(R"("allowedVlans": "1-4094")", R"("allowedVlans": "1-4094", "caFile": "ca.pem")");
   daemon.reload();

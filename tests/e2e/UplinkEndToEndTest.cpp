@@ -44,5 +44,86 @@ TEST_F(UplinkEndToEndTest, CabledInterfacesShowTheirHostsAndFollowThem) {
   EXPECT_TRUE(daemon.waitFor([&] { return mismatch(rows).empty(); }, 120.0)) << mismatch(rows);
 }
 
+// A host cabled to this switch's Ethernet8 (vmnic0) and to another switch's port of the same name (vmnic2):
+// the NIC to the other switch leaving the host leaves Ethernet8, its VM and its VLAN as they were. (A host
+// change in between makes vCenter's record of vmnic0 the one the agent holds, as it is in the long run.)
+TEST(DualHomedEndToEndTest, ANicLeavingEmptiesOnlyTheInterfaceTiedToIt) {
+  DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  daemon.timelineIs(R"({"at": 1, "addHost": {"cluster": "cluster-a", "host": {"name": "esx-04.lab",
+      "standardSwitches": [{"name": "vSwitch0", "portGroups": [{"name": "VM Network", "vlan": 10}]}],
+      "pnics": [{"device": "vmnic0", "mac": "00:25:b5:04:00:00", "switch": "vSwitch0",
+                 "neighbour": {"protocols": ["lldp"], "bridgeMac": "02:00:00:00:00:01", "port": "Ethernet8"}},
+                {"device": "vmnic2", "mac": "00:25:b5:04:00:02", "switch": "vSwitch0",
+                 "neighbour": {"deviceId": "leaf2", "port": "Ethernet8"}}]}}},
+    {"at": 1, "addVm": {"name": "app-04", "host": "esx-04.lab",
+                        "nics": [{"mac": "00:50:56:aa:04:01", "portGroup": "VM Network"}]}},
+    {"at": 150, "setVlan": {"portGroup": "VM Network", "host": "esx-04.lab", "vlan": 10}},
+    {"at": 180, "removePnic": {"host": "esx-04.lab", "pnic": "vmnic2"}})");
+  daemon.start();
+  // What Ethernet8 publishes: its host and uplink, the VM behind it, its allowed VLANs.
+  auto const ethernet8 = [&] {
+    Json const s = daemon.status();
+    Json const allowed = parse(daemon.dump("bridging/input/dynvlan/allowedvlan"));
+    return textOf(field(s, {"intfStatus", "Ethernet8", "hostName"})) + " " +
+           textOf(field(s, {"intfStatus", "Ethernet8", "pnicKey"})) + " " +
+           textOf(field(s, {"intfStatus", "Ethernet8", "portGroupSegment", "key-vim.host.PortGroup-VM Network",
+                            "vmEntry", "00:50:56:aa:04:01", "vmName"})) +
+           " vlans " + textOf(field(allowed, {"guestwatch-1", "vlans", "Ethernet8"}));
+  };
+  std::string const tied = "esx-04.lab vmnic0 app-04 vlans 10";
+  ASSERT_TRUE(daemon.waitFor([&] { return ethernet8() == tied; }, kCorrelated)) << ethernet8() << "\n" << daemon.log();
+  auto const hasVmnic2 = [&] {
+    return field(parse(daemon.dump("agents/1")), {"vi", "esxHost", "host-4", "pnic", "vmnic2"}) != nullptr;
+  };
+  ASSERT_TRUE(hasVmnic2());
+  ASSERT_TRUE(daemon.waitFor([&] { return !hasVmnic2(); }, 150.0)) << daemon.dump("agents/1");
+  EXPECT_EQ(ethernet8(), tied);
+  // Nor does the next host query change it.
+  EXPECT_FALSE(daemon.waitFor([&] { return ethernet8() != tied; }, 35.0)) << ethernet8();
+}
+
+// Ethernet1's link goes down (its clean-up counted down by the next four connected host queries), then a
+// port-channel of three members is enabled: its members' three immediate queries count Ethernet1 down by
+// three, not six, and Ethernet1 keeps its host until the query after next. At real time's pace, so that no
+// periodic query falls between the two reloads.
+TEST(PortChannelEndToEndTest, APortChannelEnabledLaterQueriesOncePerMember) {
+  DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  daemon.timeScaleIs(1.0);
+  daemon.start();
+  auto const ethernet1 = [&] {
+    Json const agent = parse(daemon.dump("agents/1"));
+    json_t const* map = field(agent, {"vi", "intfToEsxMap", "Ethernet1"});
+    return textOf(field(daemon.status(), {"intfStatus", "Ethernet1", "hostName"})) + " count " +
+           std::to_string(json_integer_value(json_object_get(map, "cleanupAfter"))) +
+           (json_is_true(json_object_get(map, "cleanupIntfStatus")) ? " flagged" : "");
+  };
+  ASSERT_TRUE(daemon.waitFor([&] { return ethernet1() == "esx-01.lab count 0"; }, kCorrelated)) << ethernet1();
+  std::string config = readFile(daemon.config());
+  auto const change = [&](std::string const& from, std::string const& to) {
+    auto const at = config.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    config.replace(at, from.size(), to);
+  };
+  change(R"({"name": "Ethernet1"})", R"({"name": "Ethernet1", "linkUp": false})");
+  daemon.configIs(config);
+  daemon.reload();
+  ASSERT_TRUE(daemon.waitFor([&] { return ethernet1() == "esx-01.lab count 4 flagged"; }, 10.0)) << ethernet1();
+  change(R"("portChannels": ["Port-Channel10"])", R"("portChannels": ["Port-Channel10", "Port-Channel20"])");
+  change(R"({"name": "Ethernet8"})", R"({"name": "Ethernet8"}, {"name": "Ethernet11"}, {"name": "Ethernet12"},
+      {"name": "Ethernet13"})");
+  change(R"({"name": "Port-Channel10", "members": ["Ethernet5", "Ethernet6"]})",
+         R"({"name": "Port-Channel10", "members": ["Ethernet5", "Ethernet6"]},
+            {"name": "Port-Channel20", "members": ["Ethernet11", "Ethernet12", "Ethernet13"]})");
+  daemon.configIs(config);
+  daemon.reload();
+  ASSERT_TRUE(daemon.waitFor(
+      [&] {
+        return field(daemon.status(), {"intfStatus", "Port-Channel20"}) != nullptr;
+      },
+      10.0))
+      << daemon.log();
+  EXPECT_EQ(ethernet1(), "esx-01.lab count 1 flagged");
+}
+
 }  // namespace
 }  // namespace EndToEnd

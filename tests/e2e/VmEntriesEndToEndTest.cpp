@@ -20,6 +20,9 @@ constexpr char kVmChange[] = "sys/event/trigger/guestwatchvm";  // its genId cou
 // A change at 150 s (after the first correlation) or later comes with the update check then out, else with
 // the next one, a minute after the one before.
 constexpr double kNextUpdate = 130.0;
+// A recabling at 150 s shows with the first host query after it, up to 30 s later (the query runs every
+// 30 s from the start); the first correlation comes with the query 30 s after the start.
+constexpr double kRecabled = 160.0;
 
 // Port-group keys: the segments' keys and the status port groups'.
 constexpr char kVmNetwork[] = "key-vim.host.PortGroup-VM Network";
@@ -267,7 +270,7 @@ TEST_F(VmEntriesEndToEndTest, EntriesFollowRenamesRecablingAndAHostLeaving) {
   std::vector<Entry> entries(kFirstEntries.begin(), kFirstEntries.begin() + 6);
   entries.push_back({.intf = "Ethernet8", .segment = kVmNetwork, .mac = "00:50:56:aa:01:02", .vm = "app-01"});
   ASSERT_TRUE(
-      daemon.waitFor([&] { return uplinkMismatch(daemon, uplinks).empty() && mismatch(entries).empty(); }, kNextUpdate))
+      daemon.waitFor([&] { return uplinkMismatch(daemon, uplinks).empty() && mismatch(entries).empty(); }, kRecabled))
       << uplinkMismatch(daemon, uplinks) << mismatch(entries);
   // The VMs that left with esx-03 are logged as leaving the port-channel, whose entry has no host fields.
   std::vector<Message> const changed = {

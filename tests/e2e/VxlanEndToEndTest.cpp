@@ -63,8 +63,52 @@ TEST_F(VxlanEndToEndTest, BothPagesShowTheExampleSegments) {
       "db-tier              cluster-a            esx-03.lab                         10.20.30.13/24       dvs-lab       "
       "       120     1600 \n";
   EXPECT_EQ(show("show guestwatch vxlan segment pool tz-lab"), pool);
-  EXPECT_EQ(show("show guestwatch vxlan segment pool tz-other"), "guestwatch: nothing to show\n");
-  EXPECT_EQ(show("show guestwatch vxlan vms"), "guestwatch: nothing to show\n");
+  EXPECT_EQ(show("show guestwatch vxlan segment pool tz-other"),
+            "guestwatch: no transport zone named tz-other in the vShield configuration\n");
+  EXPECT_TRUE(show("show guestwatch vxlan vms")
+                  .starts_with("guestwatch: vxlan takes segment pool TRANSPORT-ZONE or vm\n"
+                               "usage: show guestwatch vxlan segment pool TRANSPORT-ZONE\n"));
+  daemon.stop();
+}
+
+// After a vShield settings change both pages read the model the status holds: none while the manager
+// refuses the new password, another manager's once the settings name it.
+TEST_F(VxlanEndToEndTest, BothPagesFollowTheSessionsModelAfterAVshieldSettingsChange) {
+  // Another simulated manager: the example's, with its web segment named app-tier.
+  std::ofstream(daemon.dir() / "other-inventory.json") << std::regex_replace(
+      readFile(daemon.dir() / "sim-inventory.json"), std::regex(R"("name": "web-tier")"), R"("name": "app-tier")");
+  daemon.start();
+  std::string const header = "Vxlan Segment        VTEP IP              VLAN    VMs                              \n";
+  ASSERT_TRUE(daemon.waitFor([&] { return show("show guestwatch vxlan vm").find("web-tier") != std::string::npos; },
+                             kSynchronised))
+      << show("show guestwatch vxlan vm") << daemon.log();
+  std::string const password = readFile(daemon.dir() / "vshield.password");
+
+  std::ofstream(daemon.dir() / "vshield.password") << "not-the-password\n";
+  daemon.reload();
+  auto const state = [&] {
+    return json_integer_value(field(daemon.status(), {"vShieldSessionStatus", "sessionState"}));
+  };
+  auto const segments = [&] { return json_object_size(field(daemon.status(), {"vs", "vxlanSegment"})); };
+  ASSERT_TRUE(daemon.waitFor([&] { return state() != 2 && segments() == 0; }, 20.0))
+      << daemon.dump("guestwatch/status/session/1/vs") << daemon.log();
+  EXPECT_EQ(show("show guestwatch vxlan segment pool tz-lab"),
+            "guestwatch: no transport zone named tz-lab in the vShield configuration\n");
+  EXPECT_EQ(show("show guestwatch vxlan vm"), header);
+
+  std::ofstream(daemon.dir() / "vshield.password") << password;
+  daemon.configIs(std::regex_replace(readFile(daemon.config()),
+                                     std::regex(R"("vshield": \{"url": "sim:sim-inventory.json")"),
+                                     R"("vshield": {"url": "sim:other-inventory.json")"));
+  daemon.reload();
+  ASSERT_TRUE(daemon.waitFor([&] { return show("show guestwatch vxlan vm").find("app-tier") != std::string::npos; },
+                             kSynchronised))
+      << show("show guestwatch vxlan vm") << daemon.log();
+  EXPECT_EQ(show("show guestwatch vxlan vm").find("web-tier"), std::string::npos);
+  EXPECT_NE(show("show guestwatch vxlan segment pool tz-lab").find("Segments:      app-tier, db-tier\n"),
+            std::string::npos)
+      << show("show guestwatch vxlan segment pool tz-lab");
+  EXPECT_EQ(textOf(field(daemon.status(), {"logicalSwitch", "virtualwire-1", "switchName"})), "app-tier");
   daemon.stop();
 }
 
@@ -143,17 +187,45 @@ TEST_F(VxlanEndToEndTest, TheStatusHoldsTheLogicalSwitchesVtepAndHostAddressesAs
                             host2;
   ASSERT_TRUE(reaches(added, 90.0)) << status();
 
-  // New vShield settings: the model is made again and every logical switch rebuilt from it.
+  // New vShield settings the manager takes too: the model is made again and every logical switch rebuilt
+  // from it.
   std::string config = readFile(daemon.config());
   auto const user = config.find(R"("username": "admin")");
   ASSERT_NE(user, std::string::npos);
-  config.replace(user, std::string(R"("username": "admin")").size(), R"("username": "admin2")");
+  config.replace(user, std::string(R"("username": "admin")").size(),
+                 R"("username": "admin", "insecureSkipVerify": true)");
   daemon.configIs(config);
   daemon.reload();
   ASSERT_TRUE(daemon.waitFor([&] { return daemon.log().find("Re-initialize Vxlan state") != std::string::npos; }, 20.0))
       << daemon.log();
   ASSERT_TRUE(reaches(added, kSynchronised)) << status();
   daemon.stop();
+}
+
+// The logical switch "show guestwatch all" gives the NIC of tenant-01 on vxw-web-tier ("-" for none).
+std::string tenantsSwitch(DaemonProcess const& daemon) {
+  Json const all = parse(daemon.show({"--json", "show", "guestwatch", "all"}));
+  char const* key;
+  json_t* sw;
+  json_object_foreach(const_cast<json_t*>(field(all, {"switches"})), key, sw) {
+    json_t const* vm = json_object_get(
+        json_object_get(json_object_get(json_object_get(sw, "intfs"), "Ethernet5"), "vms"), "00:50:56:aa:03:02");
+    if (!vm) continue;
+    json_t const* name = json_object_get(vm, "logicalSwitch");
+    return name ? json_string_value(name) : "-";
+  }
+  return "";
+}
+
+// A second segment on web-tier's port group takes it while it lists it; when it goes, web-tier has it again.
+TEST_F(VxlanEndToEndTest, APortGroupTwoSegmentsListIsKeptByTheOneLeft) {
+  daemon.timelineIs(R"({"at": 100, "addSegment": {"name": "web-copy", "vni": 5003, "scope": "tz-lab",
+                                                   "portGroups": ["vxw-web-tier"]}},
+                       {"at": 170, "removeSegment": "web-copy"})");
+  daemon.start();
+  ASSERT_TRUE(daemon.waitFor([&] { return tenantsSwitch(daemon) == "web-copy"; }, 160.0))
+      << tenantsSwitch(daemon) << daemon.log();
+  EXPECT_TRUE(daemon.waitFor([&] { return tenantsSwitch(daemon) == "web-tier"; }, 120.0)) << tenantsSwitch(daemon);
 }
 
 }  // namespace

@@ -11,9 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <random>
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "platform/orb/Fd.h"
+#include "platform/orb/Printable.h"
 #include "tests/e2e/DaemonProcess.h"
 #include "tests/e2e/JsonFields.h"
 
@@ -39,17 +38,24 @@ constexpr int kPatienceSeconds = 120;
 constexpr char const* kRefusals[] = {"% Too many CLI connections, try again later\n",
                                      "% Slice 1 cannot take commands now\n"};
 
-// A client that hangs up: after sending its command, or after the first bytes of the answer; `failure` set
-// when the daemon did not answer in time.
-std::string hangUp(std::string const& socket, std::string const& command, bool afterSending, std::string& failure) {
+// A connection to the daemon's socket; `failure` set when there is none.
+Orb::Fd connected(std::string const& socket, std::string& failure) {
   Orb::Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
   if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
     failure = std::string("cannot connect: ") + std::strerror(errno);
-    return "";
+    return Orb::Fd(-1);
   }
+  return fd;
+}
+
+// A client that hangs up: after sending its command, or after the first bytes of the answer; `failure` set
+// when the daemon did not answer in time.
+std::string hangUp(std::string const& socket, std::string const& command, bool afterSending, std::string& failure) {
+  Orb::Fd const fd = connected(socket, failure);
+  if (fd.get() < 0) return "";
   std::string const line = command + "\n";
   ::send(fd.get(), line.data(), line.size(), MSG_NOSIGNAL);
   if (afterSending) return "";
@@ -58,6 +64,20 @@ std::string hangUp(std::string const& socket, std::string const& command, bool a
   ssize_t const n = ::poll(&p, 1, kPatienceSeconds * 1000) == 1 ? ::recv(fd.get(), buffer, sizeof(buffer), 0) : -1;
   if (n < 0) failure = "no answer in time to " + command;
   return std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+}
+
+// What the daemon answers to `line`, sent as raw bytes, up to its close (or 20 s without a byte).
+std::string rawAnswer(std::string const& socket, std::string const& line) {
+  std::string failure;
+  Orb::Fd const fd = connected(socket, failure);
+  if (fd.get() < 0) return failure;
+  ::send(fd.get(), line.data(), line.size(), MSG_NOSIGNAL);
+  std::string answer;
+  pollfd p{fd.get(), POLLIN, 0};
+  char buffer[4096];
+  for (ssize_t n; ::poll(&p, 1, 20000) == 1 && (n = ::recv(fd.get(), buffer, sizeof(buffer), 0)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(n));
+  return answer;
 }
 
 // A table's lines in order: the order of its rows is the order of the entries, which changes under load.
@@ -73,7 +93,8 @@ std::vector<std::string> sortedLines(std::string const& text) {
 // document, or the lines of `table`) nor a refusal under load.
 std::string answer(std::string const& socket, std::string const& command, std::string const& table,
                    std::string& failure) {
-  std::vector<std::string> args{"--socket", socket, "--timeout", std::to_string(kPatienceSeconds)};
+  // The show-all document as the agent wrote it, not the client's table.
+  std::vector<std::string> args{"--socket", socket, "--timeout", std::to_string(kPatienceSeconds), "--json"};
   std::ranges::copy(words(command), std::back_inserter(args));
   std::ostringstream out, err;
   Client::runGuestWatch(args, out, err);
@@ -93,16 +114,7 @@ TEST(CliClientsFaultsTest, TwoHundredClientsSomeHangingUp) {
     {"at": 67, "removeHost": "esx-03.lab"},
     {"at": 69, "setVlan": {"portGroup": "dv-web", "vlan": 102}},
     {"at": 71, "rename": {"portGroup": "dv-trunk", "to": "dv-trunk-renamed"}})");
-  std::string scenario = readFile(daemon.dir() / "sim-inventory.json");
-  std::string const vms = R"("vms": [)";
-  for (int vm = 0; vm < kBulkVms; ++vm) {
-    char mac[18];
-    std::snprintf(mac, sizeof(mac), "00:50:56:bb:%02x:%02x", vm / 256, vm % 256);
-    scenario.insert(scenario.find(vms) + vms.size(), R"({"name": "bulk-)" + std::to_string(vm) +
-                                                         R"(", "host": "esx-01.lab", "nics": [{"mac": ")" + mac +
-                                                         R"(", "portGroup": "dv-web"}]},)");
-  }
-  std::ofstream(daemon.dir() / "sim-inventory.json") << scenario;
+  daemon.bulkVmsAdd(kBulkVms);
   daemon.start();
   std::string const intfCounters = "show guestwatch interface Ethernet2 None vnic counters";
   std::string const vmCounters = "show guestwatch vm \"vm-1\" Ethernet2 True Network adapter 1 vnic counters";
@@ -155,11 +167,49 @@ TEST(CliClientsFaultsTest, TwoHundredClientsSomeHangingUp) {
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults: " << ::testing::PrintToString(kinds);
 
   // The daemon serves on, with the same processes and no descriptor more.
-  EXPECT_TRUE(parse(daemon.show({"show", "guestwatch", "all"}))) << daemon.log();
+  EXPECT_TRUE(parse(daemon.show({"--json", "show", "guestwatch", "all"}))) << daemon.log();
   EXPECT_EQ(daemon.processes(), slices);
   EXPECT_EQ(sortedLines(daemon.reply(words(intfCounters)).out), sortedLines(intfTable));
   EXPECT_TRUE(daemon.waitFor([&] { return daemon.descriptors() == descriptors; }, 5.0))
       << daemon.descriptors() << " descriptors, before " << descriptors;
+}
+
+}  // namespace
+}  // namespace EndToEnd
+
+namespace EndToEnd {
+namespace {
+
+// Bytes a terminal would act on (ESC sequences, BEL), NUL and bytes that are no UTF-8, in every place where
+// an answer or a trace repeats what the client sent: each comes back printable, as "\\xHH".
+TEST(CliClientsFaultsTest, RawClientBytesComeBackPrintable) {
+  using namespace std::string_literals;
+  DaemonProcess daemon("raw-bytes");
+  daemon.start();
+  std::vector<std::string> const counters{"show", "guestwatch", "interface", "Ethernet2", "None", "vnic", "counters"};
+  ASSERT_TRUE(
+      daemon.waitFor([&] { return daemon.reply(counters).out.find("web-01") != std::string::npos; }, kCorrelated))
+      << daemon.log();
+  struct Case {
+    std::string line;
+    std::string answer;  // its start
+  } const cases[] = {
+      {"show guestwatch all mac \x1b[2J\0\xff\n"s, "% Not a MAC address: \"\\x1b[2J\\x00\\xff\"\n"},
+      {"slice \x1b]0;t\x07\xfe show guestwatch all\n"s, "% Slice \\x1b]0;t\\x07\\xfe is not running\n"},
+      {"show guestwatch interface Ethernet2 \x1b[31m\xc3\0 vnic counters\n"s,
+       "\\x1b[31m\\xc3\\x00\nPhysical Intf: Ethernet2\nHost: esx-01.lab/dvs-lab/uplink1\n"},
+      {"show guestwatch debug vm \x1b]0;owned\x07\0\n"s, ""},
+      {"dump \x1b[2J\xff\n"s, "% nothing at \"\\x1b[2J\\xff\"\n"},
+  };
+  for (auto const& c : cases) {
+    std::string const answer = rawAnswer(daemon.socketPath(), c.line);
+    EXPECT_TRUE(answer.starts_with(c.answer)) << Orb::printable(c.line) << ": " << Orb::printable(answer);
+    EXPECT_TRUE(std::ranges::all_of(answer, [](char b) { return b == '\n' || (b >= 0x20 && b < 0x7f); }))
+        << Orb::printable(c.line) << ": " << Orb::printable(answer);
+  }
+  std::string const log = daemon.log();
+  EXPECT_NE(log.find("Unknown vmname: \\x1b]0;owned\\x07\\x00\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find_first_of("\x1b\x07\xff\xfe"s + '\0'), std::string::npos) << Orb::printable(log);
 }
 
 }  // namespace

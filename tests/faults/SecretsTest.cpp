@@ -82,6 +82,7 @@ TEST(SecretsTest, NoPasswordInAnyOutputWithEveryTraceOn) {
   std::vector<std::string> outputs = {daemon.dump(""), daemon.dump("/"), daemon.dump("agents/1")};
   for (std::vector<std::string> const& words : std::vector<std::vector<std::string>>{
            {"show", "guestwatch", "all"},
+           {"--json", "show", "guestwatch", "all"},
            {"show", "guestwatch", "debug"},
            {"show", "guestwatch", "vxlan", "vm"},
            {"show", "guestwatch", "vxlan", "segment", "pool", "tz-lab"},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "platform/vmwarevi/soap/TestVcsim.h"
 #include "tests/e2e/DaemonProcess.h"
 #include "tests/e2e/JsonFields.h"
+#include "tests/faults/SpoilingFront.h"
 #include "tests/soap/VcsimSwitch.h"
 
 namespace EndToEnd {
@@ -37,6 +39,7 @@ std::string dumped(json_t const* at) {
 struct VcenterFaultsTest : ::testing::Test {
   TestCertificate certificate;
   std::unique_ptr<Vcsim> sim;
+  std::unique_ptr<SpoilingFront> front;
   DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 
   void SetUp() override {
@@ -55,6 +58,29 @@ struct VcenterFaultsTest : ::testing::Test {
   std::string vlans() const {
     return textOf(field(parse(daemon.dump("bridging/input/dynvlan/vlan")), {"guestwatch-1", "vlans"}));
   }
+  long long slicePid(char const* slice = "1") const {
+    return json_integer_value(field(parse(daemon.processes()), {"slices", slice, "pid"}));
+  }
+  // The simulator with its SOAP trace, the daemon on it behind a front, until the interfaces show their hosts.
+  void startBehindAFront() {
+    simIs({"-trace", "-trace-file", trace().string()});
+    front = std::make_unique<SpoilingFront>(sim->url());
+    daemon.configIs(vcsimConfiguration(front->url(), certificate.certificate()));
+    daemon.start();
+    ASSERT_TRUE(daemon.waitFor([&] { return daemon.connected() && !interfaceEntries().empty(); }, kResync))
+        << daemon.log();
+  }
+  // The simulator's SOAP trace (its -trace-file).
+  fs::path trace() const { return daemon.dir() / "vcsim-trace.txt"; }
+  // "I" for each Login and "O" for each Logout the simulator received, in order.
+  std::string sessionCalls() const {
+    std::string const text = readFile(trace());
+    std::regex const call(R"(<Log(in|out) xmlns="urn:vim25">)");
+    std::string out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it)
+      out += (*it)[1] == "in" ? "I" : "O";
+    return out;
+  }
   // The interfaces' entries, once the host query has placed the hosts' uplinks on them.
   std::string interfaceEntries() const {
     Json const s = daemon.status();
@@ -62,17 +88,19 @@ struct VcenterFaultsTest : ::testing::Test {
   }
 };
 
-// Samples outputs until it stops: each output's values in order, a repeat kept once.
+// Samples outputs until it stops: each output's values in order, a repeat kept once. The last round
+// begins once stop() is called, so the values at the stop are among those seen.
 class Samples {
  public:
   using Output = std::function<std::string()>;
   explicit Samples(std::vector<Output> outputs)
       : outputs_(std::move(outputs)), seen_(outputs_.size()), thread_([this] {
-          while (!done_) {
+          for (bool last = false; !last;) {
+            last = done_;
             for (std::size_t i = 0; i < outputs_.size(); ++i)
               if (std::string const now = outputs_[i](); seen_[i].empty() || seen_[i].back() != now)
                 seen_[i].push_back(now);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!last) std::this_thread::sleep_for(std::chrono::milliseconds(100));
           }
         }) {}
   ~Samples() { stop(); }
@@ -135,6 +163,60 @@ TEST_F(VcenterFaultsTest, SimulatorKilledAndRestarted) {
     if (textOf(json_object_get(pg, "pgName")) == "gw-goes") json_object_del(portGroups.get(), key);
   }
   EXPECT_EQ(dumped(field(daemon.status(), {"portGroup"})), dumped(portGroups.get()));
+}
+
+// Whether the process has ended (gone, or a zombie not yet reaped).
+bool ended(long long pid) {
+  std::string const stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  auto const state = stat.rfind(')');
+  return stat.empty() || (state != std::string::npos && stat.substr(state + 2, 1) == "Z");
+}
+
+// SIGTERM while a call of each connection drips: the calls under way are given up, both sessions are
+// logged out, and the slice ends well before the supervisor would kill it (10 s).
+TEST_F(VcenterFaultsTest, AStopDuringADrippingCallLogsOutAndEndsTheSlice) {
+  ASSERT_NO_FATAL_FAILURE(startBehindAFront());
+  ASSERT_EQ(sessionCalls(), "II");
+  long long const slice = slicePid();
+  front->dripIs(true);
+  // The host query, every 30 s, is then under way on the first connection.
+  std::this_thread::sleep_for(std::chrono::seconds(35));
+  auto const stopping = std::chrono::steady_clock::now();
+  ::kill(daemon.pid(), SIGTERM);
+  ASSERT_TRUE(daemon.waitFor([&] { return ended(slice); }, 15.0));
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(8));
+  EXPECT_EQ(sessionCalls(), "IIOO");
+}
+
+// A call that times out ends its session with a Logout before the next Login; the update connection,
+// whose wait the server answers late, resumes in its session.
+TEST_F(VcenterFaultsTest, ATimedOutSessionIsLoggedOutBeforeTheNextLogin) {
+  ASSERT_NO_FATAL_FAILURE(startBehindAFront());
+  front->dripIs(true);
+  // The next host query drips past the receive time-out (60 s).
+  ASSERT_TRUE(daemon.waitFor([&] { return !daemon.connected(); }, 150.0)) << daemon.log();
+  front->dripIs(false);
+  ASSERT_TRUE(daemon.waitFor([&] { return daemon.connected() && sessionCalls().size() >= 4; }, 90.0))
+      << daemon.log() << sessionCalls();
+  std::string const calls = sessionCalls();
+  // The timed-out session, and the update connection the new one replaces, are logged out.
+  EXPECT_EQ(calls.substr(0, 3), "IIO") << calls;
+  // Stop once no Login is under way: a Login the stop cuts short leaves no session here to log out.
+  std::string settled;
+  auto since = std::chrono::steady_clock::now();
+  ASSERT_TRUE(daemon.waitFor(
+      [&] {
+        if (std::string const now = sessionCalls(); now != settled) {
+          settled = now;
+          since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since > std::chrono::seconds(5);
+      },
+      60.0))
+      << sessionCalls();
+  daemon.stop();
+  std::string const all = sessionCalls();
+  EXPECT_EQ(std::count(all.begin(), all.end(), 'I'), std::count(all.begin(), all.end(), 'O')) << all << daemon.log();
 }
 
 // Each request ends by the receive time-out, so the SOAP thread wakes for the next one: the stall rule (no

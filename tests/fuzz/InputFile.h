@@ -33,12 +33,20 @@ class InputFile {
 
   // The path, now holding `data`.
   std::string const& is(std::uint8_t const* data, std::size_t size) const {
-    std::ofstream(path_, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<char const*>(data), static_cast<std::streamsize>(size));
+    written(path_, data, size);
     return path_;
+  }
+  // Writes the file `name` beside the input's, which the input may name.
+  void besideIs(char const* name, std::uint8_t const* data, std::size_t size) const {
+    written(dir_ / name, data, size);
   }
 
  private:
+  static void written(std::filesystem::path const& path, std::uint8_t const* data, std::size_t size) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<char const*>(data), static_cast<std::streamsize>(size));
+  }
+
   std::filesystem::path dir_;
   std::string path_;
 };

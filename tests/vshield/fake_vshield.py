@@ -10,6 +10,13 @@ Prints "PORT n" once it listens, then takes one command a line on standard input
   stall PATH                never answer PATH (until the client goes)
   clear                     forget the three above
   requests                  one line "REQ PATH auth|noauth" per request so far, then "END"
+  wires N                   the virtual wires are those of the fixture and N generated ones from now on
+  records PATH N            the list PATH (clusters, multicasts, segments, scopes) holds N generated records
+                            from now on (0: its fixture again)
+  paging MODE               how the wires are paged from now on: "normal"; "ignore-start", every page from the
+                            first, saying so; "repeat", every page from the first, saying it starts where asked;
+                            "endless", a total of 10^12 and a page of new wires for every start
+  slow SECONDS              every page of wires is answered SECONDS late from now on
 PATH is a resource path; with a "?" it is matched with its query. Ends when standard input closes.
 """
 
@@ -22,6 +29,7 @@ import ssl
 import subprocess
 import sys
 import threading
+import time
 import xml.etree.ElementTree as ET
 from urllib.parse import parse_qs, urlsplit
 
@@ -34,6 +42,21 @@ RESOURCES = {
 }
 WIRES = "/api/2.0/vdn/virtualwires"
 STALL_LIMIT = 300.0
+ENDLESS_TOTAL = 10 ** 12
+
+# A generated record of each list: its document element, and the record made of a number.
+GENERATED = {
+    "/api/2.0/vdn/map/cluster": ("clusterMappings", lambda i: (
+        f"<clusterMapping><cluster><objectId>domain-g{i}</objectId><name>cluster-{i}</name></cluster>"
+        f"<switch><objectId>dvs-1</objectId></switch></clusterMapping>")),
+    "/api/2.0/vdn/config/multicasts": ("multicastRanges", lambda i: (
+        f"<multicastRange><id>g{i}</id><name>pool-{i}</name><begin>239.2.0.1</begin><end>239.2.0.9</end>"
+        f"</multicastRange>")),
+    "/api/2.0/vdn/config/segments": ("segmentRanges", lambda i: (
+        f"<segmentRange><id>g{i}</id><name>range-{i}</name><begin>5000</begin><end>5999</end></segmentRange>")),
+    "/api/2.0/vdn/scopes": ("vdnScopes", lambda i: (
+        f"<vdnScope><objectId>vdnscope-g{i}</objectId><name>tz-{i}</name></vdnScope>")),
+}
 
 
 def certificate(folder):
@@ -59,20 +82,40 @@ class Fake:
         self.lock = threading.Lock()
         self.requests = []
         self.overrides = {}  # path -> ("answer", status, body) | ("redirect", location) | ("stall",)
-        wires = []
+        self.fixture_wires = []
         path = os.path.join(args.fixtures, "virtualwires.xml")
         if os.path.exists(path):
-            wires = [ET.tostring(w) for w in ET.parse(path).getroot().iter("virtualWire")]
-        self.wires = wires + [generated_wire(i) for i in range(args.wires)]
+            self.fixture_wires = [ET.tostring(w) for w in ET.parse(path).getroot().iter("virtualWire")]
+        self.wires_are(args.wires)
+        self.records = {}  # path -> the body of its generated records
+        self.paging = "normal"
+        self.slow = 0.0
         self.authorization = "Basic " + base64.b64encode(f"{args.user}:{args.password}".encode()).decode()
+
+    def wires_are(self, generated):
+        self.wires = self.fixture_wires + [generated_wire(i) for i in range(generated)]
+
+    def records_are(self, path, count):
+        if count == 0:
+            self.records.pop(path, None)
+            return
+        root, record = GENERATED[path]
+        self.records[path] = (f"<{root}>" + "".join(record(i) for i in range(count)) + f"</{root}>").encode()
 
     def wire_page(self, query):
         q = parse_qs(query)
         size = min(int(q.get("pagesize", ["20"])[0]), self.args.page_limit)
-        start = int(q.get("startindex", ["0"])[0])
-        page = self.wires[start:start + size]
-        return (f"<virtualWires><dataPage><pagingInfo><pageSize>{size}</pageSize><startIndex>{start}</startIndex>"
-                f"<totalCount>{len(self.wires)}</totalCount><sortOrderAscending>true</sortOrderAscending>"
+        asked = int(q.get("startindex", ["0"])[0])
+        start, said, total = asked, asked, len(self.wires)
+        if self.paging in ("ignore-start", "repeat"):
+            start = 0
+            said = 0 if self.paging == "ignore-start" else asked
+        if self.paging == "endless":
+            page, total = [generated_wire(i) for i in range(start, start + size)], ENDLESS_TOTAL
+        else:
+            page = self.wires[start:start + size]
+        return (f"<virtualWires><dataPage><pagingInfo><pageSize>{size}</pageSize><startIndex>{said}</startIndex>"
+                f"<totalCount>{total}</totalCount><sortOrderAscending>true</sortOrderAscending>"
                 f"</pagingInfo>").encode() + b"".join(page) + b"</dataPage></virtualWires>"
 
     def command(self, line):
@@ -87,6 +130,14 @@ class Fake:
                 self.overrides[words[1]] = ("stall",)
             elif words[0] == "clear":
                 self.overrides.clear()
+            elif words[0] == "wires":
+                self.wires_are(int(words[1]))
+            elif words[0] == "records":
+                self.records_are(words[1], int(words[2]))
+            elif words[0] == "paging":
+                self.paging = words[1]
+            elif words[0] == "slow":
+                self.slow = float(words[1])
             elif words[0] == "requests":
                 for path, auth in self.requests:
                     print(f"REQ {path} {'auth' if auth else 'noauth'}")
@@ -134,8 +185,14 @@ def handler(fake):
                 return self.reply(302, headers=[("Location", override[1])])
             if override:
                 return self.reply(override[1], override[2])
-            if split.path == WIRES:
-                return self.reply(200, fake.wire_page(split.query))
+            with fake.lock:
+                if split.path == WIRES:
+                    body, late = fake.wire_page(split.query), fake.slow
+                else:
+                    body, late = fake.records.get(split.path), 0.0
+            time.sleep(late)
+            if body is not None:
+                return self.reply(200, body)
             if split.path not in RESOURCES:
                 return self.reply(404, b"<html><body>Not Found</body></html>")
             name = RESOURCES[split.path]

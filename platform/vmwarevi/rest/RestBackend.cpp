@@ -1,6 +1,9 @@
 #include "platform/vmwarevi/rest/RestBackend.h"
 
+#include <chrono>
 #include <optional>
+#include <sstream>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/orb/Trace.h"
@@ -33,6 +36,13 @@ Fault transportFault(std::string const& call, VimError const& error) {
   return Fault{kind, call, describe(error)};
 }
 
+// "120", "0.5".
+std::string seconds(double s) {
+  std::ostringstream out;
+  out << s;
+  return out.str();
+}
+
 Fault statusFault(std::string const& call, HttpAnswer const& answer) {
   std::string const line = answer.statusLine.empty() ? "HTTP " + std::to_string(answer.status) : answer.statusLine;
   if (answer.status == 401 || answer.status == 403) return Fault{Fault::Kind::notAuthenticated, call, line};
@@ -54,10 +64,11 @@ VimHttpConfig RestBackend::defaultHttp() {
   return c;
 }
 
-RestBackend::RestBackend(std::string url, TlsSettings const& tls, VimHttpConfig http)
+RestBackend::RestBackend(std::string url, TlsSettings const& tls, VimHttpConfig http, WirePaging paging)
     : url_(withoutTrailingSlash(std::move(url))),
       tlsUnverified_(tls.skipVerification),
-      http_(withTls(std::move(http), tls)) {}
+      http_(withTls(std::move(http), tls)),
+      paging_(paging) {}
 
 Outcome RestBackend::get(std::string const& call, std::string const& resource,
                          std::function<void(VimXmlReader&)> const& decode) {
@@ -93,21 +104,21 @@ Outcome RestBackend::heartbeat() { return get(kHeartbeatPath, kHeartbeatPath); }
 
 Outcome RestBackend::read(VsDataType what, std::string const& resourcePath, Data::VsConfiguration& into) {
   // Each list is kept aside until its answer has been read whole: a failed read changes nothing.
-  auto const list = [&](auto& member, auto readList) -> Outcome {
+  auto const list = [&](auto& member, auto readList, std::size_t most) -> Outcome {
     std::decay_t<decltype(*member)> records;
-    if (auto f = get(resourcePath, resourcePath, [&](VimXmlReader& r) { records = readList(r); })) return f;
+    if (auto f = get(resourcePath, resourcePath, [&](VimXmlReader& r) { records = readList(r, most); })) return f;
     member = std::move(records);
     return std::nullopt;
   };
   switch (what) {
     case VsDataType::cluster:
-      return list(into.clusters, readClusters);
+      return list(into.clusters, readClusters, kMostClusters);
     case VsDataType::multicastAddressRange:
-      return list(into.multicastAddrRanges, readMulticastRanges);
+      return list(into.multicastAddrRanges, readMulticastRanges, kMostRanges);
     case VsDataType::networkScope:
-      return list(into.networkScopes, readScopes);
+      return list(into.networkScopes, readScopes, kMostScopes);
     case VsDataType::vniRange:
-      return list(into.vniRanges, readSegmentRanges);
+      return list(into.vniRanges, readSegmentRanges, kMostRanges);
     case VsDataType::vxlanSegment:
       return readWires(resourcePath, into);
     case VsDataType::heartBeat:
@@ -117,18 +128,36 @@ Outcome RestBackend::read(VsDataType what, std::string const& resourcePath, Data
   return Fault{Fault::Kind::failed, resourcePath, "not a configuration read"};
 }
 
+// Each page is asked from the first wire not read yet; the read ends at the total, and fails (the model
+// keeping what it had) as soon as the manager pages amiss: a total beyond the bound, a page that starts
+// elsewhere, brings nothing or brings a wire again, or pages that take longer than the read may.
 Outcome RestBackend::readWires(std::string const& resourcePath, Data::VsConfiguration& into) {
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(paging_.readSeconds);
+  auto const refused = [&](std::string const& why) { return Fault{Fault::Kind::failed, resourcePath, why}; };
   std::vector<Data::VxlanSegment> wires;
+  std::unordered_set<std::string> seen;
   for (;;) {
+    std::size_t const start = wires.size();
     std::string const page =
-        resourcePath + "?pagesize=" + std::to_string(kWirePageSize) + "&startindex=" + std::to_string(wires.size());
+        resourcePath + "?pagesize=" + std::to_string(kWirePageSize) + "&startindex=" + std::to_string(start);
     WirePage got;
-    if (auto f = get(resourcePath, page, [&](VimXmlReader& r) { got = readWirePage(r, wires); })) return f;
+    if (auto f = get(resourcePath, page, [&](VimXmlReader& r) { got = readWirePage(r, wires, paging_.mostWires); }))
+      return f;
+    std::string const from = " (page from " + std::to_string(start) + ")";
+    if (got.totalCount > paging_.mostWires)
+      return refused("a total of " + std::to_string(got.totalCount) + " virtual wires, more than " +
+                     std::to_string(paging_.mostWires));
+    if (got.startIndex && *got.startIndex != start)
+      return refused("a page that starts at " + std::to_string(*got.startIndex) + from);
+    for (std::size_t i = start; i < wires.size(); ++i)
+      if (!seen.insert(wires[i].key).second) return refused("virtual wire " + wires[i].key + " again" + from);
     if (wires.size() >= got.totalCount) break;
     if (got.wires == 0)
-      return Fault{Fault::Kind::failed, resourcePath,
-                   "malformed answer: no virtual wire from " + std::to_string(wires.size()) + " of " +
-                       std::to_string(got.totalCount)};
+      return refused("malformed answer: no virtual wire from " + std::to_string(start) + " of " +
+                     std::to_string(got.totalCount));
+    if (std::chrono::steady_clock::now() > deadline)
+      return refused(std::to_string(wires.size()) + " of " + std::to_string(got.totalCount) + " virtual wires in " +
+                     seconds(paging_.readSeconds) + " s");
   }
   GW_TRACE(6, resourcePath << ": " << wires.size() << " virtual wires");
   into.vxlanSegments = std::move(wires);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/vmwarevi/Backend.h"
+#include "platform/vmwarevi/rest/VsAnswers.h"
 #include "platform/vmwarevi/wire/VimHttp.h"
 #include "platform/vmwarevi/wire/VimXmlReader.h"
 
@@ -15,8 +16,17 @@ namespace VmwareVI::Rest {
 // Registers the "https" scheme for vShield URLs. Call once at start; calling again is harmless.
 void registerVsBackends();
 
+// How the virtual wires may be paged. Every page must start where it was asked to and bring wires not read
+// yet, the total must stay within the bound, and the whole read must end within the time given (the ten
+// pages of a manager's 10,000 wires take seconds).
+struct WirePaging {
+  std::size_t mostWires = kMostWires;
+  double readSeconds = 120.0;
+};
+
 // Faults: 401 and 403 are notAuthenticated; no connection, a TLS failure or a time-out is unreachable;
-// another status than 2xx, or an answer that is not of the expected shape, is failed.
+// another status than 2xx, an answer that is not of the expected shape, a list longer than its bound
+// (VsAnswers.h) or virtual wires paged amiss is failed.
 class RestBackend : public VsBackend {
  public:
   // Virtual wires are asked for this many at a time; the manager may send fewer.
@@ -26,7 +36,7 @@ class RestBackend : public VsBackend {
   static constexpr char kHeartbeatPath[] = "/api/2.0/global/heartbeat";
 
   // The transport's settings: `http` with the TLS settings applied.
-  RestBackend(std::string url, TlsSettings const& tls, VimHttpConfig http = defaultHttp());
+  RestBackend(std::string url, TlsSettings const& tls, VimHttpConfig http = defaultHttp(), WirePaging paging = {});
   static VimHttpConfig defaultHttp();
 
   // Logging in is a heartbeat with the credentials, which every later request carries.
@@ -43,6 +53,7 @@ class RestBackend : public VsBackend {
   std::string url_;
   bool tlsUnverified_;
   VimHttp http_;
+  WirePaging paging_;
 };
 
 }  // namespace VmwareVI::Rest

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,14 @@ struct RestSessionTest : ::testing::Test {
   VmwareVsSm::Ptr sm;
   RestThread::Ptr thread;
   std::unique_ptr<FakeVshield> fake;
-  // The transport of the "https" backend, before the session's TLS settings.
+  // The transport of the "https" backend, before the session's TLS settings, and its paging of the wires.
   VimHttpConfig http = RestBackend::defaultHttp();
+  WirePaging paging;
 
   explicit RestSessionTest(FakeOptions options = {}) : fake(std::make_unique<FakeVshield>(std::move(options))) {
     vsBackendFactoryIs("https",
                        [this](std::string const& url, TlsSettings const& tls) -> Result<std::unique_ptr<VsBackend>> {
-                         return std::unique_ptr<VsBackend>(new RestBackend(url, tls, http));
+                         return std::unique_ptr<VsBackend>(new RestBackend(url, tls, http, paging));
                        });
     http.receiveTimeoutSeconds = 5;
     configIs(fake->options().password, TlsSettings{fake->caFile(), false});
@@ -77,6 +79,11 @@ struct RestSessionTest : ::testing::Test {
     for (auto const& r : fake->requests()) out.push_back(r.path);
     return out;
   }
+  // How many pages of wires were asked for so far.
+  std::size_t wirePages() const {
+    return std::ranges::count_if(paths(), [](std::string const& p) { return p.starts_with(kWirePages); });
+  }
+  static constexpr char kWirePages[] = "/api/2.0/vdn/virtualwires?";
 };
 
 TEST_F(RestSessionTest, OneBatchFillsTheModelWithEveryField) {
@@ -120,12 +127,14 @@ TEST_F(RestSessionTest, OneBatchFillsTheModelWithEveryField) {
                                       "/api/2.0/vdn/virtualwires?pagesize=1024&startindex=0"}));
 }
 
+// The second heartbeat comes before the refused login's back-off has passed: the manager sees one login.
 TEST_F(RestSessionTest, AWrongPasswordLeavesTheSessionStartedAndRaisesTheFault) {
   configIs("wrong", TlsSettings{fake->caFile(), false});
   run(heartbeat());
   run(heartbeat());
   EXPECT_EQ(states->states, (std::vector<int>{1}));
-  EXPECT_EQ(rest->faults(), 2u);
+  EXPECT_EQ(rest->faults(), 1u);
+  EXPECT_EQ(paths(), std::vector<std::string>{"/api/2.0/global/heartbeat"});
   EXPECT_EQ(rest->lastFault(), "Login: HTTP/1.1 401 Unauthorized");
   ASSERT_FALSE(events().empty());
   EXPECT_EQ(events().back(), "VMWAREVI_RPC_FAULT: The RPC Login (HTTP/1.1 401 Unauthorized) failed.");
@@ -239,6 +248,72 @@ TEST_F(RestSessionTest, APageWithoutWiresBeforeTheTotalFailsTheRead) {
   EXPECT_EQ(vs->vxlanSegments(), 2u);
 }
 
+// A manager that pages its wires amiss fails the read as soon as it shows: the model keeps what it had, the
+// session stays up, and no more pages are asked for than the one that showed it.
+TEST_F(RestSessionTest, WiresPagedAmissFailTheReadAtOnceAndTheModelKeepsWhatItHad) {
+  struct Case {
+    char const* what;
+    std::vector<std::string> commands;
+    std::string fault;
+    std::size_t pages;
+  };
+  Case const cases[] = {
+      {"ignores the start index", {"wires 1500", "paging ignore-start"}, "a page that starts at 0 (page from 1024)", 2},
+      {"repeats its first page",
+       {"wires 1500", "paging repeat"},
+       "virtual wire virtualwire-1 again (page from 1024)",
+       2},
+      {"counts more than the bound", {"wires 40001"}, "a total of 40003 virtual wires, more than 40000", 1},
+      {"counts without end", {"paging endless"}, "a total of 1000000000000 virtual wires, more than 40000", 1},
+  };
+  run(synchronize());
+  ASSERT_EQ(vs->vxlanSegments(), 2u);
+  for (auto const& c : cases) {
+    for (auto const& command : c.commands) fake->command(command);
+    std::size_t const before = wirePages();
+    Orb::U32 const faults = rest->faults();
+    run(synchronize());
+    EXPECT_EQ(rest->faults(), faults + 1) << c.what;
+    EXPECT_EQ(rest->lastFault(), "/api/2.0/vdn/virtualwires: " + c.fault) << c.what;
+    EXPECT_EQ(wirePages() - before, c.pages) << c.what;
+    EXPECT_EQ(vs->vxlanSegments(), 2u) << c.what;
+    EXPECT_EQ(session->sessionState(), kSessionConnected) << c.what;
+    fake->command("paging normal");
+    fake->command("wires 0");
+  }
+}
+
+// Every list longer than its kind's bound fails the read, the model keeping it as it was; a list at its bound
+// is read.
+TEST_F(RestSessionTest, AListBeyondItsBoundFailsTheRead) {
+  struct Case {
+    char const* path;
+    std::size_t most;
+    char const* record;
+    std::function<std::size_t()> held;
+  };
+  Case const cases[] = {
+      {"/api/2.0/vdn/map/cluster", kMostClusters, "clusterMapping", [&] { return vs->clusters(); }},
+      {"/api/2.0/vdn/config/multicasts", kMostRanges, "multicastRange", [&] { return vs->multicastAddrRanges(); }},
+      {"/api/2.0/vdn/config/segments", kMostRanges, "segmentRange", [&] { return vs->vniRanges(); }},
+      {kScopes, kMostScopes, "vdnScope", [&] { return vs->networkScopes(); }},
+  };
+  run(synchronize());
+  for (auto const& c : cases) {
+    std::size_t const had = c.held();
+    fake->command(std::string("records ") + c.path + " " + std::to_string(c.most + 1));
+    run(synchronize());
+    EXPECT_EQ(rest->lastFault(), std::string(c.path) + ": malformed answer: more than " + std::to_string(c.most) + " " +
+                                     c.record + " records")
+        << c.path;
+    EXPECT_EQ(c.held(), had) << c.path;
+    fake->command(std::string("records ") + c.path + " " + std::to_string(c.most));
+    run(synchronize());
+    EXPECT_EQ(c.held(), c.most) << c.path;
+    fake->command(std::string("records ") + c.path + " 0");
+  }
+}
+
 TEST_F(RestSessionTest, AStalledAnswerIsATimeOutAndTheNextRequestLogsInAgain) {
   http.receiveTimeoutSeconds = 1;
   run(synchronize());
@@ -302,6 +377,27 @@ TEST_P(RestPagingTest, ManyWiresArriveInPages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PageLimits, RestPagingTest, ::testing::Values(1000, 2));
+
+// A manager that sends its 2,500 wires one a page, each page well within the receive time-out: the pages
+// that do not end within the whole read's time fail it, so that no manager holds the thread (and the
+// heartbeats behind it) for good.
+struct RestSlowPagingTest : RestSessionTest {
+  RestSlowPagingTest() : RestSessionTest(FakeOptions{.pageLimit = 1, .generatedWires = 2498}) {}
+};
+
+TEST_F(RestSlowPagingTest, AReadLongerThanItsTimeFails) {
+  paging.readSeconds = 1.5;
+  fake->command("slow 0.4");
+  run(synchronize());
+  // At most the four pages begun within the time (a loaded machine may take longer for each).
+  std::size_t const pages = wirePages();
+  EXPECT_GE(pages, 1u);
+  EXPECT_LE(pages, 4u);
+  EXPECT_EQ(rest->lastFault(),
+            "/api/2.0/vdn/virtualwires: " + std::to_string(pages) + " of 2500 virtual wires in 1.5 s");
+  EXPECT_EQ(vs->vxlanSegments(), 0u);
+  EXPECT_EQ(session->sessionState(), kSessionConnected);
+}
 
 }  // namespace
 }  // namespace VmwareVI::Rest

@@ -34,17 +34,29 @@ Element rootNamed(VimXmlReader& reader, std::string_view name) {
   return root;
 }
 
+// A description is only shown: the start of one longer than any a manager keeps will do.
+std::string description(VimXmlReader& reader, Element const& element) {
+  return reader.textStart(element, VimXmlReader::kMaxText);
+}
+
 void keyed(std::string const& key, char const* record) {
   if (key.empty()) throw VimXmlError(std::string(record) + " without its key");
 }
 
+// Refuses a record beyond the list's bound before it is read: an endless answer costs no more than that.
+template <class R>
+R& nextRecord(std::vector<R>& into, std::size_t most, char const* record) {
+  if (into.size() >= most) throw VimXmlError("more than " + std::to_string(most) + " " + record + " records");
+  return into.emplace_back();
+}
+
 // The records `record` under the document element `root`, each read by `fill(name, child, r)`.
 template <class R, class Fill>
-std::vector<R> readList(VimXmlReader& reader, std::string_view root, char const* record, Fill fill) {
+std::vector<R> readList(VimXmlReader& reader, std::string_view root, char const* record, std::size_t most, Fill fill) {
   std::vector<R> out;
   forEachChild(reader, rootNamed(reader, root), [&](std::string_view name, Element const& e) {
     if (name != record) return;
-    R& r = out.emplace_back();
+    R& r = nextRecord(out, most, record);
     forEachChild(reader, e, [&](std::string_view field, Element const& c) { fill(field, c, r); });
     keyed(r.key, record);
   });
@@ -54,8 +66,9 @@ std::vector<R> readList(VimXmlReader& reader, std::string_view root, char const*
 
 // The range records share their fields: id, name, begin, end.
 template <class R, class Bound>
-std::vector<R> readRanges(VimXmlReader& reader, std::string_view root, char const* record, Bound bound) {
-  return readList<R>(reader, root, record, [&](std::string_view field, Element const& c, R& r) {
+std::vector<R> readRanges(VimXmlReader& reader, std::string_view root, char const* record, std::size_t most,
+                          Bound bound) {
+  return readList<R>(reader, root, record, most, [&](std::string_view field, Element const& c, R& r) {
     if (field == "id")
       r.key = reader.text(c);
     else if (field == "name")
@@ -74,7 +87,7 @@ void readWire(VimXmlReader& reader, Element const& wire, Data::VxlanSegment& w) 
     else if (field == "name")
       w.displayName = reader.text(c);
     else if (field == "description")
-      w.description = reader.text(c);
+      w.description = description(reader, c);
     else if (field == "revision")
       w.revision = number<Orb::U32>(reader, c);
     else if (field == "vdnScopeId")
@@ -101,8 +114,8 @@ void readWire(VimXmlReader& reader, Element const& wire, Data::VxlanSegment& w) 
 
 }  // namespace
 
-std::vector<Data::Cluster> readClusters(VimXmlReader& reader) {
-  return readList<Data::Cluster>(reader, "clusterMappings", "clusterMapping",
+std::vector<Data::Cluster> readClusters(VimXmlReader& reader, std::size_t most) {
+  return readList<Data::Cluster>(reader, "clusterMappings", "clusterMapping", most,
                                  [&](std::string_view field, Element const& c, Data::Cluster& r) {
                                    if (field == "cluster") {
                                      forEachChild(reader, c, [&](std::string_view f, Element const& e) {
@@ -119,29 +132,29 @@ std::vector<Data::Cluster> readClusters(VimXmlReader& reader) {
                                  });
 }
 
-std::vector<Data::MulticastAddrRange> readMulticastRanges(VimXmlReader& reader) {
-  return readRanges<Data::MulticastAddrRange>(reader, "multicastRanges", "multicastRange",
+std::vector<Data::MulticastAddrRange> readMulticastRanges(VimXmlReader& reader, std::size_t most) {
+  return readRanges<Data::MulticastAddrRange>(reader, "multicastRanges", "multicastRange", most,
                                               [&](Element const& c) { return reader.text(c); });
 }
 
-std::vector<Data::VniRange> readSegmentRanges(VimXmlReader& reader) {
-  return readRanges<Data::VniRange>(reader, "segmentRanges", "segmentRange",
+std::vector<Data::VniRange> readSegmentRanges(VimXmlReader& reader, std::size_t most) {
+  return readRanges<Data::VniRange>(reader, "segmentRanges", "segmentRange", most,
                                     [&](Element const& c) { return number<Orb::U32>(reader, c); });
 }
 
-std::vector<Data::NetworkScope> readScopes(VimXmlReader& reader) {
-  return readList<Data::NetworkScope>(reader, "vdnScopes", "vdnScope",
+std::vector<Data::NetworkScope> readScopes(VimXmlReader& reader, std::size_t most) {
+  return readList<Data::NetworkScope>(reader, "vdnScopes", "vdnScope", most,
                                       [&](std::string_view field, Element const& c, Data::NetworkScope& r) {
                                         if (field == "objectId")
                                           r.key = reader.text(c);
                                         else if (field == "name")
                                           r.displayName = reader.text(c);
                                         else if (field == "description")
-                                          r.desc = reader.text(c);
+                                          r.desc = description(reader, c);
                                       });
 }
 
-WirePage readWirePage(VimXmlReader& reader, std::vector<Data::VxlanSegment>& into) {
+WirePage readWirePage(VimXmlReader& reader, std::vector<Data::VxlanSegment>& into, std::size_t most) {
   WirePage page;
   std::optional<std::size_t> total;
   forEachChild(reader, rootNamed(reader, "virtualWires"), [&](std::string_view name, Element const& data) {
@@ -149,10 +162,13 @@ WirePage readWirePage(VimXmlReader& reader, std::vector<Data::VxlanSegment>& int
     forEachChild(reader, data, [&](std::string_view field, Element const& c) {
       if (field == "pagingInfo") {
         forEachChild(reader, c, [&](std::string_view f, Element const& p) {
-          if (f == "totalCount") total = number<std::size_t>(reader, p);
+          if (f == "totalCount")
+            total = number<std::size_t>(reader, p);
+          else if (f == "startIndex")
+            page.startIndex = number<std::size_t>(reader, p);
         });
       } else if (field == "virtualWire") {
-        readWire(reader, c, into.emplace_back());
+        readWire(reader, c, nextRecord(into, most, "virtualWire"));
         ++page.wires;
       }
     });

@@ -22,10 +22,10 @@ std::string failure(std::string const& text, std::function<void(VimXmlReader&)> 
   return "";
 }
 
-WirePage page(std::string const& text, std::vector<Data::VxlanSegment>& wires) {
+WirePage page(std::string const& text, std::vector<Data::VxlanSegment>& wires, std::size_t most = kMostWires) {
   AnswerBody body(text);
   VimXmlReader reader(body);
-  return readWirePage(reader, wires);
+  return readWirePage(reader, wires, most);
 }
 
 TEST(VsAnswersTest, OnlyARecordsOwnChildrenAreRead) {
@@ -46,6 +46,54 @@ TEST(VsAnswersTest, OnlyARecordsOwnChildrenAreRead) {
   EXPECT_EQ(wires[0].displayName, "");
   EXPECT_EQ(wires[0].vni, 5009u);
   EXPECT_EQ(wires[0].dvsPortGroups, std::vector<std::string>{"pg-1"});
+  EXPECT_FALSE(got.startIndex);
+}
+
+TEST(VsAnswersTest, AWirePageSaysWhereItStarts) {
+  std::vector<Data::VxlanSegment> wires;
+  WirePage const got = page(
+      "<virtualWires><dataPage><pagingInfo><startIndex>1024</startIndex><totalCount>1025</totalCount></pagingInfo>"
+      "<virtualWire><objectId>virtualwire-1025</objectId></virtualWire></dataPage></virtualWires>",
+      wires);
+  ASSERT_TRUE(got.startIndex);
+  EXPECT_EQ(*got.startIndex, 1024u);
+  EXPECT_EQ(got.wires, 1u);
+}
+
+// A list, or the wires read so far, at its bound: the next record is refused before it is read.
+TEST(VsAnswersTest, ARecordBeyondItsListsBoundIsRefused) {
+  std::string const twoScopes =
+      "<vdnScopes><vdnScope><objectId>s1</objectId></vdnScope><vdnScope><objectId>s2</objectId></vdnScope>"
+      "</vdnScopes>";
+  EXPECT_EQ(failure(twoScopes, [](VimXmlReader& r) { readScopes(r, 2); }), "");
+  EXPECT_EQ(failure(twoScopes, [](VimXmlReader& r) { readScopes(r, 1); }), "more than 1 vdnScope records");
+  std::vector<Data::VxlanSegment> wires(3);
+  std::string const oneWire =
+      "<virtualWires><dataPage><pagingInfo><totalCount>9</totalCount></pagingInfo>"
+      "<virtualWire><objectId>w</objectId></virtualWire></dataPage></virtualWires>";
+  EXPECT_EQ(failure(oneWire, [&](VimXmlReader& r) { readWirePage(r, wires, 3); }), "more than 3 virtualWire records");
+  EXPECT_EQ(wires.size(), 3u);
+}
+
+// A description is only shown: one longer than a text may be keeps its start, and the record is read.
+TEST(VsAnswersTest, ALongDescriptionKeepsItsStart) {
+  std::string const longer(VimXmlReader::kMaxText + 1, 'd');
+  std::string const kept = longer.substr(0, VimXmlReader::kMaxText - 3) + "...";
+  std::vector<Data::VxlanSegment> wires;
+  page(
+      "<virtualWires><dataPage><pagingInfo><totalCount>1</totalCount></pagingInfo><virtualWire><objectId>"
+      "virtualwire-1</objectId><description>" +
+          longer + "</description><name>web</name></virtualWire></dataPage></virtualWires>",
+      wires);
+  ASSERT_EQ(wires.size(), 1u);
+  EXPECT_EQ(wires[0].description, kept);
+  EXPECT_EQ(wires[0].displayName, "web");
+  AnswerBody body("<vdnScopes><vdnScope><objectId>vdnscope-1</objectId><description>" + longer +
+                  "</description></vdnScope></vdnScopes>");
+  VimXmlReader reader(body);
+  auto const scopes = readScopes(reader);
+  ASSERT_EQ(scopes.size(), 1u);
+  EXPECT_EQ(scopes[0].desc, kept);
 }
 
 TEST(VsAnswersTest, AnswersOfAnotherShapeAreRefused) {
@@ -75,6 +123,9 @@ TEST(VsAnswersTest, AnswersOfAnotherShapeAreRefused) {
        wirePage, "virtualWire without its key"},
       {"<clusterMappings/><tail>", clusters, "line 1: Extra content at the end of the document"},
       {"<html><body>Error</body></html>", clusters, "expected clusterMappings, found html"},
+      {"<segmentRanges><segmentRange><id>" + std::string(VimXmlReader::kMaxText + 1, 'i') +
+           "</id></segmentRange></segmentRanges>",
+       ranges, "a text longer than 65536 bytes"},
   };
   for (auto const& c : cases) EXPECT_EQ(failure(c.text, c.decode), c.error) << c.text;
 }

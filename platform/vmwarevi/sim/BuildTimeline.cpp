@@ -38,13 +38,14 @@ void Builder::readTimeline(JsonValue const& list) {
 }
 
 void Builder::readEvent(JsonValue const& j, double at) {
-  j.onlyKeys({"at",         "powerOn",    "powerOff",    "migrate",     "addVm",     "removeVm",     "addHost",
-              "removeHost", "moveNic",    "setMac",      "setVlan",     "rename",    "addPortGroup", "removePortGroup",
-              "recable",    "moveUplink", "unreachable", "setCounters", "setVmknic", "addSegment",   "removeSegment"});
-  std::string const what =
-      j.oneOf({"powerOn",    "powerOff",    "migrate",     "addVm",     "removeVm",     "addHost",         "removeHost",
-               "moveNic",    "setMac",      "setVlan",     "rename",    "addPortGroup", "removePortGroup", "recable",
-               "moveUplink", "unreachable", "setCounters", "setVmknic", "addSegment",   "removeSegment"});
+  j.onlyKeys({"at",           "powerOn",         "powerOff",   "migrate",      "addVm",      "removeVm",
+              "addHost",      "removeHost",      "moveNic",    "setMac",       "setVlan",    "rename",
+              "addPortGroup", "removePortGroup", "recable",    "moveUplink",   "removePnic", "unreachable",
+              "setCounters",  "setVmknic",       "addSegment", "removeSegment"});
+  std::string const what = j.oneOf(
+      {"powerOn",    "powerOff",   "migrate",     "addVm",       "removeVm",     "addHost",         "removeHost",
+       "moveNic",    "setMac",     "setVlan",     "rename",      "addPortGroup", "removePortGroup", "recable",
+       "moveUplink", "removePnic", "unreachable", "setCounters", "setVmknic",    "addSegment",      "removeSegment"});
   JsonValue const v = j.member(what.c_str());
   if (what == "powerOn" || what == "powerOff") {
     Data::Vm vm = this->vm(v, v.text());
@@ -84,6 +85,8 @@ void Builder::readEvent(JsonValue const& j, double at) {
     recable(v, at);
   } else if (what == "moveUplink") {
     moveUplink(v, at);
+  } else if (what == "removePnic") {
+    removePnic(v, at);
   } else {
     double const d = seconds(v);
     if (d == 0) v.fail("must be more than 0");

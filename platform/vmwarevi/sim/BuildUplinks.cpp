@@ -28,6 +28,15 @@ void Builder::moveUplink(JsonValue const& j, double at) {
   change(at, std::move(changed));
 }
 
+// The NIC leaves the host: vCenter no longer lists it, and the host query no longer reports its neighbour.
+void Builder::removePnic(JsonValue const& j, double at) {
+  j.onlyKeys({"host", "pnic"});
+  Data::Host changed = host(j.member("host"), j.member("host").text());
+  Data::Pnic const& nic = pnicOf(j, changed);
+  changed.pnics.erase(changed.pnics.begin() + (&nic - changed.pnics.data()));
+  change(at, std::move(changed));
+}
+
 // The NIC's cable moves: from then on the host query reports the new neighbour (null: none).
 void Builder::recable(JsonValue const& j, double at) {
   j.onlyKeys({"host", "pnic", "neighbour"});

@@ -72,6 +72,7 @@ class Builder {
   void moveNic(JsonValue const& j, double at);
   void moveUplink(JsonValue const& j, double at);
   void recable(JsonValue const& j, double at);
+  void removePnic(JsonValue const& j, double at);
   // The NIC named by "pnic" of `host`.
   static Data::Pnic& pnicOf(JsonValue const& j, Data::Host& host);
   void setMac(JsonValue const& j, double at);

@@ -83,7 +83,7 @@ TEST(Scenario, MalformedFilesAreRefusedWithTheirPlaceAndReason) {
        "timeline[0]: needs one of \"powerOn\", \"powerOff\", "
        "\"migrate\", \"addVm\", \"removeVm\", \"addHost\", "
        "\"removeHost\", \"moveNic\", \"setMac\", \"setVlan\", \"rename\", \"addPortGroup\", \"removePortGroup\", "
-       "\"recable\", \"moveUplink\", \"unreachable\", \"setCounters\", \"setVmknic\", \"addSegment\", "
+       "\"recable\", \"moveUplink\", \"removePnic\", \"unreachable\", \"setCounters\", \"setVmknic\", \"addSegment\", "
        "\"removeSegment\""},
       {scenario("", timelineStart + R"({"at": 1, "recable": {"host": "esx-1", "pnic": "vmnic9", "neighbour": null}}])"),
        "timeline[0].recable.pnic: the host has no NIC named \"vmnic9\""},

@@ -84,7 +84,8 @@ Result<std::vector<Data::HostHints>> Simulation::hints(std::vector<std::string> 
   advance(now);
   std::vector<Data::HostHints> out;
   for (auto const& key : hostKeys) {
-    if (!model_.hosts.find(key)) continue;
+    Data::Host const* inventory = model_.hosts.find(key);
+    if (!inventory) continue;
     auto const cabling = scenario_->cabling.find(key);
     Data::HostHints& host = out.emplace_back(
         Data::HostHints{key, cabling == scenario_->cabling.end() ? std::vector<Data::PnicHint>() : cabling->second});
@@ -98,6 +99,11 @@ Result<std::vector<Data::HostHints>> Simulation::hints(std::vector<std::string> 
       else
         *nic = r.hint;
     }
+    // A NIC the host no longer has reports nothing.
+    std::erase_if(host.pnics, [&](Data::PnicHint const& h) {
+      return std::none_of(inventory->pnics.begin(), inventory->pnics.end(),
+                          [&](Data::Pnic const& p) { return p.key == h.pnicKey; });
+    });
   }
   return out;
 }

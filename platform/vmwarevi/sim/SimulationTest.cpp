@@ -119,6 +119,33 @@ TEST(SimulationUplinksTest, RecableAndMoveUplinkTakeEffectAtTheirTimes) {
   EXPECT_NE(after.configId, before.configId);
 }
 
+// A NIC removed from its host: gone from the host's record and from the host query's answer, the other kept.
+TEST(SimulationUplinksTest, ARemovedNicLeavesTheHostAndTheHostQuery) {
+  Sim::TestWorld world{false, 1000.0};
+  Sim::TestScenarioFile file{R"({"vcenter": {"username": "u", "password": "p"},
+    "datacenters": [{"name": "DC", "clusters": [{"name": "c", "hosts": [{"name": "esx-1",
+        "standardSwitches": [{"name": "vSwitch0"}],
+        "pnics": [{"device": "vmnic0", "mac": "00:25:b5:00:00:01", "switch": "vSwitch0",
+                   "neighbour": {"bridgeMac": "02:00:00:00:00:01", "port": "Ethernet1"}},
+                  {"device": "vmnic2", "mac": "00:25:b5:00:00:03", "switch": "vSwitch0",
+                   "neighbour": {"deviceId": "leaf2", "port": "Ethernet1"}}]}]}]}],
+    "timeline": [{"at": 10, "removePnic": {"host": "esx-1", "pnic": "vmnic2"}}]})"};
+  auto const sim = Sim::simulation(file.path());
+  auto const nics = [&](double at) {
+    Orb::activityManager()->advanceTo(at);
+    std::size_t seen = 0;
+    auto inventory = sim->retrieve(seen);
+    auto hints = sim->hints({"host-1"});
+    std::string text;
+    for (auto const& nic : inventory.value().hosts.at(0).pnics) text += nic.key + " ";
+    text += "/";
+    for (auto const& hint : hints.value().at(0).pnics) text += " " + hint.pnicKey;
+    return text;
+  };
+  EXPECT_EQ(nics(1005.0), "vmnic0 vmnic2 / vmnic0 vmnic2");
+  EXPECT_EQ(nics(1010.0), "vmnic0 / vmnic0");
+}
+
 namespace {
 
 // The manager answers with the segments of the time of the request.

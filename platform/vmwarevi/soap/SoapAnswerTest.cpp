@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/vmwarevi/Fault.h"
 #include "platform/vmwarevi/soap/VimAnswer.h"
 
 namespace VmwareVI::Soap {
@@ -54,6 +55,11 @@ TEST(SoapAnswerTest, FaultsGiveTheirTypeAndText) {
        envelope("<soapenv:Fault><faultcode>soapenv:Client</faultcode><faultstring>bad request</faultstring>"
                 "</soapenv:Fault>"),
        "", "bad request"},
+      // Only its start is kept: a server's message may be of any size.
+      {"a message of 16 MB",
+       envelope("<soapenv:Fault><faultcode>ServerFaultCode</faultcode><faultstring>" + std::string(16 << 20, 'm') +
+                "</faultstring></soapenv:Fault>"),
+       "", std::string(kMaxFaultText - 3, 'm') + "..."},
   };
   for (auto const& c : cases) {
     UserSession session;
@@ -151,6 +157,10 @@ TEST(SoapAnswerTest, ValuesOfTheWrongFormAreABadAnswer) {
        "<name>summary.hardware</name><op>assign</op><val><numCpuCores>2x</numCpuCores></val>"
        "</changeSet></objectSet></filterSet>"},
       {"kind", "<filterSet><objectSet><kind>moved</kind></objectSet></filterSet>"},
+      {"a name longer than any text of vSphere",
+       "<filterSet><objectSet><kind>enter</kind><obj type=\"HostSystem\">host-1</obj><changeSet><name>name</name>"
+       "<op>assign</op><val>" +
+           std::string(VimXmlReader::kMaxText + 1, 'n') + "</val></changeSet></objectSet></filterSet>"},
   };
   for (auto const& c : cases) {
     UpdateSet updates;

@@ -4,6 +4,7 @@
 #include <malloc.h>
 #endif
 
+#include <cmath>
 #include <utility>
 
 #include "platform/orb/Clock.h"
@@ -67,7 +68,7 @@ void registerBackends() {
 SoapBackend::SoapBackend(std::string const& url, TlsSettings const& tls) : SoapBackend(clientConfig(url, tls)) {}
 
 SoapBackend::SoapBackend(VimClientConfig config)
-    : tlsUnverified_(config.http.skipTlsVerification), client_(std::move(config)) {}
+    : tlsUnverified_(config.http.skipTlsVerification), config_(config), client_(std::move(config)) {}
 
 SoapBackend::~SoapBackend() {
   if (!loggedIn_) return;
@@ -76,12 +77,16 @@ SoapBackend::~SoapBackend() {
   if (auto const f = client_.logout()) GW_TRACE(5, "Logout: " << describe(*f));
 }
 
+void SoapBackend::stopWhenIs(std::function<bool()> stop) {
+  stop_ = std::move(stop);
+  client_.stopWhenIs(stop_);
+}
+
 Fault SoapBackend::failed(char const* rpc, VimError const& error) {
   Fault f = faultOf(rpc, error);
-  // A cancelled call leaves the session on the server.
-  if (f.kind == Fault::Kind::notAuthenticated ||
-      (f.kind == Fault::Kind::unreachable && error.kind != VimError::Kind::cancelled))
-    loggedIn_ = false;
+  // A cancelled call, and one the server did not answer in time, leave the session on the server.
+  bool const mayStand = error.kind == VimError::Kind::cancelled || error.kind == VimError::Kind::timeOut;
+  if (f.kind == Fault::Kind::notAuthenticated || (f.kind == Fault::Kind::unreachable && !mayStand)) loggedIn_ = false;
   return f;
 }
 
@@ -136,10 +141,10 @@ Result<std::map<std::string, OrbDvPortStat>> SoapBackend::fetchDvPorts(std::stri
 
 Outcome SoapBackend::checkSession() { return outcomeOf("CurrentTime", client_.currentTime()); }
 
-Outcome SoapBackend::follow(int maxWaitSeconds, ObjectSink const& sink) {
+VimOutcome SoapBackend::follow(int maxWaitSeconds, ObjectSink const& sink) {
   for (;;) {
     auto set = client_.waitForUpdatesEx(version_, maxWaitSeconds, kObjectsPerAnswer, sink);
-    if (!set) return failed("WaitForUpdatesEx", set.error());
+    if (!set) return set.error();
     version_ = set->version;
     if (!set->truncated) return std::nullopt;
     maxWaitSeconds = 0;  // the rest is ready
@@ -164,9 +169,9 @@ Result<Data::Inventory> SoapBackend::retrieveInventory() {
   if (!filter) return failed("CreateFilter", filter.error());
   filter_ = filter.value();
   // Each object goes into the state as it is read: the answer is never held whole.
-  if (auto const f = follow(0, [this](ObjectUpdate&& object) { state_.apply(std::move(object)); })) {
+  if (auto const error = follow(0, [this](ObjectUpdate&& object) { state_.apply(std::move(object)); })) {
     state_ = InventoryState();
-    return *f;
+    return failed("WaitForUpdatesEx", *error);
   }
   GW_TRACE(6, client_.url() << ": " << state_.hosts() << " hosts, " << state_.vms() << " VMs");
   returnFreePages();
@@ -178,15 +183,41 @@ Result<Data::Updates> SoapBackend::waitForUpdates(double maxWait, Pause& pause) 
   if (std::exchange(trimDue_, false)) returnFreePages();  // the retrieval's records are gone by now
   // A worker that must stop, or one that must not block, is not kept waiting on the server. The server
   // waits in real time; `maxWait` is on the loop's clock.
-  int const wait = WebServiceThread::deterministic() ? 0 : static_cast<int>(Orb::realSeconds(maxWait));
-  client_.stopWhenIs([&pause] { return !pause.sleepUntil(0); });
+  int const wait = WebServiceThread::deterministic() ? 0 : static_cast<int>(std::ceil(Orb::realSeconds(maxWait)));
+  client_.stopWhenIs([this, &pause] { return !pause.sleepUntil(0) || (stop_ && stop_()); });
+  // A server busy with a large answer is silent; it is waited for as long as its session answers.
+  patience_ = kPatience;
+  client_.stillThereIs([this] { return sessionAnswers(); });
   // The objects of an answer go into the state once the whole answer has come: a failed one changes nothing.
   std::vector<ObjectUpdate> answer;
-  auto const failed = follow(wait, [&](ObjectUpdate&& object) { answer.push_back(std::move(object)); });
-  client_.stopWhenIs(nullptr);
-  if (failed) return *failed;
+  std::string const asked = version_;
+  auto const error = follow(wait, [&](ObjectUpdate&& object) { answer.push_back(std::move(object)); });
+  client_.stopWhenIs(stop_);
+  client_.stillThereIs(nullptr);
+  // An answer late past the time-out is no lost session: where the session stands, the next wait asks
+  // again from the version applied, with the same filter.
+  if (error && error->kind == VimError::Kind::timeOut && versioned_) {
+    auto const stands = client_.currentTime();
+    GW_TRACE(5, "WaitForUpdatesEx: " << describe(*error) << "; "
+                                     << (stands ? "the session stands, resuming from version " + version_
+                                                : "CurrentTime: " + describe(stands.error())));
+    if (stands) return Data::Updates();
+  }
+  if (error) return this->failed("WaitForUpdatesEx", *error);
+  if (!answer.empty() && version_ == asked) versioned_ = false;
   for (auto& object : answer) state_.apply(std::move(object));
   return state_.takeChanges();
+}
+
+bool SoapBackend::sessionAnswers() {
+  if (patience_-- <= 0) return false;
+  if (!second_) second_.emplace(config_);
+  second_->sessionFrom(client_);
+  second_->stopWhenIs(stop_);
+  auto const now = second_->currentTime();
+  GW_TRACE(5, "WaitForUpdatesEx: no answer yet; CurrentTime on a second connection: " << (now ? "answered, waiting on"
+                                                                                              : describe(now.error())));
+  return bool(now);
 }
 
 Result<std::vector<Data::HostHints>> SoapBackend::queryNetworkHints(std::vector<Data::HostQuery> const& hosts) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,16 @@ void registerBackends();
 // object. The same filter watches an event collector of the session for vMotion; a server without one
 // is followed without vMotion. Faults: NotAuthenticated (and a refused login) are notAuthenticated, no answer
 // (connection, TLS, time-out, HTTP error status) is unreachable, anything else the server said is failed.
+// An update wait on a server silent past its time-out goes on, a few times, while a second connection in the
+// same session gets an answer; one given up on resumes, where the session stands and the server versions
+// its changes, from the version applied.
 class SoapBackend : public Backend {
  public:
   // How many objects one answer of the full retrieval carries at most (servers that honour it).
   static constexpr int kObjectsPerAnswer = 2000;
+
+  // How often an update wait on a silent server is given another time-out because its session answers.
+  static constexpr int kPatience = 2;
 
   // How long logging out may hold up the end of a connection.
   static constexpr std::chrono::seconds kLogoutTime{2};
@@ -33,6 +40,7 @@ class SoapBackend : public Backend {
   // Logs out of a session that still stands: the server would keep it until its idle time-out.
   ~SoapBackend() override;
 
+  void stopWhenIs(std::function<bool()> stop) override;
   Outcome connect() override;
   Outcome login(std::string const& username, std::string const& password) override;
   Outcome checkSession() override;
@@ -47,21 +55,32 @@ class SoapBackend : public Backend {
  private:
   // Creates the session's collector of VM move events; without it, moves are not followed.
   void followVmMoves();
-  // Reads answers from version_ on, each object into state_, until one is not truncated.
-  Outcome follow(int maxWaitSeconds, ObjectSink const& sink);
+  // Reads answers from version_ on, each object into the sink, until one is not truncated.
+  VimOutcome follow(int maxWaitSeconds, ObjectSink const& sink);
+  // Whether the session answers on a second connection (while the first waits on a silent server), at
+  // most kPatience times a wait.
+  bool sessionAnswers();
   // The fault of a failed call; notes whether the session may still stand.
   Fault failed(char const* rpc, VimError const& error);
   template <class T>
   Outcome outcomeOf(char const* rpc, VimResult<T> const& result);
 
   bool tlsUnverified_;
+  // Whether the session may still stand on the server.
   bool loggedIn_ = false;
+  std::function<bool()> stop_;
+  VimClientConfig const config_;
   VimClient client_;
+  std::optional<VimClient> second_;
   InventoryState state_;
   MoRef view_;
   MoRef filter_;
   MoRef eventCollector_;
   std::string version_;
+  // Whether the server's versions name its changes: one that answers changes under the version asked for
+  // (vcsim's "-") cannot be asked again from where a lost answer began.
+  bool versioned_ = true;
+  int patience_ = 0;
   bool trimDue_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "platform/vmwarevi/Fault.h"
 #include "platform/vmwarevi/soap/VimDecode.h"
 
 namespace VmwareVI::Soap {
@@ -29,11 +30,16 @@ void readFaultDetail(VimXmlReader& reader, XmlElement const& element, VimFault& 
   }
 }
 
+// A fault's message is only shown, and bounded then: its start will do, whatever a server sends.
+void readFaultMessage(VimXmlReader& reader, XmlElement const& element, VimFault& fault) {
+  fault.message = reader.textStart(element, kMaxFaultText);
+}
+
 }  // namespace
 
 std::span<Field<VimFault> const> fieldsOf(VimFault const&) {
   static constexpr Field<VimFault> fields[] = {
-      field<&VimFault::code>("faultcode"), field<&VimFault::message>("faultstring"), {"detail", &readFaultDetail}};
+      field<&VimFault::code>("faultcode"), {"faultstring", &readFaultMessage}, {"detail", &readFaultDetail}};
   return fields;
 }
 

@@ -35,11 +35,11 @@ std::string const kVm =
     "<changeSet><name>name</name><op>assign</op><val xsi:type=\"xsd:string\">web-7</val></changeSet>"
     "<changeSet><name>runtime.powerState</name><op>assign</op><val>poweredOn</val></changeSet></objectSet>";
 
-std::string updates(std::string const& objects) {
-  return response("WaitForUpdatesEx",
-                  "<returnval><version>1</version><filterSet><filter "
-                  "type=\"PropertyFilter\">f1</filter>" +
-                      objects + "</filterSet></returnval>");
+std::string updates(std::string const& objects, std::string const& version = "1") {
+  return response("WaitForUpdatesEx", "<returnval><version>" + version +
+                                          "</version><filterSet><filter "
+                                          "type=\"PropertyFilter\">f1</filter>" +
+                                          objects + "</filterSet></returnval>");
 }
 
 std::string repeated(std::string const& text, int times) {
@@ -91,7 +91,7 @@ TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
   struct Case {
     std::string name;
     Reply answer;
-    int state;          // after the failed check
+    int state;          // after the connect, whose retrieval failed
     std::string fault;  // the start of the status's last fault
   };
   Case const cases[] = {
@@ -104,7 +104,7 @@ TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
        kSessionDown, "WaitForUpdatesEx: transfer failed"},
       {"answer dripping past the call's time",
        TestHttpServer::dripped(soapReply(updates(kVm)), std::chrono::milliseconds(20)), kSessionDown,
-       "WaitForUpdatesEx: time-out: no complete answer within 2 s"},
+       "WaitForUpdatesEx: time-out: less than 2048 bytes in 2 s"},
       {"SOAP fault", fault(500, "SystemError"), kSessionConnected, "WaitForUpdatesEx: fault SystemError"},
       {"session gone", fault(500, "NotAuthenticated"), kSessionUp, "WaitForUpdatesEx: fault NotAuthenticated"},
       {"HTML error page",
@@ -125,8 +125,6 @@ TEST(SoapSessionTest, ABrokenRetrievalIsAnErrorStateAndAMessage) {
     SoapTest::TestSession s(quickHttp());
     s.configIs(server.url(), "u", "p");
     ASSERT_TRUE(s.connect());
-    EXPECT_EQ(s.session->sessionState(), kSessionConnected) << c.name;
-    ASSERT_TRUE(s.check());
     EXPECT_EQ(s.session->sessionState(), c.state) << c.name;
     EXPECT_EQ(s.soap->lastFault().stringValue().rfind(c.fault, 0), 0u) << c.name << ": " << s.soap->lastFault();
     EXPECT_FALSE(s.vi->initialSync()) << c.name;
@@ -154,7 +152,6 @@ TEST(SoapSessionTest, AServersFaultTextIsCappedAndKeptOnOneLine) {
   SoapTest::TestSession s(quickHttp());
   s.configIs(server.url(), "u", "p");
   ASSERT_TRUE(s.connect());
-  ASSERT_TRUE(s.check());
   std::string const reason = "fault SystemError: bad %VMWAREVI-3-LOGIN_ERROR: forged";
   std::string const lastFault = s.soap->lastFault().stringValue();
   EXPECT_EQ(lastFault.rfind("WaitForUpdatesEx: " + reason + "xxx", 0), 0u) << lastFault;
@@ -176,7 +173,6 @@ TEST(SoapSessionTest, AfterAFailedRetrievalTheNextCheckRetrievesEverythingWithAN
   SoapTest::TestSession s(quickHttp());
   s.configIs(server.url(), "u", "p");
   ASSERT_TRUE(s.connect());
-  ASSERT_TRUE(s.check());
   EXPECT_FALSE(s.vi->initialSync());
   ASSERT_TRUE(s.check());
   EXPECT_TRUE(s.vi->initialSync());
@@ -200,8 +196,10 @@ TEST(SoapSessionTest, ARefusedLoginLeavesTheSessionUnconnected) {
   ASSERT_TRUE(s.connect());
   EXPECT_EQ(s.states->states, (std::vector<int>{1}));
   EXPECT_EQ(s.newEvents(),
-            (std::vector<std::string>{"VMWAREVI_LOGIN_ERROR: Login to vCenter failed. fault InvalidLogin: InvalidLogin "
-                                      "happened"}));
+            (std::vector<std::string>{"VMWAREVI_LOGIN_ERROR: Login to vCenter failed. login refused for user u at " +
+                                      server.url() +
+                                      ": check username and password (see docs/real-vcenter.md): fault InvalidLogin: "
+                                      "InvalidLogin happened"}));
   // Without a session nothing is asked of the server.
   EXPECT_TRUE(s.check());
   EXPECT_FALSE(s.vi->initialSync());
@@ -217,9 +215,9 @@ TEST(SoapSessionTest, AServiceContentWithoutAReferenceTheClientNeedsIsRefused) {
     s.configIs(server.url(), "u", "p");
     ASSERT_TRUE(s.connect());
     EXPECT_EQ(s.session->sessionState(), kSessionDown) << missing;
-    EXPECT_EQ(s.newEvents(), (std::vector<std::string>{"VMWAREVI_CONNECT_FAILED: Failed to connect to vCenter. bad "
-                                                       "answer: service content without " +
-                                                       missing}));
+    EXPECT_EQ(s.newEvents(),
+              (std::vector<std::string>{"VMWAREVI_CONNECT_FAILED: Failed to connect to vCenter. " + server.url() +
+                                        ": bad answer: service content without " + missing}));
     EXPECT_EQ(server.requests().size(), 2u) << missing;  // no login
   }
 }
@@ -242,6 +240,7 @@ TEST(SoapSessionTest, ASessionThatStandsIsLoggedOutWhenItsConnectionEnds) {
        true,
        true},
       {"server silent at logout", loggedIn()[2], {Reply{"", true, false}}, false, true},
+      {"check timed out", loggedIn()[2], {Reply{"", true, false}, loggedOut}, true, true},
       {"refused login", fault(500, "InvalidLogin"), {}, false, false},
       {"session gone", loggedIn()[2], {fault(500, "NotAuthenticated")}, true, false},
       {"connection lost",
@@ -276,8 +275,8 @@ TEST(SoapSessionTest, ASessionThatStandsIsLoggedOutWhenItsConnectionEnds) {
 
 // A new connection request ends the session it replaces before it logs in again.
 TEST(SoapSessionTest, ASecondConnectLogsOutBeforeItLogsIn) {
-  std::vector<Reply> const all = loggedIn();
-  std::vector<Reply> const login(all.begin(), all.begin() + 3);
+  std::vector<Reply> login = loggedIn();
+  login.push_back(soapReply(updates("")));  // the retrieval
   std::vector<Reply> replies = login;
   replies.push_back(soapReply(response("Logout", "")));
   replies.insert(replies.end(), login.begin(), login.end());
@@ -289,8 +288,76 @@ TEST(SoapSessionTest, ASecondConnectLogsOutBeforeItLogsIn) {
   EXPECT_EQ(s.session->sessionState(), kSessionConnected);
   auto const requests = server.requests();
   ASSERT_EQ(requests.size(), replies.size());
-  EXPECT_NE(requests[3].find("<Logout"), std::string::npos) << requests[3];
-  EXPECT_NE(requests[6].find("<Login"), std::string::npos) << requests[6];
+  EXPECT_NE(requests[6].find("<Logout"), std::string::npos) << requests[6];
+  EXPECT_NE(requests[9].find("<Login"), std::string::npos) << requests[9];
+}
+
+// An update wait the server answers late loses neither the session nor a change: a server silent while it
+// makes a large answer is waited for as long as the session answers on a second connection; one that
+// answers too slowly is asked again, where the session stands, from the version applied, with the same
+// filter. Neither needs a new login or retrieval.
+TEST(SoapSessionTest, AWaitAnsweredLateKeepsTheSessionAndItsChanges) {
+  Reply const now = soapReply(response("CurrentTime", "<returnval>now</returnval>"));
+  struct Case {
+    std::string name;
+    std::vector<Reply> after;                                // the answers after the retrieval's (version 1)
+    int checks;                                              // until the change is in
+    std::vector<std::pair<std::size_t, char const*>> asked;  // requests and what each holds
+    int connections;
+  };
+  Case const cases[] = {
+      {"silent, the session answering",
+       {TestHttpServer::delayed(soapReply(updates(kVm)), std::chrono::milliseconds(3500)), now},
+       1,
+       {{7, "<CurrentTime"}},
+       2},
+      {"too slow",
+       {TestHttpServer::dripped(soapReply(updates(kVm)), std::chrono::milliseconds(20)), now, soapReply(updates(kVm))},
+       2,
+       {{6, "<version>1</version>"}, {7, "<CurrentTime"}, {8, "<version>1</version>"}},
+       2},
+  };
+  for (auto const& c : cases) {
+    std::vector<Reply> replies = loggedIn();
+    replies.push_back(soapReply(updates("")));
+    replies.insert(replies.end(), c.after.begin(), c.after.end());
+    TestHttpServer server(replies);
+    SoapTest::TestSession s(quickHttp());
+    s.configIs(server.url(), "u", "p");
+    ASSERT_TRUE(s.connect()) << c.name;
+    for (int i = 0; i < c.checks; ++i) ASSERT_TRUE(s.check()) << c.name;
+    ASSERT_TRUE(s.vi->vm("vm-7")) << c.name;
+    EXPECT_EQ(s.vi->vm("vm-7")->vmName(), "web-7") << c.name;
+    EXPECT_EQ(s.states->states, (std::vector<int>{1, 2})) << c.name;
+    EXPECT_EQ(s.soap->faults(), 0u) << c.name;
+    auto const requests = server.requests();
+    ASSERT_EQ(requests.size(), replies.size()) << c.name;
+    for (auto const& [index, text] : c.asked)
+      EXPECT_NE(requests[index].find(text), std::string::npos) << c.name << ": " << requests[index];
+    EXPECT_EQ(server.connections(), c.connections) << c.name;
+    EXPECT_EQ(s.newEvents().size(), 1u) << c.name;  // connected, nothing more
+  }
+}
+
+// A server that answers changes under the version asked for (vcsim's "-") cannot be asked again from where
+// a lost answer began: a wait it answers too slowly ends the session, which is logged out.
+TEST(SoapSessionTest, AServerWithoutVersionsIsNotAskedAgainAfterATimeOut) {
+  std::vector<Reply> replies = loggedIn();
+  replies.push_back(soapReply(updates("", "-")));
+  replies.push_back(soapReply(updates(kVm, "-")));
+  replies.push_back(TestHttpServer::dripped(soapReply(updates(kVm, "-")), std::chrono::milliseconds(20)));
+  replies.push_back(soapReply(response("Logout", "")));
+  TestHttpServer server(replies);
+  SoapTest::TestSession s(quickHttp());
+  s.configIs(server.url(), "u", "p");
+  ASSERT_TRUE(s.connect());
+  ASSERT_TRUE(s.check());
+  ASSERT_TRUE(s.vi->vm("vm-7"));
+  ASSERT_TRUE(s.check());
+  EXPECT_EQ(s.session->sessionState(), kSessionDown);
+  auto const requests = server.requests();
+  ASSERT_EQ(requests.size(), replies.size());
+  EXPECT_NE(requests[8].find("<Logout"), std::string::npos) << requests[8];
 }
 
 // A worker that must stop does not stay in a long wait on the server.
@@ -420,7 +487,6 @@ TEST(SoapEventSessionTest, MovesFromTheEventCollectorReachTheVmInOrder) {
   SoapTest::TestSession s(quickHttp());
   s.configIs(server.url(), "u", "p");
   ASSERT_TRUE(s.connect());
-  ASSERT_TRUE(s.check());
   Vm::PtrConst const vm = s.vi->vm("vm-7");
   ASSERT_TRUE(vm);
   EXPECT_FALSE(vm->inVmotion());
@@ -475,7 +541,6 @@ TEST(SoapEventSessionTest, WithoutAnEventCollectorTheSessionGoesOnWithoutVmotion
     SoapTest::TestSession s(quickHttp());
     s.configIs(server.url(), "u", "p");
     ASSERT_TRUE(s.connect()) << c.name;
-    ASSERT_TRUE(s.check()) << c.name;
     ASSERT_TRUE(s.check()) << c.name;
     EXPECT_EQ(s.session->sessionState(), kSessionConnected) << c.name;
     ASSERT_TRUE(s.vi->vm("vm-7")) << c.name;

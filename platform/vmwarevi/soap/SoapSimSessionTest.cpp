@@ -256,7 +256,12 @@ TEST_F(SoapSimSessionTest, AWrongPasswordIsRefused) {
   EXPECT_EQ(s_.states->states, (std::vector<int>{1}));
   auto const events = s_.newEvents();
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].rfind("VMWAREVI_LOGIN_ERROR: Login to vCenter failed. fault InvalidLogin", 0), 0u) << events[0];
+  EXPECT_EQ(events[0].rfind("VMWAREVI_LOGIN_ERROR: Login to vCenter failed. login refused for user " +
+                                std::string(kUser) + " at " + sim_->url() + ": check username and password",
+                            0),
+            0u)
+      << events[0];
+  EXPECT_NE(events[0].find("fault InvalidLogin"), std::string::npos) << events[0];
 }
 
 TEST_F(SoapSimSessionTest, TheCertificateIsVerifiedUnlessTheSessionSaysOtherwise) {
@@ -270,7 +275,10 @@ TEST_F(SoapSimSessionTest, TheCertificateIsVerifiedUnlessTheSessionSaysOtherwise
     std::string event;
   };
   Case const cases[] = {
-      {"system store", "", false, kSessionDown, "VMWAREVI_CONNECT_FAILED: Failed to connect to vCenter. TLS failure"},
+      {"system store", "", false, kSessionDown,
+       "VMWAREVI_CONNECT_FAILED: Failed to connect to vCenter. certificate not trusted: set caFile, see "
+       "docs/real-vcenter.md (" +
+           sim_->url() + ": TLS failure"},
       {"CA file", certificate_->certificate(), false, kSessionConnected, "VMWAREVI_VCENTER_CONNECTED"},
       {"verification off", "", true, kSessionConnected,
        "VMWAREVI_TLS_UNVERIFIED: The TLS certificate of vCenter " + sim_->url() + " is not verified."},

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <list>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -18,20 +19,29 @@
 #include <vector>
 
 // Tests only: a loopback HTTP server that answers each request with the next canned reply, keeps the
-// connection open between requests and records what it received. Every wait is bounded by `stop`.
+// connection open between requests and records what it received. Connections are served side by side.
+// Every wait is bounded by `stop`.
 namespace VmwareVI::Soap::SoapTest {
 
 class TestHttpServer {
  public:
   struct Reply {
-    std::string raw;                    // the answer as sent, status line included
-    bool silent = false;                // never answer
-    bool close = false;                 // close the connection after the answer
-    std::chrono::milliseconds drip{0};  // sends the answer a byte at a time, this far apart
+    std::string raw;                     // the answer as sent, status line included
+    bool silent = false;                 // never answer
+    bool close = false;                  // close the connection after the answer
+    std::chrono::milliseconds drip{0};   // sends the answer a piece at a time, this far apart
+    std::size_t piece = 1;               // bytes per piece
+    std::chrono::milliseconds delay{0};  // silent this long before the answer
   };
 
-  static Reply dripped(Reply reply, std::chrono::milliseconds interval) {
+  static Reply delayed(Reply reply, std::chrono::milliseconds delay) {
+    reply.delay = delay;
+    return reply;
+  }
+
+  static Reply dripped(Reply reply, std::chrono::milliseconds interval, std::size_t piece = 1) {
     reply.drip = interval;
+    reply.piece = piece;
     return reply;
   }
 
@@ -58,6 +68,7 @@ class TestHttpServer {
   ~TestHttpServer() {
     stop_ = true;
     thread_.join();
+    for (auto& t : served_) t.join();
     ::close(listener_);
   }
 
@@ -113,10 +124,15 @@ class TestHttpServer {
 
   // Whether the whole answer went out.
   bool send(int fd, Reply const& reply) const {
+    for (auto const end = std::chrono::steady_clock::now() + reply.delay; std::chrono::steady_clock::now() < end;) {
+      if (stop_) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (reply.drip.count() == 0)
       return ::send(fd, reply.raw.data(), reply.raw.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(reply.raw.size());
-    for (char const c : reply.raw) {
-      if (stop_ || ::send(fd, &c, 1, MSG_NOSIGNAL) != 1) return false;
+    for (std::size_t at = 0; at < reply.raw.size(); at += reply.piece) {
+      std::size_t const n = std::min(reply.piece, reply.raw.size() - at);
+      if (stop_ || ::send(fd, reply.raw.data() + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) return false;
       std::this_thread::sleep_for(reply.drip);
     }
     return true;
@@ -150,8 +166,10 @@ class TestHttpServer {
       int const fd = ::accept(listener_, nullptr, nullptr);
       if (fd < 0) continue;
       ++connections_;
-      serve(fd);
-      ::close(fd);
+      served_.emplace_back([this, fd] {
+        serve(fd);
+        ::close(fd);
+      });
     }
   }
 
@@ -164,6 +182,7 @@ class TestHttpServer {
   mutable std::condition_variable received_;
   std::vector<std::string> requests_;
   std::thread thread_;
+  std::list<std::thread> served_;  // the acceptor's only
 };
 
 // A SOAP answer's text around `body`, as vCenter writes it.

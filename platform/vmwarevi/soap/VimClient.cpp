@@ -93,6 +93,12 @@ VimError httpError(long status, std::string body) {
 VimClient::VimClient(VimClientConfig config)
     : http_(std::move(config.http)), url_(sdkUrl(config.url)), apiVersion_(std::move(config.apiVersion)) {}
 
+void VimClient::sessionFrom(VimClient const& other) {
+  http_.sessionFrom(other.http_);
+  apiVersion_ = other.apiVersion_;
+  content_ = other.content_;
+}
+
 template <class T>
 VimResult<T> VimClient::call(SoapRequest& request, T value, long serverWaitSeconds) {
   if (auto error = ensureApiVersion()) return *error;

@@ -48,6 +48,10 @@ class VimClient {
   // Asked a few times a second during exchanges; once it answers true, the exchange in progress fails
   // with `cancelled` (for a worker that must stop). Empty: never.
   void stopWhenIs(std::function<bool()> stop) { http_.stopWhenIs(std::move(stop)); }
+  // Asked each time the server has been silent past a call's limit: true lets the call wait on.
+  void stillThereIs(std::function<bool()> ask) { http_.stillThereIs(std::move(ask)); }
+  // Joins the session of `other` (its cookie, API version and service content): a second connection.
+  void sessionFrom(VimClient const& other);
 
   VimResult<ServiceContent> retrieveServiceContent();
   // A wrong user name or password fails with the fault "InvalidLogin".

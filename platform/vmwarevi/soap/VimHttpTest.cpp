@@ -169,6 +169,22 @@ TEST(VimHttpTest, FailuresAreClassified) {
   }
 }
 
+// A server still sending is alive however long its answer takes; only its silence, or a drip, ends a call.
+TEST(VimHttpTest, AnAnswerStillBeingSentIsReadToItsEnd) {
+  std::string const value(12 * 1024, 'x');
+  Reply const slow =
+      soapReply("<CurrentTimeResponse xmlns=\"urn:vim25\"><returnval>" + value + "</returnval></CurrentTimeResponse>");
+  TestHttpServer server({TestHttpServer::dripped(slow, std::chrono::milliseconds(300), 2048)});
+  VimClientConfig cfg = config(server.url());
+  cfg.http.receiveTimeoutSeconds = 1;
+  VimClient client(cfg);
+  auto const start = std::chrono::steady_clock::now();
+  auto const time = client.currentTime();
+  ASSERT_TRUE(time) << describe(time.error());
+  EXPECT_EQ(time.value(), value);
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+}
+
 std::string gzipped(std::string const& text) {
   z_stream z{};
   EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);

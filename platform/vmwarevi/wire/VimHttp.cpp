@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace VmwareVI {
 
@@ -89,6 +90,12 @@ class VimHttp::Transfer : public ByteSource {
 
  private:
   void step() {
+    if (std::exchange(http_.askStillThere_, false)) {
+      if (http_.stillThere_())
+        http_.lastByte_ = std::chrono::steady_clock::now();
+      else
+        http_.stalled_ = true;  // the progress callback ends the transfer
+    }
     if (http_.paused_) {
       http_.paused_ = false;
       // Hands over what libcurl kept back, which may pause the transfer again.
@@ -158,6 +165,14 @@ VimHttp::~VimHttp() {
 
 void VimHttp::sessionClear() { curl_easy_setopt(curl_, CURLOPT_COOKIELIST, "ALL"); }
 
+void VimHttp::sessionFrom(VimHttp const& other) {
+  curl_slist* cookies = nullptr;
+  curl_easy_getinfo(other.curl_, CURLINFO_COOKIELIST, &cookies);
+  sessionClear();
+  for (curl_slist* c = cookies; c; c = c->next) curl_easy_setopt(curl_, CURLOPT_COOKIELIST, c->data);
+  curl_slist_free_all(cookies);
+}
+
 void VimHttp::basicAuthIs(std::string const& username, std::string const& password) {
   curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
   curl_easy_setopt(curl_, CURLOPT_USERNAME, username.c_str());
@@ -167,6 +182,7 @@ void VimHttp::basicAuthIs(std::string const& username, std::string const& passwo
 std::size_t VimHttp::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
   auto* http = static_cast<VimHttp*>(self);
   std::string_view line(data, size * count);
+  http->headerBytes_ += line.size();
   // The last status line counts: an interim "100 Continue" has one too.
   if (line.starts_with("HTTP/")) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -204,17 +220,25 @@ int VimHttp::onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t,
       return 1;
     }
   }
-  if (received != http->received_) {
-    http->received_ = received;
+  curl_off_t const got = received + static_cast<curl_off_t>(http->headerBytes_);
+  if (got != http->received_) {
+    if (http->received_ == 0) http->spanStart_ = now;  // the answer begins
+    http->received_ = got;
     http->lastByte_ = now;
+  } else if (now - http->lastByte_ > http->stallLimit_ && http->stillThere_ && !http->stalled_) {
+    http->askStillThere_ = true;
   } else if (now - http->lastByte_ > http->stallLimit_) {
     http->stalled_ = true;
-    return 1;  // makes libcurl stop the transfer
   }
+  if (http->stalled_) return 1;  // makes libcurl stop the transfer
   // A server that sends a byte now and then is no better than a silent one.
-  if (now > http->deadline_) {
-    http->overdue_ = true;
-    return 1;
+  if (http->received_ > 0 && now - http->spanStart_ >= http->speedSpan_) {
+    if (http->received_ - http->spanBytes_ < kLeastBytesPerSecond * http->speedSpan_.count()) {
+      http->dripping_ = true;
+      return 1;
+    }
+    http->spanStart_ = now;
+    http->spanBytes_ = http->received_;
   }
   return 0;
 }
@@ -250,11 +274,12 @@ VimResult<HttpAnswer> VimHttp::perform(std::string const& url, long serverWaitSe
   statusLine_.clear();
   bodyBytes_ = mostUnread_ = 0;
   paused_ = false;
-  tooLarge_ = stalled_ = overdue_ = stopped_ = false;
-  received_ = 0;
-  lastByte_ = lastStopCheck_ = std::chrono::steady_clock::now();
+  tooLarge_ = stalled_ = dripping_ = stopped_ = askStillThere_ = false;
+  received_ = spanBytes_ = 0;
+  headerBytes_ = 0;
+  lastByte_ = lastStopCheck_ = spanStart_ = std::chrono::steady_clock::now();
   stallLimit_ = std::chrono::seconds(config_.receiveTimeoutSeconds + serverWaitSeconds);
-  deadline_ = lastByte_ + stallLimit_;
+  speedSpan_ = std::chrono::seconds(std::max(config_.receiveTimeoutSeconds, 1L));
   curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorText);
   CURLcode code;
@@ -270,13 +295,16 @@ VimResult<HttpAnswer> VimHttp::perform(std::string const& url, long serverWaitSe
     VimError error;
     error.kind = kindOf(code);
     error.message = errorText[0] ? errorText : curl_easy_strerror(code);
-    std::string const seconds = std::to_string(stallLimit_.count()) + " s";
     if (tooLarge_) {
       error.kind = VimError::Kind::answerTooLarge;
       error.message = "answer larger than " + std::to_string(config_.maxAnswerBytes) + " bytes";
-    } else if (stalled_ || overdue_) {
+    } else if (stalled_) {
       error.kind = VimError::Kind::timeOut;
-      error.message = (stalled_ ? "nothing received for " : "no complete answer within ") + seconds;
+      error.message = "nothing received for " + std::to_string(stallLimit_.count()) + " s";
+    } else if (dripping_) {
+      error.kind = VimError::Kind::timeOut;
+      error.message = "less than " + std::to_string(kLeastBytesPerSecond * speedSpan_.count()) + " bytes in " +
+                      std::to_string(speedSpan_.count()) + " s";
     }
     return error;
   }

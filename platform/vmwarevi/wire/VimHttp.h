@@ -21,8 +21,9 @@ namespace VmwareVI {
 
 struct VimHttpConfig {
   long connectTimeoutSeconds = 20;
-  // A call fails when no byte arrives for this long, or when its answer is not complete this long
-  // after it began (both plus the time the server is asked to wait).
+  // A call fails when no byte arrives for this long (plus the time the server is asked to wait), or when,
+  // once its answer has begun, less than VimHttp::kLeastBytesPerSecond a second arrive over this long: a
+  // server that is still sending is alive however long its answer, one that drips is not.
   long receiveTimeoutSeconds = 60;
   // Off by default; whoever turns it on says so in the log.
   bool skipTlsVerification = false;
@@ -52,6 +53,8 @@ class VimHttp {
   // The transfer pauses while this much waits for the reader: a compressed answer is inflated only as
   // fast as it is read.
   static constexpr std::size_t kUnreadBytes = std::size_t{1} << 20;
+  // The slowest answer that still counts as one being sent.
+  static constexpr curl_off_t kLeastBytesPerSecond = 1024;
 
   explicit VimHttp(VimHttpConfig config);
   ~VimHttp();
@@ -72,12 +75,17 @@ class VimHttp {
 
   // Forgets the session cookie.
   void sessionClear();
+  // Takes the session cookie of `other`: a second connection in the same session.
+  void sessionFrom(VimHttp const& other);
   // From any thread: the transfer in progress stops within about a second, and every later one fails
   // at once, with `cancelled`.
   void cancel() { cancelled_ = true; }
   // Asked a few times a second during transfers (on the calling thread); once it answers true, the
   // transfer in progress fails with `cancelled`. Empty: never.
   void stopWhenIs(std::function<bool()> stop) { stopWhen_ = std::move(stop); }
+  // Asked (on the calling thread, between reads) each time the server has been silent past the call's
+  // limit: true, the server is there and busy, lets the call wait another limit. Empty: silence fails.
+  void stillThereIs(std::function<bool()> ask) { stillThere_ = std::move(ask); }
 
  private:
   class Transfer;
@@ -98,15 +106,21 @@ class VimHttp {
   bool paused_ = false;
   bool tooLarge_ = false;
   bool stalled_ = false;
-  bool overdue_ = false;
+  bool dripping_ = false;
+  bool askStillThere_ = false;  // the server has been silent past the limit: ask between reads
   bool stopped_ = false;
   std::atomic<bool> cancelled_{false};
   std::function<bool()> stopWhen_;
-  curl_off_t received_ = 0;
+  std::function<bool()> stillThere_;
+  curl_off_t received_ = 0;  // header and body bytes
+  std::size_t headerBytes_ = 0;
   std::chrono::steady_clock::time_point lastByte_;
   std::chrono::steady_clock::time_point lastStopCheck_;
   std::chrono::seconds stallLimit_{0};
-  std::chrono::steady_clock::time_point deadline_;
+  // The span over which the answer's speed is measured, from its first byte on.
+  std::chrono::seconds speedSpan_{0};
+  std::chrono::steady_clock::time_point spanStart_;
+  curl_off_t spanBytes_ = 0;
 };
 
 }  // namespace VmwareVI

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/vmwarevi/Fault.h"
+
 namespace VmwareVI {
 
 namespace {
@@ -251,14 +253,34 @@ std::string VimXmlReader::xsiType() const {
   return colon == std::string::npos ? type : type.substr(colon + 1);
 }
 
-std::string VimXmlReader::text(Element const& element) {
-  std::string out;
+// The next piece of `element`'s own text, as the parser met it (at most a chunk's worth); false at its end.
+bool VimXmlReader::textPiece(Element const& element, std::string_view& piece) {
   while (read()) {
     Event const& e = *state_->current;
-    if (e.type != Event::Type::text && e.depth <= element.depth) return out;
-    if (e.type == Event::Type::text && e.depth == element.depth + 1) out += e.text;
+    if (e.type != Event::Type::text && e.depth <= element.depth) return false;
+    if (e.type == Event::Type::text && e.depth == element.depth + 1) {
+      piece = e.text;
+      return true;
+    }
   }
   fail("unexpected end of document");
+}
+
+std::string VimXmlReader::text(Element const& element) {
+  std::string out;
+  for (std::string_view piece; textPiece(element, piece);) {
+    if (piece.size() > kMaxText - out.size()) fail("a text longer than " + std::to_string(kMaxText) + " bytes");
+    out += piece;
+  }
+  return out;
+}
+
+std::string VimXmlReader::textStart(Element const& element, std::size_t keep) {
+  std::string out;
+  // One byte more than is kept shows that there is more.
+  for (std::string_view piece; textPiece(element, piece);)
+    if (out.size() <= keep) out += piece.substr(0, keep + 1 - out.size());
+  return cutText(out, keep);
 }
 
 void VimXmlReader::finish() {

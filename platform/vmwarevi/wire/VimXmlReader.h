@@ -22,11 +22,16 @@ inline constexpr char kXsiNamespace[] = "http://www.w3.org/2001/XMLSchema-instan
 
 // Elements are visited in document order. A decoder stands on an element and asks for its children one
 // by one; whatever it does not ask into is skipped. Documents with a DTD are refused, and so are
-// documents nested deeper than kMaxDepth: the parser's stacks would grow with the depth.
+// documents nested deeper than kMaxDepth: the parser's stacks would grow with the depth. No more of a
+// text is held than its reader keeps: a text longer than kMaxText fails the answer, unless it is only
+// shown and its start will do (textStart).
 class VimXmlReader {
  public:
   // Levels of elements, the document element's included; vSphere answers need fewer than 20.
   static constexpr int kMaxDepth = 64;
+  // Bytes of one element's text; vSphere's and vShield's texts (names, keys, addresses, messages) are
+  // far shorter.
+  static constexpr std::size_t kMaxText = 64 * 1024;
 
   struct Element {
     int depth = 0;
@@ -50,14 +55,19 @@ class VimXmlReader {
   std::string attribute(char const* name) const;
   // The local part of the element's xsi:type, whatever prefix the answer binds to the namespace.
   std::string xsiType() const;
-  // The text content of `element` (the reader stands on it); leaves the reader at its end.
+  // The text content of `element` (the reader stands on it); leaves the reader at its end. One longer than
+  // kMaxText fails the answer.
   std::string text(Element const& element);
+  // The same for a text that is only shown (a fault's message, a description): whole when it holds at
+  // most `keep` bytes, otherwise its start, "..." marking the cut (cutText); the rest is passed over.
+  std::string textStart(Element const& element, std::size_t keep);
   // Reads to the end of the document, so that a malformed tail fails too.
   void finish();
 
  private:
   struct State;
   bool read();
+  bool textPiece(Element const& element, std::string_view& piece);
   void passOver(int depth);
   [[noreturn]] void fail(std::string const& what) const;
 

@@ -112,7 +112,6 @@ int agent(std::string const& url, std::string const& user) {
   double const loopCpuStart = cpuSeconds(RUSAGE_THREAD);
   auto const start = std::chrono::steady_clock::now();
   thread->addWebServiceRequest(connectRequestFactory("ConnectRequest"));
-  thread->addWebServiceRequest(checkForUpdatesRequestFactory("CheckForUpdatesRequest"));
   auto const limit = start + std::chrono::minutes(15);
   while (!vi->initialSync() && std::chrono::steady_clock::now() < limit) {
     loop->runOnce(0.01);
