@@ -127,6 +127,8 @@ class DaemonProcess {
   void timeScaleIs(double scale) { timeScale_ = scale; }
   // How long `seconds` of the daemon's clock last in real time.
   double realSeconds(double seconds) const { return seconds / timeScale_; }
+  // How many seconds of the daemon's clock pass in `seconds` of real time.
+  double clockSeconds(double seconds) const { return seconds * timeScale_; }
 
   // The launcher restarts the daemon on exit status 0 and 255, as a switch's launcher does.
   void start() {

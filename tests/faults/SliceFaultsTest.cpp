@@ -41,17 +41,18 @@ struct SliceFaultsTest : ::testing::Test {
   mutable Json shown_;
 };
 
-// The answer's bound is real time, whatever the daemon's clock: this test runs at real time's pace.
+// The answer's bound is real time, whatever the daemon's clock: on the clock that runs faster than real time
+// the stopped slice is still given its whole bound of real time.
 TEST_F(SliceFaultsTest, AStoppedSliceIsKilledAndRestarted) {
-  daemon.timeScaleIs(1.0);
   startConnected();
   // Past its first answers: until then it has longer (it reads its state file first).
-  std::this_thread::sleep_for(std::chrono::duration<double>(2 * Host::SliceSupervisor::kPingPeriod));
+  std::this_thread::sleep_for(
+      std::chrono::duration<double>(daemon.realSeconds(2 * Host::SliceSupervisor::kPingPeriod)));
   long long const stopped = pid();
   auto const at = std::chrono::steady_clock::now();
   ASSERT_EQ(kill(static_cast<pid_t>(stopped), SIGSTOP), 0);
   constexpr double kLimit = Host::SliceSupervisor::kAnswerLimit;
-  ASSERT_TRUE(daemon.waitFor([&] { return pid() != stopped && pid() != 0; }, kLimit + 30.0))
+  ASSERT_TRUE(daemon.waitFor([&] { return pid() != stopped && pid() != 0; }, daemon.clockSeconds(kLimit + 30.0)))
       << daemon.processes() << daemon.log();
   EXPECT_GE(std::chrono::steady_clock::now() - at, std::chrono::duration<double>(kLimit));
   EXPECT_TRUE(lastEnd().starts_with("killed by signal 9 (Killed): no answer for ")) << daemon.processes();
