@@ -39,6 +39,16 @@ inline constexpr double kTimeScale = 10.0;
 // Until the interfaces show their hosts: the inventory on the second poll, then the first host query.
 inline constexpr double kCorrelated = 125.0;
 
+// A bound in real seconds, however fast the daemon's clock runs: for what is work, not a period (a start up
+// to its first connection, which comes at once), so that a loaded machine is given the same margin as at
+// real time's pace. The tests on real periods still tell a connection at once from one at the next poll.
+struct RealSeconds {
+  double seconds;
+};
+
+// Until a start has connected to vCenter: at once, with a margin for a loaded machine.
+inline constexpr RealSeconds kConnect{20.0};
+
 // A command's words, as a shell splits a line without quotes.
 inline std::vector<std::string> words(std::string const& command) {
   std::vector<std::string> words;
@@ -127,8 +137,6 @@ class DaemonProcess {
   void timeScaleIs(double scale) { timeScale_ = scale; }
   // How long `seconds` of the daemon's clock last in real time.
   double realSeconds(double seconds) const { return seconds / timeScale_; }
-  // How many seconds of the daemon's clock pass in `seconds` of real time.
-  double clockSeconds(double seconds) const { return seconds * timeScale_; }
 
   // The launcher restarts the daemon on exit status 0 and 255, as a switch's launcher does.
   void start() {
@@ -169,11 +177,10 @@ class DaemonProcess {
     pid_ = 0;
     fs::remove(socket());
   }
-  // Waits at most `seconds` of the daemon's clock for the launcher to end by itself; its wait status, -1 when
-  // it runs on.
-  int ended(double seconds) {
+  // Waits at most `bound` for the launcher to end by itself; its wait status, -1 when it runs on.
+  int ended(RealSeconds bound) {
     int status = -1;
-    if (!waitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return -1;
+    if (!waitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, bound)) return -1;
     pid_ = 0;
     return status;
   }
@@ -233,7 +240,10 @@ class DaemonProcess {
   // Polls until `ready` holds, at most `seconds` of the daemon's clock: every half second of it, at most every
   // 200 ms.
   bool waitFor(std::function<bool()> const& ready, double seconds) const {
-    auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds(seconds));
+    return waitFor(ready, RealSeconds{realSeconds(seconds)});
+  }
+  bool waitFor(std::function<bool()> const& ready, RealSeconds bound) const {
+    auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(bound.seconds);
     auto const pause = std::chrono::duration<double>(std::min(0.2, realSeconds(0.5)));
     while (std::chrono::steady_clock::now() < end) {
       if (ready()) return true;

@@ -17,8 +17,6 @@
 namespace EndToEnd {
 namespace {
 
-constexpr double kConnect = 20.0;  // first connection: at once, with a margin for a loaded machine
-
 struct EndToEndTest : ::testing::Test {
   DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
   std::string example = readFile(daemon.config());

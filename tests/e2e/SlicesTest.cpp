@@ -13,8 +13,6 @@
 namespace EndToEnd {
 namespace {
 
-constexpr double kConnect = 20.0;
-
 // The example's session as slice 1, and slice 2 on a second simulated vCenter without vShield.
 constexpr char const* kSliceTwo = R"(,
     {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -18,8 +19,6 @@
 
 namespace EndToEnd {
 namespace {
-
-constexpr double kConnect = 20.0;
 
 struct SliceFaultsTest : ::testing::Test {
   DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
@@ -42,7 +41,8 @@ struct SliceFaultsTest : ::testing::Test {
 };
 
 // The answer's bound is real time, whatever the daemon's clock: on the clock that runs faster than real time
-// the stopped slice is still given its whole bound of real time.
+// the stopped slice is still given its whole bound of real time since its last answer (which may be a ping
+// period before the stop, when a ping was under way).
 TEST_F(SliceFaultsTest, AStoppedSliceIsKilledAndRestarted) {
   startConnected();
   // Past its first answers: until then it has longer (it reads its state file first).
@@ -52,10 +52,15 @@ TEST_F(SliceFaultsTest, AStoppedSliceIsKilledAndRestarted) {
   auto const at = std::chrono::steady_clock::now();
   ASSERT_EQ(kill(static_cast<pid_t>(stopped), SIGSTOP), 0);
   constexpr double kLimit = Host::SliceSupervisor::kAnswerLimit;
-  ASSERT_TRUE(daemon.waitFor([&] { return pid() != stopped && pid() != 0; }, daemon.clockSeconds(kLimit + 30.0)))
+  ASSERT_TRUE(daemon.waitFor([&] { return pid() != stopped && pid() != 0; }, RealSeconds{kLimit + 30.0}))
       << daemon.processes() << daemon.log();
-  EXPECT_GE(std::chrono::steady_clock::now() - at, std::chrono::duration<double>(kLimit));
-  EXPECT_TRUE(lastEnd().starts_with("killed by signal 9 (Killed): no answer for ")) << daemon.processes();
+  EXPECT_GE(std::chrono::steady_clock::now() - at,
+            std::chrono::duration<double>(kLimit - Host::SliceSupervisor::kPingPeriod));
+  std::smatch silence;
+  std::string const end = lastEnd();
+  ASSERT_TRUE(std::regex_match(end, silence, std::regex(R"(killed by signal 9 \(Killed\): no answer for ([0-9]+) s)")))
+      << end;
+  EXPECT_GE(std::stoi(silence[1]), kLimit);
   EXPECT_EQ(daemon.logCount("guestwatchd: slice 1 gave no answer for "), 1u) << daemon.log();
   EXPECT_TRUE(daemon.waitFor([&] { return daemon.connected(); }, kConnect)) << daemon.log();
   EXPECT_EQ(starts(), 2);
