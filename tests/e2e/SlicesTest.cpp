@@ -103,7 +103,9 @@ TEST_F(SlicesTest, CrashedSliceIsRestartedAfterTheBackOffWhileTheOtherKeepsAnswe
   long long const one = pid("1"), two = pid("2");
   auto const crashed = std::chrono::steady_clock::now();
   ASSERT_EQ(kill(static_cast<pid_t>(one), SIGSEGV), 0);
-  ASSERT_TRUE(daemon.waitFor([&] { return pid("1") == 0; }, 5.0));
+  // Gone (with AddressSanitizer, once its report is written: work, in real time), then started again after a
+  // back-off of a second of the daemon's clock, which a poll may not see at a tenth of it.
+  ASSERT_TRUE(daemon.waitFor([&] { return pid("1") != one; }, RealSeconds{10.0}));
   EXPECT_TRUE(connected("2"));
   ASSERT_TRUE(daemon.waitFor([&] { return restarted("1", one); }, kConnect)) << daemon.log();
   EXPECT_GE(std::chrono::steady_clock::now() - crashed, std::chrono::duration<double>(daemon.realSeconds(0.9)));
