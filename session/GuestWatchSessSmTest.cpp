@@ -46,11 +46,11 @@ TEST_F(GuestWatchSessSmTest, FactoryInitialisesAndSwitchesOn) {
 
   EXPECT_EQ(sm->vi(), inputs.vi);
   EXPECT_EQ(sm->status(), inputs.status);
-  EXPECT_EQ(sm->triggerClock(), inputs.clock);
-  EXPECT_EQ(sm->sessionConfig(), inputs.sessionConfig);
+  EXPECT_EQ(sm->inputs().triggerClock, inputs.clock);
+  EXPECT_EQ(sm->inputs().sessionConfig, inputs.sessionConfig);
   EXPECT_EQ(sm->soapThread(), inputs.soapThread);
-  EXPECT_EQ(sm->restThread(), inputs.restThread);
-  EXPECT_EQ(sm->eventTrigger(), inputs.eventTrigger);
+  EXPECT_EQ(sm->inputs().restThread, inputs.restThread);
+  EXPECT_EQ(sm->inputs().eventTrigger, inputs.eventTrigger);
 
   ASSERT_TRUE(sm->portGroupCollectionSm());
   EXPECT_EQ(sm->portGroupCollectionSm()->portGroupCollection(), inputs.vi);
@@ -58,14 +58,14 @@ TEST_F(GuestWatchSessSmTest, FactoryInitialisesAndSwitchesOn) {
   EXPECT_TRUE(sm->portGroupCollectionSm()->initialized());
   EXPECT_FALSE(sm->vxlanSegmentSm());
   EXPECT_EQ(sm->vmSms() + sm->esxSms() + sm->dvsSms(), 0u);
-  EXPECT_EQ(sm->orbTriggerClock()->timeMin(), Orb::Clock::kNever);
+  EXPECT_EQ(sm->reactor<&GuestWatch::GuestWatchSessSmInputs::triggerClock>()->timeMin(), Orb::Clock::kNever);
 
   auto const& commands = sm->cliRequestDirSm();
   ASSERT_TRUE(commands);
   EXPECT_TRUE(commands->hasNotificationActive());
-  EXPECT_EQ(commands->commandDir(), inputs.cliRequestDir);
+  EXPECT_EQ(commands->inputs().commandDir, inputs.cliRequestDir);
   EXPECT_EQ(commands->status(), inputs.cliRequestStatus);
-  EXPECT_EQ(commands->orbFwkActivity(), nullptr);
+  EXPECT_EQ(commands->inputs().orbFwkActivity, nullptr);
 }
 
 TEST_F(GuestWatchSessSmTest, FourShowCallbacksAreRegisteredUnderOneName) {
@@ -140,7 +140,7 @@ std::vector<Kind> kinds() {
        [](VmwareVI::VI& vi, Name const& n) { vi.esxHostDel(n); },
        [](GuestWatchSessSm& sm, Name const& n) {
          auto const c = sm.esxSm(n);
-         return c ? Ptr<Orb::Entity const>(c->esxHost()) : nullptr;
+         return c ? Ptr<Orb::Entity const>(c->inputs().esxHost.value) : nullptr;
        },
        [](GuestWatchSessSm& sm) { return sm.esxSms(); },
        [](GuestWatchSessSm& sm, Name const& n) { sm.handleEsxHost(n); },
@@ -159,7 +159,7 @@ std::vector<Kind> kinds() {
          auto const c = sm.dvsSm(n);
          return c ? Ptr<Orb::Entity const>(c->dvs()) : nullptr;
        },
-       [](GuestWatchSessSm& sm) { return sm.dvsSms(); }, [](GuestWatchSessSm& sm, Name const& n) { sm.handleDVS(n); },
+       [](GuestWatchSessSm& sm) { return sm.dvsSms(); }, [](GuestWatchSessSm& sm, Name const& n) { sm.handleDvs(n); },
        [](GuestWatchSessSm& sm, Name const& n) { sm.dvsSmIs(sm.vi()->dvs(n), GuestWatchSessSm::Ptr(&sm)); }, "_dvs"},
   };
 }
@@ -208,7 +208,7 @@ TEST_F(GuestWatchSessSmTest, NotificationsBeforeInitialisationChangeNothing) {
     kind.handle(*sm, "a");
     EXPECT_EQ(kind.count(*sm), 0u);
   }
-  sm->handleDVS();
+  sm->handleDvs();
   EXPECT_EQ(sm->dvsSms(), 0u);
   VmwareVI::WebServiceResponse::Ptr const response(new VmwareVI::WebServiceResponse("answer"));
   response->targetCallbackIs("ShowGuestWatchAllCallback");
@@ -273,7 +273,7 @@ TEST_F(GuestWatchSessSmTest, WholeCollectionNotifications) {
   sm->hasNotificationActiveIs(false);
   inputs.vi->dvsDel("d1");
   sm->hasNotificationActiveIs(true);
-  sm->handleDVS();
+  sm->handleDvs();
   EXPECT_EQ(sm->dvsSm("d1"), d1);
 }
 
@@ -301,16 +301,16 @@ TEST_F(GuestWatchSessSmTest, RebindingAWatchedInputReplaysItsHandlers) {
   auto const sm = inputs.session();
   Orb::activityManager()->runUntilIdle();
   traces.clear();
-  sm->viIs(inputs.vi);
-  sm->statusIs(inputs.status);
-  sm->triggerClockIs(inputs.clock);
+  sm->inputIs<&GuestWatch::GuestWatchSessSmInputs::vi>(inputs.vi);
+  sm->inputIs<&GuestWatch::GuestWatchSessSmInputs::status>(inputs.status);
+  sm->inputIs<&GuestWatch::GuestWatchSessSmInputs::triggerClock>(inputs.clock);
   EXPECT_TRUE(traces.recent().empty());
   EXPECT_EQ(inputs.eventTrigger->genId(), 0u);
 
   VmwareVI::VI::Ptr const other(new VmwareVI::VI("other"));
   other->dvsIs("d");
   other->vmIs("v");
-  sm->viIs(other);
+  sm->inputIs<&GuestWatch::GuestWatchSessSmInputs::vi>(other);
   EXPECT_EQ(sm->vi(), other);
   EXPECT_TRUE(sm->dvsSm("d"));
   EXPECT_FALSE(sm->vmSm("v"));
@@ -326,20 +326,20 @@ TEST_F(GuestWatchSessSmTest, RebindingAWatchedInputReplaysItsHandlers) {
 
   Status::Ptr const status(new Status("other"));
   status->vsIs("vs");
-  sm->statusIs(status);
+  sm->inputIs<&GuestWatch::GuestWatchSessSmInputs::status>(status);
   ASSERT_TRUE(sm->vxlanSegmentSm());
   EXPECT_EQ(sm->vxlanSegmentSm()->vs(), status->vs());
 
   Ptr<Orb::Clock const> const clock(new Orb::Clock("other"));
-  sm->triggerClockIs(clock);
+  sm->inputIs<&GuestWatch::GuestWatchSessSmInputs::triggerClock>(clock);
   EXPECT_EQ(inputs.eventTrigger->genId(), 1u);
 
-  EXPECT_EQ(sm->viDel(), other);
+  EXPECT_EQ(sm->inputDel<&GuestWatch::GuestWatchSessSmInputs::vi>(), other);
   EXPECT_EQ(sm->vi(), nullptr);
   other->vmIs("z");
   EXPECT_FALSE(sm->vmSm("z"));
-  sm->viIs(nullptr);
-  EXPECT_EQ(sm->viDel(), nullptr);
+  sm->inputIs<&GuestWatch::GuestWatchSessSmInputs::vi>(nullptr);
+  EXPECT_EQ(sm->inputDel<&GuestWatch::GuestWatchSessSmInputs::vi>(), nullptr);
 }
 
 TEST_F(GuestWatchSessSmTest, SwitchingReachesReactorsAndEveryChild) {

@@ -24,7 +24,7 @@ struct SessionChildrenTest : ::testing::Test {
   // Children are entered by hand here, not from the inventory's notifications.
   GuestWatchSessSm::Ptr sm = [this] {
     auto const s = inputs.session();
-    s->viDel();
+    s->inputDel<&GuestWatch::GuestWatchSessSmInputs::vi>();
     return s;
   }();
   VmwareVI::VI::Ptr inventory{new VmwareVI::VI("inventory")};

@@ -101,7 +101,8 @@ TEST_F(SessionSimTest, ChildrenFollowTheSimulatedInventory) {
 
   runTo(91);  // the next check brings the timeline's changes
   EXPECT_EQ(labels(sm->vmSmIteratorConst(), [](VmSm const& c) { return c.vm()->vmName(); }), (Names{"web-1", "web-2"}));
-  EXPECT_EQ(labels(sm->esxSmIteratorConst(), [](EsxSm const& c) { return c.esxHost()->hostName(); }), (Names{"esx-1"}));
+  EXPECT_EQ(labels(sm->esxSmIteratorConst(), [](EsxSm const& c) { return c.inputs().esxHost->hostName(); }),
+            (Names{"esx-1"}));
   EXPECT_EQ(keys(sm->vmSmIteratorConst()), keys(inputs.vi->vmIteratorConst()));
 }
 

@@ -1,7 +1,7 @@
 #include "vms/PortGroupCollectionSm.h"
 
+#include "common/DropChildOnOther.h"
 #include "platform/orb/Trace.h"
-#include "session/DropChildOnOther.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");
 

@@ -1,6 +1,6 @@
+#include "common/EventLogCatalogue.h"
 #include "platform/orb/EventLog.h"
 #include "platform/orb/Trace.h"
-#include "session/EventLogCatalogue.h"
 #include "session/GuestWatchSessSm.h"
 #include "vms/FindPortGroup.h"
 #include "vms/VmEntryKeys.h"

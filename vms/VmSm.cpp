@@ -1,7 +1,7 @@
 #include "vms/VmSm.h"
 
+#include "common/DropChildOnOther.h"
 #include "platform/orb/Trace.h"
-#include "session/DropChildOnOther.h"
 #include "session/GuestWatchSessSm.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");

@@ -8,10 +8,17 @@
 #include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/EventMessages.h"
 #include "platform/vmwarevi/Factories.h"
+#include "platform/vmwarevi/FaultAdvice.h"
 
 GW_TRACE_FILE("VmwareVsSm");
 
 namespace VmwareVI {
+
+namespace {
+
+constexpr char kSettingsDoc[] = "docs/real-vshield.md";
+
+}  // namespace
 
 VmwareVsSm::VmwareVsSm(RestStatus::Ptr restStatus, SessionStatus::Ptr sessionStatus, VsConfig::PtrConst vsConfig,
                        VS::Ptr vs, bool logEvents, VsModelLocator locator)
@@ -64,12 +71,13 @@ bool VmwareVsSm::doLogin(Worker& w, Credentials const& c) {
   post(w, [](VmwareVsSm& sm) { sm.handleStarted(); });
   auto made = newVsBackend(c.url, c.tls);
   if (!made.ok()) {
-    doFault(w, made.fault(), true);
+    doFault(w, connectFaultAdvised(made.fault(), c.url, kSettingsDoc), true);
     return false;
   }
+  // The manager's login is also its first connection: a TLS failure is advised as one.
   if (auto const f = made.value()->login(c.username, c.password)) {
     if (f->kind == Fault::Kind::notAuthenticated) backoff_.refusedAt(c, Orb::now());
-    doFault(w, *f, true);
+    doFault(w, loginFaultAdvised(*f, c.username, c.url, kSettingsDoc), true);
     return false;
   }
   backoff_.succeeded();

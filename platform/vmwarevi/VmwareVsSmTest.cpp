@@ -241,7 +241,9 @@ TEST_F(VmwareVsSmTest, ARefusedLoginIsTriedAgainAfterABackOffDoublingToFiveMinut
   EXPECT_EQ(logins, (std::vector<double>{0, 5, 15, 35, 75, 155, 315, 615, 915, 1215, 1515}));
   EXPECT_EQ(messages, (std::vector<double>{0, 75, 155, 315, 615, 915, 1215, 1515}));
   ASSERT_FALSE(log.records().empty());
-  EXPECT_EQ(log.records()[0].text, "The RPC Login (HTTP 401) failed.");
+  EXPECT_EQ(log.records()[0].text,
+            "The RPC Login (login refused for user admin at probe://manager: check username and password (see "
+            "docs/real-vshield.md): HTTP 401) failed.");
   EXPECT_EQ(session->sessionState(), kSessionUp);
 
   logins.clear();

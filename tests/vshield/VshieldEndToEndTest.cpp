@@ -174,6 +174,11 @@ TEST(VshieldEndToEndTest, ARefusedLoginIsTriedAgainAfterABackOffNotAtEveryHeartb
   EXPECT_GE(logins, 3u);
   EXPECT_LE(logins, 5u);
   EXPECT_EQ(daemon.logCount("RPC_FAULT: The RPC Login"), 1u) << daemon.log();
+  // The message says what was refused, where, and what to check.
+  EXPECT_EQ(daemon.logCount("RPC_FAULT: The RPC Login (login refused for user " + fake.options().user + " at " +
+                            fake.url() + ": check username and password (see docs/real-vshield.md)"),
+            1u)
+      << daemon.log();
 
   daemon.configIs(configOn(daemon, fake, fake.options().password));
   daemon.reload();

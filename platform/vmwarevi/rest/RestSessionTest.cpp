@@ -135,9 +135,11 @@ TEST_F(RestSessionTest, AWrongPasswordLeavesTheSessionStartedAndRaisesTheFault) 
   EXPECT_EQ(states->states, (std::vector<int>{1}));
   EXPECT_EQ(rest->faults(), 1u);
   EXPECT_EQ(paths(), std::vector<std::string>{"/api/2.0/global/heartbeat"});
-  EXPECT_EQ(rest->lastFault(), "Login: HTTP/1.1 401 Unauthorized");
+  std::string const refused = "login refused for user " + fake->options().user + " at " + fake->url() +
+                              ": check username and password (see docs/real-vshield.md): HTTP/1.1 401 Unauthorized";
+  EXPECT_EQ(rest->lastFault(), "Login: " + refused);
   ASSERT_FALSE(events().empty());
-  EXPECT_EQ(events().back(), "VMWAREVI_RPC_FAULT: The RPC Login (HTTP/1.1 401 Unauthorized) failed.");
+  EXPECT_EQ(events().back(), "VMWAREVI_RPC_FAULT: The RPC Login (" + refused + ") failed.");
 }
 
 TEST_F(RestSessionTest, TheCertificateIsVerifiedUnlessTheSessionSaysOtherwise) {
@@ -150,7 +152,12 @@ TEST_F(RestSessionTest, TheCertificateIsVerifiedUnlessTheSessionSaysOtherwise) {
     std::string event;
   };
   Case const cases[] = {
-      {"system store", "", false, {1}, "VMWAREVI_RPC_FAULT: The RPC Login (TLS failure"},
+      {"system store",
+       "",
+       false,
+       {1},
+       "VMWAREVI_RPC_FAULT: The RPC Login (certificate not trusted: set caFile, see docs/real-vshield.md (" +
+           fake->url() + ": TLS failure"},
       {"CA file", fake->caFile(), false, {1, 2}, ""},
       {"verification off",
        "",
