@@ -55,7 +55,7 @@ void ConfigSm::doEntryPresent(Orb::Dir const& dir, Orb::Name const& name) {
 
 void ConfigSm::doVShieldSessionDown() {
   if (Orb::Ptr<VShieldSessionAgentSm> const driver = in_.root->vShieldSessionAgentSm())
-    driver->restThread()->clearWebServiceRequests();
+    driver->inputs().restThread->clearWebServiceRequests();
   in_.root->vShieldSessionAgentSmDel();
   in_.status->vsDel();
   in_.status->vsIs("VS");

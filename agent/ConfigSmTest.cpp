@@ -103,7 +103,7 @@ TEST_F(ConfigSmTest, RemovingVsConfigTakesTheVShieldSessionDownInOrder) {
   ASSERT_TRUE(config().vsConfigSm());
   status()->vShieldSessionStatusIs("vShield")->sessionStateIs(VmwareVI::kSessionConnected);
   run();  // the first heartbeat
-  ASSERT_GT(driver->restThread()->webServiceRequests(), 0u);
+  ASSERT_GT(driver->inputs().restThread->webServiceRequests(), 0u);
 
   // What the other steps have done when the model is replaced, and when the state goes back to 0.
   struct Probe : Status::NotifieeConst {
@@ -124,7 +124,7 @@ TEST_F(ConfigSmTest, RemovingVsConfigTakesTheVShieldSessionDownInOrder) {
   sessionConfig()->entityDel("vsConfig");
 
   EXPECT_EQ(probe->seen, 1);
-  EXPECT_EQ(driver->restThread()->webServiceRequests(), 0u);
+  EXPECT_EQ(driver->inputs().restThread->webServiceRequests(), 0u);
   EXPECT_FALSE(driver->hasNotificationActive());
   EXPECT_EQ(status()->vs()->name(), "VS");
   EXPECT_EQ(status()->vs()->vxlanSegments(), 0u);

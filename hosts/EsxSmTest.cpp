@@ -50,7 +50,7 @@ TEST_F(EsxSmTest, NicMachinesFollowTheHostsNics) {
   EXPECT_EQ(sm->pnicSms(), 0u);
   EXPECT_TRUE(sm->portGroupCollectionSm());
   ASSERT_TRUE(sm->vnicCollectionSm());
-  EXPECT_EQ(sm->vnicCollectionSm()->esxSm(), sm.ptr());
+  EXPECT_EQ(sm->vnicCollectionSm()->inputs().esxSm, sm.ptr());
   Orb::activityManager()->runUntilIdle();
   EXPECT_EQ(sm->pnicSms(), 1u);
   w.uplink("host-10", "vmnic1", "Ethernet2");

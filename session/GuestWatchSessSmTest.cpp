@@ -53,8 +53,8 @@ TEST_F(GuestWatchSessSmTest, FactoryInitialisesAndSwitchesOn) {
   EXPECT_EQ(sm->inputs().eventTrigger, inputs.eventTrigger);
 
   ASSERT_TRUE(sm->portGroupCollectionSm());
-  EXPECT_EQ(sm->portGroupCollectionSm()->portGroupCollection(), inputs.vi);
-  EXPECT_EQ(sm->portGroupCollectionSm()->guestWatchSm(), sm.ptr());
+  EXPECT_EQ(sm->portGroupCollectionSm()->inputs().portGroupCollection, inputs.vi);
+  EXPECT_EQ(sm->portGroupCollectionSm()->inputs().guestWatchSm, sm.ptr());
   EXPECT_TRUE(sm->portGroupCollectionSm()->initialized());
   EXPECT_FALSE(sm->vxlanSegmentSm());
   EXPECT_EQ(sm->vmSms() + sm->esxSms() + sm->dvsSms(), 0u);
@@ -149,7 +149,7 @@ std::vector<Kind> kinds() {
        [](VmwareVI::VI& vi, Name const& n) { vi.vmDel(n); },
        [](GuestWatchSessSm& sm, Name const& n) {
          auto const c = sm.vmSm(n);
-         return c ? Ptr<Orb::Entity const>(c->vm()) : nullptr;
+         return c ? Ptr<Orb::Entity const>(c->inputs().vm.value) : nullptr;
        },
        [](GuestWatchSessSm& sm) { return sm.vmSms(); }, [](GuestWatchSessSm& sm, Name const& n) { sm.handleVm(n); },
        [](GuestWatchSessSm& sm, Name const& n) { sm.vmSmIs(sm.vi()->vm(n), GuestWatchSessSm::Ptr(&sm)); }, "_vm"},
@@ -157,7 +157,7 @@ std::vector<Kind> kinds() {
        [](VmwareVI::VI& vi, Name const& n) { vi.dvsDel(n); },
        [](GuestWatchSessSm& sm, Name const& n) {
          auto const c = sm.dvsSm(n);
-         return c ? Ptr<Orb::Entity const>(c->dvs()) : nullptr;
+         return c ? Ptr<Orb::Entity const>(c->inputs().dvs.value) : nullptr;
        },
        [](GuestWatchSessSm& sm) { return sm.dvsSms(); }, [](GuestWatchSessSm& sm, Name const& n) { sm.handleDvs(n); },
        [](GuestWatchSessSm& sm, Name const& n) { sm.dvsSmIs(sm.vi()->dvs(n), GuestWatchSessSm::Ptr(&sm)); }, "_dvs"},
@@ -191,13 +191,13 @@ TEST_F(GuestWatchSessSmTest, ChildrenAreSwitchedOnAndPointBackAtTheSession) {
   auto const esx = sm->esxSm("h");
   ASSERT_TRUE(esx && sm->vmSm("v") && sm->dvsSm("d"));
   EXPECT_EQ(esx->guestWatchSm(), sm.ptr());
-  EXPECT_EQ(sm->vmSm("v")->guestWatchSm(), sm.ptr());
-  EXPECT_EQ(sm->dvsSm("d")->guestWatchSm(), sm.ptr());
+  EXPECT_EQ(sm->vmSm("v")->inputs().guestWatchSm.value, sm.ptr());
+  EXPECT_EQ(sm->dvsSm("d")->inputs().guestWatchSm.value, sm.ptr());
   EXPECT_TRUE(esx->initialized() && sm->vmSm("v")->initialized() && sm->dvsSm("d")->initialized());
   EXPECT_TRUE(esx->hasNotificationActive() && sm->vmSm("v")->hasNotificationActive());
   // The host's own port groups have their machine.
   ASSERT_TRUE(esx->portGroupCollectionSm());
-  EXPECT_EQ(esx->portGroupCollectionSm()->portGroupCollection(), host);
+  EXPECT_EQ(esx->portGroupCollectionSm()->inputs().portGroupCollection, host);
 }
 
 TEST_F(GuestWatchSessSmTest, NotificationsBeforeInitialisationChangeNothing) {
@@ -281,14 +281,14 @@ TEST_F(GuestWatchSessSmTest, VxlanMachineFollowsTheStatusModel) {
   auto const vs = inputs.status->vsIs("vs");
   auto const sm = inputs.session();
   ASSERT_TRUE(sm->vxlanSegmentSm());
-  EXPECT_EQ(sm->vxlanSegmentSm()->vs(), vs);
+  EXPECT_EQ(sm->vxlanSegmentSm()->inputs().vs, vs);
   EXPECT_TRUE(sm->vxlanSegmentSm()->hasNotificationActive());
 
   auto const first = sm->vxlanSegmentSm();
   auto const other = inputs.status->vsIs("other");
   ASSERT_TRUE(sm->vxlanSegmentSm());
   EXPECT_NE(sm->vxlanSegmentSm(), first);
-  EXPECT_EQ(sm->vxlanSegmentSm()->vs(), other);
+  EXPECT_EQ(sm->vxlanSegmentSm()->inputs().vs, other);
   EXPECT_TRUE(first->hasNotificationActive());  // the replaced one is let go, not switched off
 
   auto const last = sm->vxlanSegmentSm();
@@ -328,7 +328,7 @@ TEST_F(GuestWatchSessSmTest, RebindingAWatchedInputReplaysItsHandlers) {
   status->vsIs("vs");
   sm->inputIs<&GuestWatch::GuestWatchSessSmInputs::status>(status);
   ASSERT_TRUE(sm->vxlanSegmentSm());
-  EXPECT_EQ(sm->vxlanSegmentSm()->vs(), status->vs());
+  EXPECT_EQ(sm->vxlanSegmentSm()->inputs().vs, status->vs());
 
   Ptr<Orb::Clock const> const clock(new Orb::Clock("other"));
   sm->inputIs<&GuestWatch::GuestWatchSessSmInputs::triggerClock>(clock);

@@ -111,10 +111,10 @@ TEST_F(DVSSmTest, RebindingToAnotherSwitchRenamesByIt) {
   VmwareVI::DVS::Ptr const other(new VmwareVI::DVS("dvs-2"));
   other->uuIdIs("uuid-b");
   other->dvsNameIs("dvs-b");
-  machine->dvsIs(other);
+  machine->inputIs<&DVSSmInputs::dvs>(other);
   EXPECT_EQ(names(), (std::map<std::string, std::string>{{"Ethernet1", "dvs-b"}}));
   status.intfStatus("Ethernet1")->switchNameIs("old");
-  machine->dvsIs(other);  // the same switch: nothing
+  machine->inputIs<&DVSSmInputs::dvs>(other);  // the same switch: nothing
   EXPECT_EQ(names(), (std::map<std::string, std::string>{{"Ethernet1", "old"}}));
 }
 
