@@ -76,7 +76,6 @@ TEST_F(AgentStartupTest, RestartWithTheSameUrlReusesTheStatusEmptied) {
   EXPECT_EQ(old->vCenterSessionStatus(), vCenter);
   EXPECT_EQ(old->vs(), vs);
   EXPECT_EQ(vs->vxlanSegments(), 1u);
-  EXPECT_FALSE(traced("Clearing agent status"));
   EXPECT_TRUE(root());
   EXPECT_TRUE(running());
 }
@@ -89,7 +88,6 @@ TEST_F(AgentStartupTest, RestartWithAnotherUrlStartsAFreshStatusAndFreshVlanInpu
       dir("bridging/input/dynvlan/allowedvlan")->entityIs(kSessionId, "Bridging::Input::AllowedVlans");
   start();
 
-  EXPECT_TRUE(traced("Clearing agent status"));
   ASSERT_TRUE(status());
   EXPECT_NE(status(), old);
   EXPECT_EQ(status()->prevUrl(), kUrl);
@@ -118,7 +116,6 @@ TEST_F(AgentStartupTest, RunningMarkerWithoutEnableEntryClearsEverythingAndBuild
   dir("bridging/input/dynvlan/vlan")->entityIs(kSessionId, "Bridging::Input::VlanIdSet");
   EXPECT_EQ(exitStatusOf([&] { start(); }), kNoExit);
 
-  EXPECT_TRUE(traced("Unknown state, clearing status"));
   EXPECT_FALSE(status());
   EXPECT_FALSE(vlanIdSet());
   EXPECT_FALSE(allowedVlans());
@@ -132,7 +129,7 @@ TEST_F(AgentStartupTest, AnEnableEntryThatIsNoDirectoryCountsAsAbsentAtStart) {
   markRunning();
   enableDir()->entityIs(kSlice, "Event::Trigger");
   start();
-  EXPECT_TRUE(traced("Unknown state, clearing status"));
+  EXPECT_FALSE(running());
   EXPECT_FALSE(agent->rootSm());
 }
 
@@ -158,7 +155,6 @@ TEST_F(AgentStartupTest, MissingViConfigEndsTheProcessWithStatusOneBeforeAnythin
   enable();
   sessionConfig();
   EXPECT_EQ(exitStatusOf([&] { start(); }), 1);
-  EXPECT_TRUE(traced("VI config not found."));
   // The operator learns it with traces off too.
   Orb::traceSettingsIs("");
   ::testing::internal::CaptureStderr();

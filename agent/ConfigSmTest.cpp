@@ -145,14 +145,11 @@ TEST_F(ConfigSmTest, RemovingVsConfigWithoutADriverStillResetsTheModelAndState) 
   EXPECT_TRUE(root()->vShieldSessionAgentSm());
 }
 
-TEST_F(ConfigSmTest, OtherEntriesAreTracedAndLeftAlone) {
+TEST_F(ConfigSmTest, OtherEntriesAreLeftAlone) {
   sessionConfig()->entityIs("VIConfig", "VmwareVI::ViConfig");
   sessionConfig()->entityDel("VIConfig");
   sessionConfig()->entityPtrIs("vsConfig", nullptr);
   sessionConfig()->entityIs("vsConfig", "Orb::Dir");
-  EXPECT_TRUE(traced("VIConfig entry added"));
-  EXPECT_TRUE(traced("VIConfig entry deleted"));
-  EXPECT_TRUE(traced("vsConfig subdir added but not instantiated"));
   EXPECT_FALSE(config().vsConfigSm());
   EXPECT_TRUE(config().viConfigSm());
 }

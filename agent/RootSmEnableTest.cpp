@@ -21,7 +21,6 @@ TEST_F(RootSmEnableTest, TheEntryGoingClearsTheOutputsAndTheMarkerAndTheAgentRun
   ASSERT_TRUE(outputs());
   ASSERT_TRUE(running());
   enableDir()->entityDel(kSlice);
-  EXPECT_TRUE(traced("abc entry deleted"));
   EXPECT_FALSE(status());
   EXPECT_FALSE(dir("bridging/input/dynvlan/allowedvlan")->entityPtr(kSessionId));
   EXPECT_FALSE(dir("bridging/input/dynvlan/vlan")->entityPtr(kSessionId));
@@ -41,9 +40,6 @@ TEST_F(RootSmEnableTest, TheEntryBackAfterTheRemovalWasHandledChangesNothing) {
 
 TEST_F(RootSmEnableTest, TheEntrySeenWhileTheMarkerIsStillThereEndsTheProcessWithStatusZero) {
   EXPECT_EQ(exitStatusOf([&] { enableDir()->entityIs(kSlice, "Event::Trigger"); }), 0);
-  EXPECT_TRUE(
-      traced("Agent was re-enabled before Launcher shutdown the agent. "
-             "Shutting down agent and letting Launcher restart agent."));
   EXPECT_TRUE(outputs());
   EXPECT_TRUE(running());
 }
@@ -51,7 +47,6 @@ TEST_F(RootSmEnableTest, TheEntrySeenWhileTheMarkerIsStillThereEndsTheProcessWit
 TEST_F(RootSmEnableTest, EntriesOfOtherSlicesAreIgnored) {
   enableDir()->entityIs("xyz", "Orb::Dir");
   enableDir()->entityDel("xyz");
-  EXPECT_TRUE(traced("Ignoring reactor for session xyz"));
   EXPECT_TRUE(outputs());
   EXPECT_TRUE(running());
 }

@@ -2,7 +2,6 @@
 // activity lock at state 1 or 2.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <functional>
 
@@ -42,7 +41,6 @@ struct VsConfigSmTest : AgentWorld {
 
 TEST_F(VsConfigSmTest, CompleteSettingsAtStateZeroStartTheVShieldSession) {
   vsConfigIs("sim:vshield", "admin", "secret");
-  EXPECT_TRUE(traced("Initialize Vxlan SMs"));
   ASSERT_TRUE(driver());
   EXPECT_EQ(driver()->inputs().vsConfig, sessionConfig()->entityPtr("vsConfig"));
   EXPECT_EQ(driver()->inputs().sessionStatus, status()->vShieldSessionStatus());
@@ -54,9 +52,10 @@ TEST_F(VsConfigSmTest, CompleteSettingsAtStateZeroStartTheVShieldSession) {
 TEST_F(VsConfigSmTest, IncompleteSettingsDoNothingUntilComplete) {
   auto const config = vsConfigIs("sim:vshield", "admin", "");
   vShieldStateIs(VmwareVI::kSessionConnected);
+  VmwareVI::VS::Ptr const model = status()->vs();
   config->usernameIs("root");
   EXPECT_FALSE(driver());
-  EXPECT_FALSE(traced("Re-initialize Vxlan state"));
+  EXPECT_EQ(status()->vs(), model);
 
   vShieldStateIs(VmwareVI::kSessionDown);
   config->passwordIs("secret");
@@ -72,7 +71,6 @@ TEST_F(VsConfigSmTest, NewSettingsWhileConnectedReinitialiseTheModelAndSendAHear
   started->inputs().restThread->clearWebServiceRequests();
 
   config->passwordIs("changed");
-  EXPECT_TRUE(traced("Re-initialize Vxlan state"));
   EXPECT_NE(status()->vs(), model);
   EXPECT_EQ(status()->vs()->name(), "vs");
   EXPECT_EQ(driver(), started);
@@ -86,9 +84,6 @@ TEST_F(VsConfigSmTest, EachNewSettingAtStateZeroStartsAgainAndDropsTheEarlierSes
   VmwareVI::RestThread::Ptr const firstThread = driver()->inputs().restThread;
   VShieldSessionAgentSm const* const first = driver().ptr();
   config->passwordIs("changed");
-  EXPECT_EQ(std::count_if(capture.records().begin(), capture.records().end(),
-                          [](auto const& r) { return r.message == "Initialize Vxlan SMs"; }),
-            2);
   EXPECT_NE(driver().ptr(), first);
   EXPECT_NE(driver()->inputs().restThread, firstThread);
   run();

@@ -47,17 +47,26 @@ function(gw_add_library name)
   target_link_libraries(${name} PUBLIC ${GW_DEPS})
 endfunction()
 
-# gw_add_test(NAME SOURCES ... [SCHEMAS ...] [DEPS ...]): one GoogleTest binary registered with CTest.
+# gw_add_test(NAME [WAITS] SOURCES ... [SCHEMAS ...] [DEPS ...]): one GoogleTest binary registered with CTest.
+# WAITS: its tests spend their time waiting on a daemon or a simulator, not computing. The others each ask for
+# one of the "cores" that a resource file (scripts/test.sh writes one) shares out, so that `ctest -j` can run
+# many more waiting tests than there are cores beside them; the waiting ones start first. Without a resource
+# file, ctest treats all alike.
 function(gw_add_test name)
-  cmake_parse_arguments(GW "" "" "SOURCES;SCHEMAS;DEPS" ${ARGN})
+  cmake_parse_arguments(GW "WAITS" "" "SOURCES;SCHEMAS;DEPS" ${ARGN})
   gw_orbgen(generated ${GW_SCHEMAS})
   add_executable(${name} ${GW_SOURCES} ${generated})
   target_include_directories(${name} PRIVATE ${GW_GEN_DIR})
   target_compile_options(${name} PRIVATE ${GW_WARNINGS})
   target_link_libraries(${name} PRIVATE ${GW_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   include(GoogleTest)
+  if(GW_WAITS)
+    set(share COST 1000)
+  else()
+    set(share RESOURCE_GROUPS cores:1)
+  endif()
   # Labelled with the binary's name, so that `ctest -L` picks a binary's tests.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name} ${share})
 endfunction()
 
 # gw_folder_files(DIR SOURCES_VAR TESTS_VAR): a folder's *.cpp less its *Test.cpp, and its *Test.cpp.

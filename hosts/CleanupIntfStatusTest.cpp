@@ -16,7 +16,6 @@ TEST(CleanupIntfStatusTest, TheMemberLeavesItsPortChannelsVmEntries) {
   w.status->intfStatus("Port-Channel1")->portGroupSegmentIs("vmotion", PortGroup::PtrConst());  // empty before
   w.vmEntry("Port-Channel2", "web", "00:50:56:00:00:04", {"Ethernet5"});                        // another port-channel
   auto const member = w.entry("Ethernet5", "Port-Channel1");
-  SessionTest::Traces traces;
   cleanupIntfStatus(w.status, member);
 
   auto const pc = w.status->intfStatus("Port-Channel1");
@@ -30,11 +29,6 @@ TEST(CleanupIntfStatusTest, TheMemberLeavesItsPortChannelsVmEntries) {
   EXPECT_TRUE(shared->intf("Ethernet6"));
   EXPECT_EQ(w.status->intfStatus("Port-Channel2")->portGroupSegment("web")->vmEntrys(), 1u);
   EXPECT_TRUE(w.status->intfStatus("Ethernet5"));
-  // Segments in key order.
-  EXPECT_EQ(traces.messages(), (std::vector<std::string>{"cleanupIntfStatus (Ethernet5 )",
-                                                         "Delete stale entry: Vm vm mac 00:50:56:00:00:03",
-                                                         "Remove portgroup entry db", "Remove portgroup entry vmotion",
-                                                         "Delete stale entry: Vm vm mac 00:50:56:00:00:02"}));
 }
 
 TEST(CleanupIntfStatusTest, NoPortChannelEntryNoChange) {

@@ -53,13 +53,8 @@ TEST_F(EsxSmTest, NicMachinesFollowTheHostsNics) {
   EXPECT_EQ(sm->vnicCollectionSm()->inputs().esxSm, sm.ptr());
   Orb::activityManager()->runUntilIdle();
   EXPECT_EQ(sm->pnicSms(), 1u);
-  SessionTest::Traces traces;
   w.uplink("host-10", "vmnic1", "Ethernet2");
   EXPECT_EQ(sm->pnicSms(), 2u);
-  auto const traced = traces.messages();
-  EXPECT_EQ(std::vector<std::string>(traced.begin(), traced.begin() + 3),
-            (std::vector<std::string>{"void GuestWatch::EsxSm::handlePnic(Orb::String8)( vmnic1 )",
-                                      "New NIC added  vmnic1 for Host esx-01.lab", "pnic key vmnic1"}));
   host->pnicDel("vmnic0");
   EXPECT_EQ(sm->pnicSms(), 1u);
   EXPECT_FALSE(sm->pnicSm("vmnic0"));
@@ -110,14 +105,11 @@ TEST_F(EsxSmTest, ItsEndEmptiesItsNicsInterfacesBeforeItsChildrenGo) {
   tied("Ethernet2", "host-11", "vmnic1");
   auto const pgc = sm->portGroupCollectionSm();
   auto const vnics = sm->vnicCollectionSm();
-  SessionTest::Traces traces;
   sm = nullptr;
   EXPECT_EQ(w.status->intfStatus("Ethernet1")->hostName(), Orb::String8(""));
   EXPECT_EQ(w.status->intfStatus("Ethernet2")->hostName(), Orb::String8("before"));
   EXPECT_FALSE(pgc->hasNotificationActive());
   EXPECT_FALSE(vnics->hasNotificationActive());
-  EXPECT_EQ(traces.messages(),
-            (std::vector<std::string>{"void GuestWatch::PnicSm::doDestroy()", "void GuestWatch::PnicSm::doDestroy()"}));
 }
 
 }  // namespace

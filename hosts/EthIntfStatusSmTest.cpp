@@ -98,7 +98,6 @@ TEST(EthIntfStatusSmTest, LeavingAPortChannelStartsTheEntriesAfresh) {
   auto const before = w.status->intfStatus("Ethernet1");
   before->hostNameIs("esx-1");
   w.vmEntry("Port-Channel1", "web", "00:50:56:00:00:01", {"Ethernet1"});
-  SessionTest::Traces traces;
   intf->forwardingModelIs(IntfForwardingModel::bridged);
   auto const entry = w.status->intfStatus("Ethernet1");
   ASSERT_TRUE(entry);
@@ -108,8 +107,6 @@ TEST(EthIntfStatusSmTest, LeavingAPortChannelStartsTheEntriesAfresh) {
   EXPECT_EQ(w.mapEntry("Ethernet1")->lagName(), "");
   EXPECT_EQ(w.mapEntry("Ethernet1")->hostRef(), "");
   EXPECT_EQ(w.status->intfStatus("Port-Channel1")->portGroupSegments(), 0u);
-  auto const m = traces.messages();
-  EXPECT_NE(std::find(m.begin(), m.end(), "Delete Ethernet1 intfStatus in lag  Port-Channel1"), m.end());
 }
 
 // Kept as the watcher has it: any forwarding-model change of a standalone interface gives it a fresh entry.

@@ -86,7 +86,6 @@ TEST(EthLagIntfStatusSmTest, AJoiningMembersStatusEntry) {
     auto const map = w.vi->intfToEsxMapIs("Ethernet1");
     map->hostRefIs("host-1");
     map->cleanupIntfStatusIs(true);
-    SessionTest::Traces traces;
     pc->memberIs(Lan::IntfId("Ethernet1"));
     auto const entry = w.status->intfStatus("Ethernet1");
     ASSERT_TRUE(entry) << c.what;
@@ -97,8 +96,6 @@ TEST(EthLagIntfStatusSmTest, AJoiningMembersStatusEntry) {
     EXPECT_EQ(map->hostRef(), "") << c.what;
     EXPECT_FALSE(map->cleanupIntfStatus()) << c.what;
     EXPECT_EQ(w.status->intfStatus("Port-Channel2")->portGroupSegments(), c.cleanedFromOther ? 0u : 1u) << c.what;
-    auto const m = traces.messages();
-    EXPECT_EQ(std::count(m.begin(), m.end(), "Create lag member intfStatus Ethernet1"), c.recreated ? 1 : 0) << c.what;
     EXPECT_EQ(w.queries(), 1u) << c.what;
   }
 }

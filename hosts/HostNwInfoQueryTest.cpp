@@ -29,17 +29,10 @@ struct HostNwInfoQueryTest : ::testing::Test {
   }
   // One period later, with the run it brings.
   void period() const { Orb::activityManager()->advanceBy(HostNwInfoSm::kQueryPeriod); }
-  std::vector<std::string> countdown() const {
-    std::vector<std::string> out;
-    for (auto const& t : traces.recent())
-      if (t.starts_with("cleanupAfter is") || t.starts_with(" cleanup Intf")) out.push_back(t);
-    return out;
-  }
 
   World w;
   Interface::EthIntfStatus::Ptr link;
   VmwareVI::Pnic::Ptr nic;
-  SessionTest::Traces traces;
 };
 
 TEST_F(HostNwInfoQueryTest, EachConnectedRunQueuesOneQueryAndRearmsTheTimer) {
@@ -74,14 +67,13 @@ TEST_F(HostNwInfoQueryTest, ALinkThatStaysDownIsCleanedUpByTheFifthRun) {
   auto const before = w.status->intfStatus("Ethernet1");
   before->hostNameIs("esx-1");
   link->linkStatusIs(Interface::LinkStatus::down);
-  traces.clear();
-  for (int i = 0; i < 4; ++i) period();
-  EXPECT_EQ(countdown(), (std::vector<std::string>{"cleanupAfter is  3", "cleanupAfter is  2", "cleanupAfter is  1",
-                                                   "cleanupAfter is  0"}));
+  for (int left = 3; left >= 0; --left) {
+    period();
+    EXPECT_EQ(w.mapEntry("Ethernet1")->cleanupAfter(), left);
+    EXPECT_TRUE(w.mapEntry("Ethernet1")->cleanupIntfStatus());
+  }
   EXPECT_EQ(w.status->intfStatus("Ethernet1"), before);
-  traces.clear();
   period();
-  EXPECT_EQ(countdown(), (std::vector<std::string>{" cleanup Intf Ethernet1GuestWatch::IntfStatus(Ethernet1)"}));
   auto const after = w.status->intfStatus("Ethernet1");
   ASSERT_TRUE(after);
   EXPECT_NE(after, before);

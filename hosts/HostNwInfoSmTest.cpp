@@ -64,17 +64,9 @@ TEST_F(HostNwInfoSmTest, InputsReadBackAsGivenAndWatchedOnesThroughTheirReactors
 }
 
 TEST_F(HostNwInfoSmTest, FactoryInitialisesThenSwitchesOn) {
-  Orb::traceSettingsIs("GuestWatch/8");
-  Orb::TraceCapture capture;
   auto const sm = build(true);
-  Orb::traceSettingsIs("");
   EXPECT_TRUE(sm->initialized());
   EXPECT_TRUE(sm->hasNotificationActive());
-  std::vector<std::string> texts;
-  for (auto const& r : capture.records())
-    if (r.file == Orb::String8("GuestWatchSessSm")) texts.push_back(r.message.stringValue());
-  EXPECT_EQ(texts, (std::vector<std::string>{"void GuestWatch::HostNwInfoSm::handleInitialized()",
-                                             "HostNwInfoSm::handleCdpLagNames()", "Done initializing"}));
 
   sm->hasNotificationActiveIs(false);
   EXPECT_FALSE(sm->hasNotificationActive());

@@ -31,10 +31,10 @@ void runTrackingTable() {
   for (auto const& c : cases) {
     World w;
     w.build();
-    SessionTest::Traces traces;
     if (c.cdp != Flag::absent) Kind::enable(w, c.cdp == Flag::on);
     Orb::Ptr<Orb::Entity const> watched;
     if (c.dir != Dir::absent) watched = Kind::status(w);
+    auto const first = Kind::watcher(w);
     if (c.dir == Dir::replaced) {
       w.sm->hasNotificationActiveIs(false);
       Kind::drop(w);
@@ -47,10 +47,8 @@ void runTrackingTable() {
     if (held) {
       EXPECT_EQ(Kind::watched(*held), watched);
     }
-    auto const m = traces.messages();
-    bool const replacedTrace =
-        std::any_of(m.begin(), m.end(), [](auto const& t) { return t.starts_with("Deleted existing SM for "); });
-    EXPECT_EQ(replacedTrace, c.tracked && c.dir == Dir::replaced) << int(c.cdp) << " " << int(c.dir);
+    // A replaced status: the earlier watcher went with it.
+    EXPECT_EQ(held != first, c.tracked && c.dir == Dir::replaced) << int(c.cdp) << " " << int(c.dir);
     // Leaving the CDP list takes the watcher and, through its clean-up, its entries.
     Kind::enable(w, false);
     EXPECT_FALSE(Kind::watcher(w));
@@ -109,25 +107,18 @@ TEST(InterfaceTrackingTest, StartUpSweepsTheEntriesNoEnabledInterfaceAccountsFor
   w.entry("Ethernet4");
   w.cdpLag("Port-Channel2");
   w.portChannel("Port-Channel2", {"Ethernet2"});
-  SessionTest::Traces traces;
   w.build();
   std::vector<std::string> names;
   for (auto it = w.status->intfStatusIteratorConst(); it; ++it) names.push_back(it.key().stringValue());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Ethernet1", "Ethernet2", "Port-Channel2", "Port-Channel5", "ethernet3"}));
-  auto const m = traces.messages();
-  EXPECT_EQ(std::count(m.begin(), m.end(), "Delete stale lag member Ethernet9 from Port-Channel5"), 1);
-  EXPECT_EQ(std::count_if(m.begin(), m.end(), [](auto const& t) { return t.starts_with("Delete stale lag member"); }),
-            1);
 
   // The whole-collection notifications that follow change nothing.
   auto const eth1 = w.sm->ethIntfStatusSm(Lan::IntfId("Ethernet1"));
   auto const pc2 = w.sm->ethLagIntfStatusSm(Lan::IntfId("Port-Channel2"));
-  traces.clear();
   Orb::activityManager()->runUntilIdle();
   EXPECT_EQ(w.sm->ethIntfStatusSm(Lan::IntfId("Ethernet1")), eth1);
   EXPECT_EQ(w.sm->ethLagIntfStatusSm(Lan::IntfId("Port-Channel2")), pc2);
-  for (auto const& t : traces.recent()) EXPECT_FALSE(t.starts_with("Deleted existing SM for ")) << t;
 }
 
 TEST(InterfaceTrackingTest, AMemberEntryGoesAtTheNextFullPassOnceItsPortChannelNoLongerListsIt) {

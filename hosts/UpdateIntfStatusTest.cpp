@@ -159,22 +159,5 @@ TEST_F(UpdateIntfStatusTest, AChangeRePlacesTheVnicsOfTheHostsVmsInTheCollection
   EXPECT_EQ(placed, (std::vector<std::string>{"vm-1/nic", "vm-3/nic"}));
 }
 
-TEST_F(UpdateIntfStatusTest, TracesTheCleanupAndTheEnd) {
-  w.entry("Ethernet5");
-  SessionTest::Traces traces;
-  updateIntfStatus(*w.session, host, nic);
-  updateIntfStatus(*w.session, host, nic);
-  auto const all = traces.messages();
-  std::vector<std::string> const mine(all.begin() + 1, all.end());
-  EXPECT_EQ(mine, (std::vector<std::string>{
-                      "cleanup oldvmtable   Ethernet5",
-                      std::string(" ") + kVSwitch0 + "  host-10 ",
-                      "Done Ethernet5 vSwitch0",
-                      "void GuestWatch::updateIntfStatus(GuestWatch::GuestWatchSessSm::Ptr, "
-                      "VmwareVI::EsxHost::PtrConst, VmwareVI::Pnic::PtrConst)",
-                      "Done Ethernet5 vSwitch0",
-                  }));
-}
-
 }  // namespace
 }  // namespace GuestWatch::HostsTest

@@ -1,5 +1,6 @@
 # Shell functions the benchmarks against the vCenter simulator share (sourced, not run).
-# The caller sets: build (the Release build folder), work (a scratch folder), port, user, password.
+# The caller sets: build (the Release build folder), work (a scratch folder), user, password; bench_start_vcsim
+# sets port.
 
 bench_url() { echo "https://127.0.0.1:$port/sdk"; }
 
@@ -61,12 +62,12 @@ bench_retrieval() {
   echo "$t1 $t2 $t3 $t4" | awk '{printf "%.3f", $1 + $2 + $3 + $4}'
 }
 
-# Starts the simulator with ARGS on $port (sim_pid) and waits until it serves; prints how long it took and
-# its size.
+# Starts the simulator with ARGS on a free port, which it sets as $port (sim_pid), and waits until it serves;
+# prints how long it took and its size.
 bench_start_vcsim() {  # ARGS...
   local start
   start=$(date +%s)
-  "$build/tools/vcsim" -l "127.0.0.1:$port" -username "$user" -password "$password" "$@" \
+  "$build/tools/vcsim" -l 127.0.0.1:0 -username "$user" -password "$password" "$@" \
     >"$work/vcsim.out" 2>"$work/vcsim.err" &
   sim_pid=$!
   for _ in $(seq 1 900); do
@@ -75,6 +76,8 @@ bench_start_vcsim() {  # ARGS...
     sleep 1
   done
   grep -q GOVC_URL "$work/vcsim.out" || { echo "vcsim did not start" >&2; exit 1; }
+  # "export GOVC_URL=https://USER:PASSWORD@127.0.0.1:PORT/sdk GOVC_SIM_PID=N"
+  port=$(sed -n 's|.*GOVC_URL=[^ ]*:\([0-9][0-9]*\)/sdk .*|\1|p' "$work/vcsim.out" | head -1)
   echo "simulator built in $(($(date +%s) - start)) s, $(($(ps -o rss= -p "$sim_pid") / 1024)) MiB"
 }
 

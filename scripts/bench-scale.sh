@@ -32,7 +32,7 @@ esac
 build=${BUILD:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGW_SANITIZE=OFF -DGW_BENCHMARKS=ON >/dev/null
 cmake --build "$build" -j 4 --target guestwatchd guestwatch soapbench jsonfloor >/dev/null
-bash ../shared/tools/vcsim/build.sh "$build/tools" >/dev/null
+./scripts/build-vcsim.sh "$build" >/dev/null
 work="$(mktemp -d)"
 sim_pid=""
 daemon_pid=""
@@ -48,7 +48,6 @@ source scripts/bench-common.sh
 
 user=bench
 password='bench-pw'
-port=${PORT:-18991}
 chassis=02:00:00:00:00:01
 # The hosts whose VMs are seen behind the switch.
 cabled=32

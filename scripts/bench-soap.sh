@@ -16,7 +16,7 @@ sizes=("$@")
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGW_SANITIZE=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target soapbench >/dev/null
-bash ../shared/tools/vcsim/build.sh "$build/tools" >/dev/null
+./scripts/build-vcsim.sh "$build" >/dev/null
 bench="$build/platform/vmwarevi/soap/probe/soapbench"
 work="$(mktemp -d)"
 sim_pid=""
@@ -30,8 +30,6 @@ source scripts/bench-common.sh
 
 user=bench
 password='bench-pw'
-port=18990
-url=$(bench_url)
 
 value() { sed -n "s/^$1 //p" "$2"; }
 
@@ -43,6 +41,7 @@ for size in "${sizes[@]}"; do
   esac
   echo "== $size: vcsim ${args[*]}"
   bench_start_vcsim -unique-macs "${args[@]}"
+  url=$(bench_url)
 
   # The simulator's times vary from run to run: three of each, the medians count.
   floors=()

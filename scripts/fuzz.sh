@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of tests/fuzz (clang, ASan and UBSan) and runs each for SECONDS (60 unless
-# given), GW_FUZZ_JOBS (4) at a time, from its seeds in tests/fuzz/corpus/NAME. An input that crashes,
+# given), GW_FUZZ_JOBS (one a core) at a time, from its seeds in tests/fuzz/corpus/NAME. An input that crashes,
 # breaks a sanitizer, leaks or takes over a second fails the run; it is kept as
 # build-fuzz/runs/NAME/crash-* (leak-*, timeout-*), beside the run's log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-jobs=${GW_FUZZ_JOBS:-4}
+jobs=${GW_FUZZ_JOBS:-$(nproc)}
 build="build-fuzz"
 # Assertions stay on; -O1 as libFuzzer advises, for several times the executions of -O0.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_COMPILER=clang++ \

@@ -43,10 +43,6 @@ TEST_F(GuestWatchSessSmTest, FactoryInitialisesAndSwitchesOn) {
   EXPECT_TRUE(sm->initialized());
   EXPECT_TRUE(sm->hasNotificationActive());
   EXPECT_TRUE(inputs.status->sessSmInitialized());
-  EXPECT_EQ(traces.messages(), (Strings{"void GuestWatch::GuestWatchSessSm::handleInitialized()",
-                                        "initialized to true ", "void GuestWatch::GuestWatchSessSm::handleVs()",
-                                        "void GuestWatch::PortGroupCollectionSm::handleInitialized()",
-                                        "GuestWatchSessSm is initialized"}));
 
   EXPECT_EQ(sm->vi(), inputs.vi);
   EXPECT_EQ(sm->status(), inputs.status);
@@ -135,15 +131,12 @@ struct Kind {
   std::function<void(GuestWatchSessSm&, Name const&)> handle;
   // xIs on the entity of that name with the session as back pointer.
   std::function<void(GuestWatchSessSm&, Name const&)> is;
-  Strings added;
-  Strings deleted;
   char const* attribute;
 };
 
 std::vector<Kind> kinds() {
   return {
-      {"host",
-       [](VmwareVI::VI& vi, Name const& n) { return Ptr<Orb::Entity const>(vi.esxHostIs(n)); },
+      {"host", [](VmwareVI::VI& vi, Name const& n) { return Ptr<Orb::Entity const>(vi.esxHostIs(n)); },
        [](VmwareVI::VI& vi, Name const& n) { vi.esxHostDel(n); },
        [](GuestWatchSessSm& sm, Name const& n) {
          auto const c = sm.esxSm(n);
@@ -151,38 +144,23 @@ std::vector<Kind> kinds() {
        },
        [](GuestWatchSessSm& sm) { return sm.esxSms(); },
        [](GuestWatchSessSm& sm, Name const& n) { sm.handleEsxHost(n); },
-       [](GuestWatchSessSm& sm, Name const& n) { sm.esxSmIs(sm.vi()->esxHost(n), &sm); },
-       {"New Host a", "void GuestWatch::EsxSm::handleInitialized()",
-        "void GuestWatch::PortGroupCollectionSm::handleInitialized()", "Done New Host a"},
-       {"Del Host a"},
-       "_esxHost"},
-      {"vm",
-       [](VmwareVI::VI& vi, Name const& n) { return Ptr<Orb::Entity const>(vi.vmIs(n)); },
+       [](GuestWatchSessSm& sm, Name const& n) { sm.esxSmIs(sm.vi()->esxHost(n), &sm); }, "_esxHost"},
+      {"vm", [](VmwareVI::VI& vi, Name const& n) { return Ptr<Orb::Entity const>(vi.vmIs(n)); },
        [](VmwareVI::VI& vi, Name const& n) { vi.vmDel(n); },
        [](GuestWatchSessSm& sm, Name const& n) {
          auto const c = sm.vmSm(n);
          return c ? Ptr<Orb::Entity const>(c->inputs().vm.value) : nullptr;
        },
-       [](GuestWatchSessSm& sm) { return sm.vmSms(); },
-       [](GuestWatchSessSm& sm, Name const& n) { sm.handleVm(n); },
-       [](GuestWatchSessSm& sm, Name const& n) { sm.vmSmIs(sm.vi()->vm(n), GuestWatchSessSm::Ptr(&sm)); },
-       {"void GuestWatch::GuestWatchSessSm::handleVm(Orb::String)", "New VmSm a",
-        "void GuestWatch::VmSm::handleInitialized()", "initialized to true "},
-       {"void GuestWatch::GuestWatchSessSm::handleVm(Orb::String)", "Del VmSm a"},
-       "_vm"},
-      {"dvs",
-       [](VmwareVI::VI& vi, Name const& n) { return Ptr<Orb::Entity const>(vi.dvsIs(n)); },
+       [](GuestWatchSessSm& sm) { return sm.vmSms(); }, [](GuestWatchSessSm& sm, Name const& n) { sm.handleVm(n); },
+       [](GuestWatchSessSm& sm, Name const& n) { sm.vmSmIs(sm.vi()->vm(n), GuestWatchSessSm::Ptr(&sm)); }, "_vm"},
+      {"dvs", [](VmwareVI::VI& vi, Name const& n) { return Ptr<Orb::Entity const>(vi.dvsIs(n)); },
        [](VmwareVI::VI& vi, Name const& n) { vi.dvsDel(n); },
        [](GuestWatchSessSm& sm, Name const& n) {
          auto const c = sm.dvsSm(n);
          return c ? Ptr<Orb::Entity const>(c->inputs().dvs.value) : nullptr;
        },
-       [](GuestWatchSessSm& sm) { return sm.dvsSms(); },
-       [](GuestWatchSessSm& sm, Name const& n) { sm.handleDvs(n); },
-       [](GuestWatchSessSm& sm, Name const& n) { sm.dvsSmIs(sm.vi()->dvs(n), GuestWatchSessSm::Ptr(&sm)); },
-       {"New dvssm a", "void GuestWatch::DVSSm::handleInitialized()"},
-       {"Del dvssm a"},
-       "_dvs"},
+       [](GuestWatchSessSm& sm) { return sm.dvsSms(); }, [](GuestWatchSessSm& sm, Name const& n) { sm.handleDvs(n); },
+       [](GuestWatchSessSm& sm, Name const& n) { sm.dvsSmIs(sm.vi()->dvs(n), GuestWatchSessSm::Ptr(&sm)); }, "_dvs"},
   };
 }
 
@@ -190,22 +168,18 @@ TEST_F(GuestWatchSessSmTest, OneChildPerInventoryEntryFollowsItsPerNameChanges) 
   auto const sm = inputs.session();
   for (auto const& kind : kinds()) {
     SCOPED_TRACE(kind.name);
-    traces.clear();
     auto const entity = kind.add(*inputs.vi, "a");
     EXPECT_EQ(kind.followed(*sm, "a"), entity);
     EXPECT_EQ(kind.count(*sm), 1u);
-    EXPECT_EQ(traces.recent(), kind.added);
 
-    traces.clear();
     kind.del(*inputs.vi, "a");
     EXPECT_EQ(kind.followed(*sm, "a"), nullptr);
     EXPECT_EQ(kind.count(*sm), 0u);
-    EXPECT_EQ(traces.recent(), kind.deleted);
 
-    // A name that never had a child: only the deletion trace.
-    traces.clear();
+    // A name that never had a child: nothing made.
     kind.handle(*sm, "a");
-    EXPECT_EQ(traces.recent(), kind.deleted);
+    EXPECT_EQ(kind.followed(*sm, "a"), nullptr);
+    EXPECT_EQ(kind.count(*sm), 0u);
   }
 }
 

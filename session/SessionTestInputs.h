@@ -2,6 +2,10 @@
 
 // Tests: the inputs of a session state machine, in virtual time with deterministic worker threads.
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,10 +65,10 @@ struct Inputs {
   Orb::Ptr<Orb::Clock const> clock = Orb::activityManager()->config()->clock();
 };
 
-// The messages traced at levels 8 and 9 by the session's source files while it lives.
+// The messages traced at levels 8 and 9 (or as `spec` says) by the session's source files while it lives.
 class Traces {
  public:
-  Traces() { Orb::traceSettingsIs("GuestWatch/8-9"); }
+  explicit Traces(char const* spec = "GuestWatch/8-9") { Orb::traceSettingsIs(spec); }
   ~Traces() { Orb::traceSettingsIs(""); }
   Traces(Traces const&) = delete;
   Traces& operator=(Traces const&) = delete;
@@ -86,5 +90,31 @@ class Traces {
   Orb::TraceCapture capture_;
   std::size_t skip_ = 0;
 };
+
+// A row of a folder's table of trace texts: a scenario, and what it traces, word for word and in that order.
+// The tests of the behaviour look at what the machines made, placed or queued; each text is checked here once.
+struct TracedTexts {
+  char const* scenario;
+  std::function<void()> run;
+  std::vector<std::string> texts;
+};
+
+// Runs each row with every trace level on; a row whose texts are not all traced, in their order, fails.
+inline void expectTraced(std::vector<TracedTexts> const& rows) {
+  for (auto const& row : rows) {
+    Traces const traces("GuestWatch/0-9");
+    row.run();
+    auto const messages = traces.messages();
+    auto at = messages.begin();
+    for (auto const& text : row.texts) {
+      at = std::find(at, messages.end(), text);
+      if (at == messages.end()) {
+        ADD_FAILURE() << row.scenario << ": not traced in its order: \"" << text << "\"";
+        break;
+      }
+      ++at;
+    }
+  }
+}
 
 }  // namespace GuestWatch::SessionTest

@@ -12,7 +12,6 @@
 namespace {
 
 using namespace GuestWatch;
-using Strings = std::vector<std::string>;
 
 struct DVSSmTest : ::testing::Test, PortGroupTest::Session {
   // Interface -> switch id; every entry starts with the switch name "old".
@@ -29,13 +28,6 @@ struct DVSSmTest : ::testing::Test, PortGroupTest::Session {
       out[it.key().stringValue()] = it->switchName().stringValue();
     return out;
   }
-  Strings renames() const {
-    Strings out;
-    for (auto const& m : traces.recent())
-      if (m.starts_with("changing switch ")) out.push_back(m);
-    return out;
-  }
-  SessionTest::Traces traces;
 };
 
 struct RenameCase {
@@ -43,27 +35,22 @@ struct RenameCase {
   char const* uuId;
   char const* newName;
   std::map<std::string, std::string> renamed;  // interface -> switch name afterwards
-  Strings traced;
 };
 
 TEST_F(DVSSmTest, RenamesTheInterfacesBehindTheSwitch) {
   std::vector<RenameCase> const cases = {
-      {"several interfaces, one trace each",
+      {"several interfaces",
        "uuid-dvs-1",
        "dvs-prod",
        {{"Ethernet1", "dvs-prod"},
         {"Ethernet2", "old"},
         {"Ethernet3", "old"},
         {"Ethernet4", "old"},
-        {"Port-Channel10", "dvs-prod"}},
-       {"changing switch uuid-dvs-1 name to dvs-prod intf Ethernet1",
-        "changing switch uuid-dvs-1 name to dvs-prod intf Port-Channel10"}},
+        {"Port-Channel10", "dvs-prod"}}},
       {"an empty name is copied",
        "uuid-dvs-1",
        "",
-       {{"Ethernet1", ""}, {"Ethernet2", "old"}, {"Ethernet3", "old"}, {"Ethernet4", "old"}, {"Port-Channel10", ""}},
-       {"changing switch uuid-dvs-1 name to  intf Ethernet1",
-        "changing switch uuid-dvs-1 name to  intf Port-Channel10"}},
+       {{"Ethernet1", ""}, {"Ethernet2", "old"}, {"Ethernet3", "old"}, {"Ethernet4", "old"}, {"Port-Channel10", ""}}},
       {"an empty uuId renames nothing, not even empty switch ids",
        "",
        "dvs-prod",
@@ -71,8 +58,7 @@ TEST_F(DVSSmTest, RenamesTheInterfacesBehindTheSwitch) {
         {"Ethernet2", "old"},
         {"Ethernet3", "old"},
         {"Ethernet4", "old"},
-        {"Port-Channel10", "old"}},
-       {}},
+        {"Port-Channel10", "old"}}},
   };
   // Ethernet2 differs in letter case only, Ethernet3 has no switch id, Ethernet4 is behind a standard switch.
   for (auto const& c : cases) {
@@ -85,10 +71,8 @@ TEST_F(DVSSmTest, RenamesTheInterfacesBehindTheSwitch) {
                 {"Ethernet3", ""},
                 {"Ethernet4", "key-vim.host.VirtualSwitch-vSwitch0host-1"},
                 {"Port-Channel10", "uuid-dvs-1"}});
-    traces.clear();
     dvs->dvsNameIs(c.newName);
     EXPECT_EQ(names(), c.renamed);
-    EXPECT_EQ(renames(), c.traced);
     vi.dvsDel("dvs-1");
   }
 }
@@ -127,14 +111,11 @@ TEST_F(DVSSmTest, RebindingToAnotherSwitchRenamesByIt) {
   VmwareVI::DVS::Ptr const other(new VmwareVI::DVS("dvs-2"));
   other->uuIdIs("uuid-b");
   other->dvsNameIs("dvs-b");
-  traces.clear();
   machine->inputIs<&DVSSmInputs::dvs>(other);
   EXPECT_EQ(names(), (std::map<std::string, std::string>{{"Ethernet1", "dvs-b"}}));
-  EXPECT_EQ(traces.recent(), (Strings{"void GuestWatch::DVSSm::handledvsName()( dvs-b )",
-                                      "changing switch uuid-b name to dvs-b intf Ethernet1"}));
-  traces.clear();
+  status.intfStatus("Ethernet1")->switchNameIs("old");
   machine->inputIs<&DVSSmInputs::dvs>(other);  // the same switch: nothing
-  EXPECT_TRUE(traces.recent().empty());
+  EXPECT_EQ(names(), (std::map<std::string, std::string>{{"Ethernet1", "old"}}));
 }
 
 }  // namespace

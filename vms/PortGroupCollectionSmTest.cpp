@@ -12,14 +12,12 @@ namespace {
 
 using namespace GuestWatch;
 using Orb::Ptr;
-using Strings = std::vector<std::string>;
 
 struct PortGroupCollectionSmTest : ::testing::Test, PortGroupTest::Session {
   PortGroupCollectionSm& collection = *sm->portGroupCollectionSm();
 };
 
 TEST_F(PortGroupCollectionSmTest, FollowsTheCollectionKeyByKey) {
-  SessionTest::Traces traces;
   auto const pg = vi.portGroupIs("dvportgroup-1");
   auto machine = collection.portGroupSm("dvportgroup-1");
   ASSERT_TRUE(machine);
@@ -27,14 +25,12 @@ TEST_F(PortGroupCollectionSmTest, FollowsTheCollectionKeyByKey) {
   EXPECT_TRUE(machine->hasNotificationActive());
   ASSERT_TRUE(status.portGroup("dvportgroup-1"));
 
-  traces.clear();
-  collection.handlePortGroup("dvportgroup-1");  // same port group: only the trace
+  collection.handlePortGroup("dvportgroup-1");  // same port group: the same machine
   EXPECT_EQ(collection.portGroupSm("dvportgroup-1"), machine);
-  EXPECT_EQ(traces.recent(), Strings{"New pgsm dvportgroup-1"});
 
-  traces.clear();
-  collection.handlePortGroup("dvportgroup-9");  // no machine: only the trace
-  EXPECT_EQ(traces.recent(), Strings{"Del pgsm dvportgroup-9"});
+  collection.handlePortGroup("dvportgroup-9");  // no port group, no machine: nothing
+  EXPECT_FALSE(collection.portGroupSm("dvportgroup-9"));
+  EXPECT_FALSE(status.portGroup("dvportgroup-9"));
 
   machine = nullptr;  // the collection holds the only reference then
   vi.portGroupDel("dvportgroup-1");

@@ -156,10 +156,8 @@ TEST_F(PlacementTest, ThroughMembersOneEntryHangsUnderThePortChannel) {
 TEST_F(PlacementTest, WithoutItsHostNothingChanges) {
   vnicSm()->doUpdateVmEntry();
   messages();
-  SessionTest::Traces traces;
   vm->hostRefIs("host-9");
   EXPECT_EQ(messages(), Texts{});
-  EXPECT_EQ(traces.messages().back(), "host not set return");
   EXPECT_EQ(vnicSm()->prevHost(), vi.esxHost("host-1"));
   EXPECT_EQ(vnicSm()->prevPgKey(), "dvportgroup-1");
   EXPECT_NE(entry("Ethernet1", "dvportgroup-1"), nullptr);

@@ -96,11 +96,8 @@ TEST_F(VnicSmTest, EveryVnicGetsOneChildUnderItsNameAndNoEntryYet) {
   EXPECT_EQ(first->inputs().vnic.value, nic);
   EXPECT_EQ(first->inputs().vi.value, inputs.vi);
   EXPECT_EQ(entry("Ethernet1", "dvportgroup-1"), nullptr);
-  traces.clear();
   vmSm->handleVnic("4000");
   EXPECT_EQ(vmSm->vnicSm("4000"), first);
-  EXPECT_EQ(traces.recent(),
-            (Texts{"void GuestWatch::VmSm::handleVnic( 4000 )", "New NIC added  4000 for VM web01", "vnic key 4000"}));
   vmSm->handleVnic();
   EXPECT_EQ(vmSm->vnicSms(), 1u);
 

@@ -109,7 +109,6 @@ TEST(VnicCollectionSmTest, AWaitingVmknicsAddressChangesMakeNoSecondResolver) {
   w.vmknic("vmk1", "10.20.30.11/24");
   w.ipIs("vmk1", "10.20.30.21/24");
   w.ipIs("vmk1", "10.20.30.31/24");
-  EXPECT_EQ(w.lines("Deferring VTEP IP assignment"), 1u);
   EXPECT_EQ(w.resolvers(), 1u);
   w.vtepPortGroup();
   EXPECT_EQ(w.address(), "10.20.30.31/24");

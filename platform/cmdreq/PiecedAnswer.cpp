@@ -19,7 +19,7 @@ class PiecedAnswer : public std::enable_shared_from_this<PiecedAnswer> {
     if (!socketOpen(fd_)) return end();
     if (socketQueued(fd_) >= kPieceBacklog) {
       if (!alarm_) alarm_ = new Orb::Alarm([self] { self->step(); });
-      alarm_->timeMinIs(Orb::now() + kPieceRetrySeconds);
+      alarm_->timeMinIs(Orb::now() + Orb::clockSeconds(kPieceRetrySeconds));
       return;
     }
     std::string piece;

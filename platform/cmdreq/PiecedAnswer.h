@@ -9,7 +9,7 @@ namespace Agent {
 
 // The client's backlog below which the next piece of an answer is built.
 inline constexpr std::size_t kPieceBacklog = 1024 * 1024;
-// How often a piece waiting for the client to take the backlog looks again.
+// How often a piece waiting for the client to take the backlog looks again; real time, as the client keeps it.
 inline constexpr double kPieceRetrySeconds = 0.02;
 
 // Answers `fd` with a text too large to build in one turn of the loop: `next` appends the next piece and

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -37,6 +38,16 @@ inline constexpr double kTimeScale = 10.0;
 
 // Until the interfaces show their hosts: the inventory on the second poll, then the first host query.
 inline constexpr double kCorrelated = 125.0;
+
+// A bound in real seconds, however fast the daemon's clock runs: for what is work, not a period (a start up
+// to its first connection, which comes at once), so that a loaded machine is given the same margin as at
+// real time's pace. The tests on real periods still tell a connection at once from one at the next poll.
+struct RealSeconds {
+  double seconds;
+};
+
+// Until a start has connected to vCenter: at once, with a margin for a loaded machine.
+inline constexpr RealSeconds kConnect{20.0};
 
 // A command's words, as a shell splits a line without quotes.
 inline std::vector<std::string> words(std::string const& command) {
@@ -166,11 +177,10 @@ class DaemonProcess {
     pid_ = 0;
     fs::remove(socket());
   }
-  // Waits at most `seconds` of the daemon's clock for the launcher to end by itself; its wait status, -1 when
-  // it runs on.
-  int ended(double seconds) {
+  // Waits at most `bound` for the launcher to end by itself; its wait status, -1 when it runs on.
+  int ended(RealSeconds bound) {
     int status = -1;
-    if (!waitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return -1;
+    if (!waitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, bound)) return -1;
     pid_ = 0;
     return status;
   }
@@ -227,12 +237,17 @@ class DaemonProcess {
   }
   // The supervisor's slices and their processes.
   std::string processes() const { return ask({"--socket", socket(), "--timeout", "5", "dump"}); }
-  // Polls until `ready` holds, at most `seconds` of the daemon's clock.
+  // Polls until `ready` holds, at most `seconds` of the daemon's clock: every half second of it, at most every
+  // 200 ms.
   bool waitFor(std::function<bool()> const& ready, double seconds) const {
-    auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds(seconds));
+    return waitFor(ready, RealSeconds{realSeconds(seconds)});
+  }
+  bool waitFor(std::function<bool()> const& ready, RealSeconds bound) const {
+    auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(bound.seconds);
+    auto const pause = std::chrono::duration<double>(std::min(0.2, realSeconds(0.5)));
     while (std::chrono::steady_clock::now() < end) {
       if (ready()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(pause);
     }
     return ready();
   }

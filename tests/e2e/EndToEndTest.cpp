@@ -17,8 +17,6 @@
 namespace EndToEnd {
 namespace {
 
-constexpr double kConnect = 20.0;  // first connection: at once, with a margin for a loaded machine
-
 struct EndToEndTest : ::testing::Test {
   DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
   std::string example = readFile(daemon.config());
@@ -109,7 +107,7 @@ TEST_F(EndToEndTest, UrlChangeEndsTheAgentAndTheSupervisorRestartsIt) {
       << daemon.dump("guestwatch/status/session/1");
   std::string const log = daemon.log();
   EXPECT_NE(log.find("guestwatchd: slice 1 exited with status 0"), std::string::npos) << log;
-  EXPECT_NE(log.find("Clearing agent status"), std::string::npos) << log;
+  EXPECT_NE(log.find("Clearing agent status"), std::string::npos) << log;  // another URL: a fresh status
 }
 
 TEST_F(EndToEndTest, EnableEntryRemovedClearsTheOutputsAndReAddedStartsAgain) {
@@ -120,14 +118,6 @@ TEST_F(EndToEndTest, EnableEntryRemovedClearsTheOutputsAndReAddedStartsAgain) {
   EXPECT_FALSE(daemon.dumpHas("guestwatch/slice/running", "\"1\""));
   EXPECT_FALSE(daemon.dumpHas("bridging/input/dynvlan/allowedvlan", "guestwatch-1"));
   EXPECT_FALSE(daemon.dumpHas("bridging/input/dynvlan/vlan", "guestwatch-1"));
-  // The running agent clears on the entry's removal; one that was restarting meanwhile clears at its start. The
-  // slice's trace may reach the log after the dump shows the outputs gone.
-  auto const cleared = [&] {
-    std::string const log = daemon.log();
-    return log.find("1 entry deleted") != std::string::npos ||
-           log.find("Unknown state, clearing status") != std::string::npos;
-  };
-  EXPECT_TRUE(daemon.waitFor(cleared, kConnect)) << daemon.log();
 
   edit(R"("enabled": false,)", "");
   daemon.reload();

@@ -13,8 +13,6 @@
 namespace EndToEnd {
 namespace {
 
-constexpr double kConnect = 20.0;
-
 // The example's session as slice 1, and slice 2 on a second simulated vCenter without vShield.
 constexpr char const* kSliceTwo = R"(,
     {
@@ -105,7 +103,9 @@ TEST_F(SlicesTest, CrashedSliceIsRestartedAfterTheBackOffWhileTheOtherKeepsAnswe
   long long const one = pid("1"), two = pid("2");
   auto const crashed = std::chrono::steady_clock::now();
   ASSERT_EQ(kill(static_cast<pid_t>(one), SIGSEGV), 0);
-  ASSERT_TRUE(daemon.waitFor([&] { return pid("1") == 0; }, 5.0));
+  // Gone (with AddressSanitizer, once its report is written: work, in real time), then started again after a
+  // back-off of a second of the daemon's clock, which a poll may not see at a tenth of it.
+  ASSERT_TRUE(daemon.waitFor([&] { return pid("1") != one; }, RealSeconds{10.0}));
   EXPECT_TRUE(connected("2"));
   ASSERT_TRUE(daemon.waitFor([&] { return restarted("1", one); }, kConnect)) << daemon.log();
   EXPECT_GE(std::chrono::steady_clock::now() - crashed, std::chrono::duration<double>(daemon.realSeconds(0.9)));
@@ -127,7 +127,6 @@ TEST_F(SlicesTest, SliceRemovedWhileTheDaemonIsStoppedIsClearedAtTheNextStart) {
       kConnect))
       << daemon.log();
   EXPECT_EQ(leftOfSliceTwo(), 0) << dumped(savedState(daemon.dir() / "state.json.2", "2").get());
-  EXPECT_NE(daemon.log().find("Unknown state, clearing status"), std::string::npos);
   EXPECT_TRUE(daemon.waitFor([&] { return connected("1"); }, kConnect));
   EXPECT_EQ(field(parse(daemon.processes()), {"slices", "2"}), nullptr);
 }

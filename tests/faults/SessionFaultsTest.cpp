@@ -14,7 +14,6 @@
 namespace EndToEnd {
 namespace {
 
-constexpr double kConnect = 20.0;
 // The update connection reads the inventory on its second poll, 30 s after it opened.
 constexpr double kSync = 75.0;
 

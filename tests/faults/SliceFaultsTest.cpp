@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -18,8 +19,6 @@
 
 namespace EndToEnd {
 namespace {
-
-constexpr double kConnect = 20.0;
 
 struct SliceFaultsTest : ::testing::Test {
   DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
@@ -41,20 +40,27 @@ struct SliceFaultsTest : ::testing::Test {
   mutable Json shown_;
 };
 
-// The answer's bound is real time, whatever the daemon's clock: this test runs at real time's pace.
+// The answer's bound is real time, whatever the daemon's clock: on the clock that runs faster than real time
+// the stopped slice is still given its whole bound of real time since its last answer (which may be a ping
+// period before the stop, when a ping was under way).
 TEST_F(SliceFaultsTest, AStoppedSliceIsKilledAndRestarted) {
-  daemon.timeScaleIs(1.0);
   startConnected();
   // Past its first answers: until then it has longer (it reads its state file first).
-  std::this_thread::sleep_for(std::chrono::duration<double>(2 * Host::SliceSupervisor::kPingPeriod));
+  std::this_thread::sleep_for(
+      std::chrono::duration<double>(daemon.realSeconds(2 * Host::SliceSupervisor::kPingPeriod)));
   long long const stopped = pid();
   auto const at = std::chrono::steady_clock::now();
   ASSERT_EQ(kill(static_cast<pid_t>(stopped), SIGSTOP), 0);
   constexpr double kLimit = Host::SliceSupervisor::kAnswerLimit;
-  ASSERT_TRUE(daemon.waitFor([&] { return pid() != stopped && pid() != 0; }, kLimit + 30.0))
+  ASSERT_TRUE(daemon.waitFor([&] { return pid() != stopped && pid() != 0; }, RealSeconds{kLimit + 30.0}))
       << daemon.processes() << daemon.log();
-  EXPECT_GE(std::chrono::steady_clock::now() - at, std::chrono::duration<double>(kLimit));
-  EXPECT_TRUE(lastEnd().starts_with("killed by signal 9 (Killed): no answer for ")) << daemon.processes();
+  EXPECT_GE(std::chrono::steady_clock::now() - at,
+            std::chrono::duration<double>(kLimit - Host::SliceSupervisor::kPingPeriod));
+  std::smatch silence;
+  std::string const end = lastEnd();
+  ASSERT_TRUE(std::regex_match(end, silence, std::regex(R"(killed by signal 9 \(Killed\): no answer for ([0-9]+) s)")))
+      << end;
+  EXPECT_GE(std::stoi(silence[1]), kLimit);
   EXPECT_EQ(daemon.logCount("guestwatchd: slice 1 gave no answer for "), 1u) << daemon.log();
   EXPECT_TRUE(daemon.waitFor([&] { return daemon.connected(); }, kConnect)) << daemon.log();
   EXPECT_EQ(starts(), 2);

@@ -17,7 +17,6 @@
 namespace EndToEnd {
 namespace {
 
-constexpr double kConnect = 20.0;
 // The update connection reads the inventory on its second poll, 30 s after it opened.
 constexpr double kSync = 75.0;
 
@@ -65,6 +64,12 @@ std::vector<std::string> leftovers(fs::path const& dir) {
   return out;
 }
 
+// Nothing but the state files stays in `dir`: a write in progress has its temporary there for a moment, one that
+// a kill cut short would keep it.
+void expectNoLeftovers(DaemonProcess const& daemon, fs::path const& dir) {
+  EXPECT_TRUE(daemon.waitFor([&] { return leftovers(dir).empty(); }, 5.0)) << ::testing::PrintToString(leftovers(dir));
+}
+
 // `kills` kills of the slice's process, each some time between `fromMs` and `toMs` of real time after the
 // start, the inventory different at every other start: every start loads the last file completed.
 void killedWhileRunning(StateFileFaultsTest& t, int kills, int fromMs, int toMs) {
@@ -92,7 +97,7 @@ void killedWhileRunning(StateFileFaultsTest& t, int kills, int fromMs, int toMs)
       << daemon.dump("guestwatch/status/session/1");
   EXPECT_EQ(json_object_size(field(daemon.status(), {"portGroup"})), 8u);
   EXPECT_EQ(daemon.logCount("refused, starting without it"), 0u);
-  EXPECT_EQ(leftovers(daemon.dir()), std::vector<std::string>{});
+  expectNoLeftovers(daemon, daemon.dir());
 }
 
 // A hundred kills in the first 1.5 s of real time, while a start writes: its first save writes all its records
@@ -158,7 +163,7 @@ TEST_F(StateFileFaultsTest, FileSystemFull) {
       << readFile(sliceFile) << stateFileFault(sliceFile);
   EXPECT_EQ(daemon.logCount("state.json.1 not saved"), 1u) << daemon.log();
   EXPECT_TRUE(daemon.connected());
-  EXPECT_EQ(leftovers(seen), std::vector<std::string>{});
+  expectNoLeftovers(daemon, seen);
 }
 
 // A slice's state file where another slice's should be (moved there by hand, say): refused, so that the slice

@@ -234,6 +234,29 @@ TEST(VimHttpTest, ACompressedAnswerIsInflatedAsItIsRead) {
   }
 }
 
+// The time the reader takes over what has arrived is not the server's silence nor its slowness: a compressed
+// answer all received at once is read to its end by a reader slower than the receive time-out.
+TEST(VimHttpTest, AReaderSlowerThanTheReceiveTimeOutIsNoSilentServer) {
+  std::string const body =
+      soapEnvelope("<CurrentTimeResponse xmlns=\"urn:vim25\">" + std::string(2 << 20, ' ') + "</CurrentTimeResponse>");
+  TestHttpServer server({TestHttpServer::answer(200, "text/xml", gzipped(body), "Content-Encoding: gzip\r\n")});
+  VimHttpConfig config;
+  config.receiveTimeoutSeconds = 1;
+  VimHttp http(config);
+  std::size_t read = 0;
+  auto const answer = http.postSoap(server.url(), "<x/>", "urn:vim25/6.7", 0, [&](ByteSource& b) {
+    char buffer[4096];
+    while (std::size_t const n = b.read(buffer, sizeof buffer)) {
+      // A pause past the time-out, once the first MiB is read.
+      if (read < VimHttp::kUnreadBytes && read + n >= VimHttp::kUnreadBytes)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      read += n;
+    }
+  });
+  ASSERT_TRUE(answer) << describe(answer.error());
+  EXPECT_EQ(read, body.size());
+}
+
 TEST(VimHttpTest, CancelEndsAWaitAndEveryLaterCall) {
   TestHttpServer server({kServiceContent, Reply{"", true, false}});
   VimClient client(config(server.url()));

@@ -90,6 +90,7 @@ class VimHttp::Transfer : public ByteSource {
 
  private:
   void step() {
+    serverClocksOn();  // the reader's time
     if (std::exchange(http_.askStillThere_, false)) {
       if (http_.stillThere_())
         http_.lastByte_ = std::chrono::steady_clock::now();
@@ -100,6 +101,7 @@ class VimHttp::Transfer : public ByteSource {
       http_.paused_ = false;
       // Hands over what libcurl kept back, which may pause the transfer again.
       CURLcode const resumed = curl_easy_pause(http_.curl_, CURLPAUSE_CONT);
+      serverClocksOn();
       if (resumed != CURLE_OK) {
         done_ = true;
         result_ = resumed;
@@ -121,9 +123,20 @@ class VimHttp::Transfer : public ByteSource {
     }
     // The progress callback runs with every perform: the wait is short, so stalls and stops are seen.
     if (http_.pending_.size() == 0) curl_multi_poll(http_.multi_, nullptr, 0, 250, nullptr);
+    accounted_ = std::chrono::steady_clock::now();
+  }
+
+  // The server's silence and speed are measured over the time spent on the network only: the time since the
+  // last turn there (the reader's, libcurl's handing over what it kept back) moves their clocks on.
+  void serverClocksOn() {
+    auto const now = std::chrono::steady_clock::now();
+    http_.lastByte_ += now - accounted_;
+    http_.spanStart_ += now - accounted_;
+    accounted_ = now;
   }
 
   VimHttp& http_;
+  std::chrono::steady_clock::time_point accounted_ = std::chrono::steady_clock::now();
   bool done_ = false;
   CURLcode result_ = CURLE_GOT_NOTHING;
 };

@@ -23,7 +23,8 @@ struct VimHttpConfig {
   long connectTimeoutSeconds = 20;
   // A call fails when no byte arrives for this long (plus the time the server is asked to wait), or when,
   // once its answer has begun, less than VimHttp::kLeastBytesPerSecond a second arrive over this long: a
-  // server that is still sending is alive however long its answer, one that drips is not.
+  // server that is still sending is alive however long its answer, one that drips is not. The time the reader
+  // takes over what has arrived counts for neither.
   long receiveTimeoutSeconds = 60;
   // Off by default; whoever turns it on says so in the log.
   bool skipTlsVerification = false;
