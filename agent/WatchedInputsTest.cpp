@@ -180,6 +180,13 @@ TEST(SessionWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHe
   auto const portGroupSm = [](W& w) -> PortGroupSm& {
     return *w.sm->portGroupCollectionSm()->portGroupSm("dvportgroup-1");
   };
+  auto const portGroups = [](W& w) -> PortGroupCollectionSm& { return *w.sm->portGroupCollectionSm(); };
+  // Its whole-collection handler traces at a level the capture leaves out: a machine it makes tells it ran.
+  auto const collectionOfOne = [](W&) {
+    Orb::Ptr<VmwareVI::PortGroupCollection> const collection(new VmwareVI::PortGroupCollection("other"));
+    collection->portGroupIs("dvportgroup-2");
+    return collection;
+  };
   std::vector<Case<W>> const cases = {
       row<&DVSSmInputs::dvs, W>("DVSSm dvs", "void GuestWatch::DVSSm::handledvsName()", dvs,
                                 fresh<VmwareVI::DVS>("dvs-2"), [](W& w) { w.vi.dvs("dvs-1")->dvsNameIs("renamed"); }),
@@ -192,6 +199,9 @@ TEST(SessionWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHe
       row<&PortGroupSmInputs::viPortGroup, W>("PortGroupSm viPortGroup", "void GuestWatch::PortGroupSm::handlePgName()",
                                               portGroupSm, fresh<VmwareVI::PortGroup>("dvportgroup-2"),
                                               [](W& w) { w.vi.portGroup("dvportgroup-1")->pgNameIs("app"); }),
+      row<&PortGroupCollectionSmInputs::portGroupCollection, W>(
+          "PortGroupCollectionSm portGroupCollection", "void GuestWatch::PortGroupSm::handleInitialized()", portGroups,
+          collectionOfOne, [](W& w) { w.vi.portGroupIs("dvportgroup-9"); }),
   };
   for (auto const& c : cases) {
     SessionWorld w;
