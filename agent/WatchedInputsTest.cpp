@@ -17,6 +17,7 @@
 #include "agent/ViSessionStatusSm.h"
 #include "agent/VsConfigSm.h"
 #include "vms/VmEntryTestWorld.h"
+#include "vxlan/VnicCollectionSm.h"
 #include "vxlan/VxlanTestSupport.h"
 
 namespace GuestWatch::Test {
@@ -67,6 +68,15 @@ struct VxlanWorld : Traced<VxlanTest::Session> {
     segment("ls-1")->displayNameIs("web");
     Orb::activityManager()->runUntilIdle();
   }
+};
+
+// The host machines' vmknic followers: one host with one vmknic.
+struct VmknicWorld : VxlanWorld {
+  VmknicWorld() {
+    vi.esxHostIs("host-1")->vnicIs("vmk1");
+    Orb::activityManager()->runUntilIdle();
+  }
+  VnicCollectionSm& vmknics() { return *sm->esxSm("host-1")->vnicCollectionSm(); }
 };
 
 template <class World>
@@ -227,6 +237,26 @@ TEST(VxlanWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHear
   };
   for (auto const& c : cases) {
     VxlanWorld w;
+    checkRows<W>(w, {c});
+  }
+}
+
+TEST(VmknicWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
+  using W = VmknicWorld;
+  auto const vmknics = [](W& w) -> VnicCollectionSm& { return w.vmknics(); };
+  auto const vmknic = [](W& w) -> VnicPortGroupSm& { return *w.vmknics().portGroupSm("vmk1"); };
+  auto const host = [](W& w) { return w.vi.esxHost("host-1"); };
+  std::vector<Case<W>> const cases = {
+      row<&VnicCollectionSmInputs::esxHost, W>(
+          "VnicCollectionSm esxHost", "void GuestWatch::VnicCollectionSm::handleVnic(", vmknics,
+          fresh<VmwareVI::EsxHost>("host-2"), [=](W& w) { host(w)->vnicIs("vmk2"); }),
+      row<&VnicPortGroupSmInputs::vnic, W>(
+          "VnicPortGroupSm vnic", "void GuestWatch::VnicPortGroupSm::handleIpAddr()", vmknic,
+          fresh<VmwareVI::Vnic>("vmk2"),
+          [=](W& w) { host(w)->vnic("vmk1")->ipAddrWithMaskIs(*Lan::IpAddrWithMask::parse("10.0.0.1/24")); }),
+  };
+  for (auto const& c : cases) {
+    W w;
     checkRows<W>(w, {c});
   }
 }
