@@ -17,6 +17,7 @@
 #include "agent/ViSessionStatusSm.h"
 #include "agent/VsConfigSm.h"
 #include "vms/VmEntryTestWorld.h"
+#include "vxlan/LogicalSwitchResolvers.h"
 #include "vxlan/VnicCollectionSm.h"
 #include "vxlan/VxlanTestSupport.h"
 
@@ -77,6 +78,19 @@ struct VmknicWorld : VxlanWorld {
     Orb::activityManager()->runUntilIdle();
   }
   VnicCollectionSm& vmknics() { return *sm->esxSm("host-1")->vnicCollectionSm(); }
+};
+
+// The logical switch's resolvers, one waiting for each missing input: its port group in the status, that
+// port group's switch reference, that switch's VTEP; and the registration of a VTEP port group still
+// without its switch.
+struct ResolverWorld : VxlanWorld {
+  ResolverWorld() {
+    segment("ls-1", {"pg-absent", "pg-unswitched", "pg-vtepless"});
+    portGroup("pg-unswitched");
+    portGroup("pg-vtepless", "dvs-1");
+    vi.portGroupIs("vmk-dvs-1")->pgNameIs("vxw-vmknicPg-dvs-1");
+    Orb::activityManager()->runUntilIdle();
+  }
 };
 
 template <class World>
@@ -237,6 +251,50 @@ TEST(VxlanWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHear
   };
   for (auto const& c : cases) {
     VxlanWorld w;
+    checkRows<W>(w, {c});
+  }
+}
+
+TEST(ResolverWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
+  using W = ResolverWorld;
+  auto const portGroupWait = [](W& w) -> LSPortGroupResolverSm& {
+    return *w.logicalSwitchSm("ls-1")->roleResolverSm("pg-absent");
+  };
+  auto const switchRefWait = [](W& w) -> VtepSwitchRefResolverSm& {
+    return *w.logicalSwitchSm("ls-1")->vtepSwitchRefResolverSm("pg-unswitched");
+  };
+  auto const vtepWait = [](W& w) -> VtepResolverSm& {
+    return *w.logicalSwitchSm("ls-1")->vtepResolverSm("pg-vtepless");
+  };
+  auto const registration = [](W& w) -> VtepRegistrationSm& {
+    return *w.sm->portGroupCollectionSm()->portGroupSm("vmk-dvs-1")->vtepSm();
+  };
+  // What the other entity holds keeps each machine waiting: no resolver or registration ends in a row.
+  auto const switched = [](W&) {
+    PortGroup::Ptr const pg(new PortGroup("pg-other"));
+    pg->switchRefIs("dvs-9");
+    return pg;
+  };
+  auto const vtepNamed = [](W&) {
+    PortGroup::Ptr const pg(new PortGroup("vmk-dvs-2"));
+    pg->pgNameIs("vxw-vmknicPg-dvs-2");
+    return pg;
+  };
+  std::vector<Case<W>> const cases = {
+      row<&LSPortGroupResolverSmInputs::status, W>(
+          "LSPortGroupResolverSm status", "void GuestWatch::LSPortGroupResolverSm::handlePortGroup(", portGroupWait,
+          fresh<Status>("other"), [](W& w) { w.portGroup("pg-elsewhere"); }),
+      row<&VtepSwitchRefResolverSmInputs::portGroup, W>(
+          "VtepSwitchRefResolverSm portGroup", "Found VTEP switchRef", switchRefWait, switched,
+          [](W& w) { w.vi.portGroup("pg-unswitched")->switchRefIs("dvs-1"); }),
+      row<&VtepResolverSmInputs::status, W>("VtepResolverSm status", "void GuestWatch::VtepResolverSm::handleVtep(",
+                                            vtepWait, fresh<Status>("other"), [](W& w) { w.vtep("dvs-2"); }),
+      row<&VtepRegistrationSmInputs::portGroup, W>(
+          "VtepRegistrationSm portGroup", "void GuestWatch::VtepRegistrationSm::handlePgName()", registration,
+          vtepNamed, [](W& w) { w.vi.portGroup("vmk-dvs-1")->pgNameIs("vxw-vmknicPg-dvs-1-9"); }),
+  };
+  for (auto const& c : cases) {
+    W w;
     checkRows<W>(w, {c});
   }
 }
