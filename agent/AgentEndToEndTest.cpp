@@ -34,7 +34,7 @@ TEST_F(AgentEndToEndTest, ConnectingOpensTheUpdateConnectionWhichReadsTheInvento
 
   Orb::activityManager()->advanceBy(60.0);
   serve();
-  EXPECT_EQ(update->sessionStatus()->sessionState(), VmwareVI::kSessionConnected);
+  EXPECT_EQ(update->inputs().sessionStatus->sessionState(), VmwareVI::kSessionConnected);
   EXPECT_TRUE(agent->vi()->initialSync());
   EXPECT_EQ(agent->vi()->esxHosts(), 3u);
   EXPECT_EQ(root()->updateSessAgentSm(), update);

@@ -50,9 +50,9 @@ TEST_F(AgentStartupTest, FirstStartPublishesAFreshStatusAndWritesTheRunningMarke
   EXPECT_TRUE(Orb::ptrCast<Bridging::Input::AllowedVlans>(allowedVlans()));
   EXPECT_TRUE(Orb::ptrCast<Bridging::Input::VlanIdSet>(vlanIdSet()));
   EXPECT_EQ(agent->vi()->name(), "vi");
-  EXPECT_EQ(root()->status(), s);
-  EXPECT_EQ(root()->configDir(), sessionConfig());
-  EXPECT_EQ(root()->sessionId(), kSessionId);
+  EXPECT_EQ(root()->inputs().status, s);
+  EXPECT_EQ(root()->inputs().configDir, sessionConfig());
+  EXPECT_EQ(root()->inputs().sessionId, kSessionId);
   EXPECT_TRUE(running());
   EXPECT_TRUE(probe->rootThen);
 }

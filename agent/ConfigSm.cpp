@@ -14,17 +14,10 @@ constexpr char kViConfig[] = "viConfig";
 constexpr char kVsConfig[] = "vsConfig";
 }  // namespace
 
-ConfigSm::ConfigSm(Inputs const& in)
-    : status_(in.status), root_(in.root), cliRequestDir_(in.cliRequestDir), cliRequestStatus_(in.cliRequestStatus) {
-  orbConfigDir_.is(in.configDir, this);
-}
-
-ConfigSm::~ConfigSm() { orbTearDown(); }
-
-void ConfigSm::handleConfigDirEntry(Orb::Name const& name) {
+void ConfigSm::handleEntityPtr(Orb::Name const& name) {
   GW_TRACE(5, "ConfigSm::handleConfigDirEntry(" << name << ")");
   if (!initialized()) return;
-  Orb::Ptr<Orb::Dir const> const dir = configDir();
+  Orb::Ptr<Orb::Dir const> const dir = in_.configDir;
   if (dir && dir->listed(name))
     doEntryPresent(*dir, name);
   else
@@ -49,38 +42,38 @@ void ConfigSm::doEntryPresent(Orb::Dir const& dir, Orb::Name const& name) {
   GW_TRACE(6, name << " entry added");
   if (name == kViConfig) {
     if (auto const viConfig = dir.entityPtr<VmwareVI::ViConfig const>(name))
-      viConfigSmIs({.viConfig = viConfig, .status = status_, .root = root_});
+      viConfigSmIs({.viConfig = viConfig, .status = in_.status, .root = in_.root});
   } else if (name == kVsConfig) {
     if (auto const vsConfig = dir.entityPtr<VmwareVI::VsConfig const>(name))
       vsConfigSmIs({.vsConfig = vsConfig,
-                    .status = status_,
-                    .root = root_,
-                    .cliRequestDir = cliRequestDir_,
-                    .cliRequestStatus = cliRequestStatus_});
+                    .status = in_.status,
+                    .root = in_.root,
+                    .cliRequestDir = in_.cliRequestDir,
+                    .cliRequestStatus = in_.cliRequestStatus});
   }
 }
 
 void ConfigSm::doVShieldSessionDown() {
-  if (Orb::Ptr<VShieldSessionAgentSm> const driver = root_->vShieldSessionAgentSm())
-    driver->restThread()->clearWebServiceRequests();
-  root_->vShieldSessionAgentSmDel();
-  status_->vsDel();
-  status_->vsIs("VS");
-  status_->vShieldSessionStatus()->sessionStateIs(VmwareVI::kSessionDown);
+  if (Orb::Ptr<VShieldSessionAgentSm> const driver = in_.root->vShieldSessionAgentSm())
+    driver->inputs().restThread->clearWebServiceRequests();
+  in_.root->vShieldSessionAgentSmDel();
+  in_.status->vsDel();
+  in_.status->vsIs("VS");
+  in_.status->vShieldSessionStatus()->sessionStateIs(VmwareVI::kSessionDown);
 }
 
-void ConfigSm::handleConfigDirEntry() {
+void ConfigSm::handleEntityPtr() {
   GW_TRACE(5, "ConfigSm::handleConfigDirEntry()");
   if (!initialized()) return;
-  Orb::Ptr<Orb::Dir const> const dir = configDir();
+  Orb::Ptr<Orb::Dir const> const dir = in_.configDir;
   if (!dir) return;
-  for (auto it = dir->entryIteratorConst(); it; ++it) handleConfigDirEntry(it.key());
+  for (auto it = dir->entryIteratorConst(); it; ++it) handleEntityPtr(it.key());
 }
 
 void ConfigSm::handleInitialized() {
   GW_TRACE(5, "ConfigSm::handleInitialized");
   initializedIs(true);
-  handleConfigDirEntry();
+  handleEntityPtr();
 }
 
 }  // namespace GuestWatch

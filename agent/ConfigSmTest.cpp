@@ -54,7 +54,7 @@ TEST_F(ConfigSmTest, RemovingAndAddingViConfigAgainDoesNotEndTheProcess) {
   ViConfigSm::Ptr const second = config().viConfigSm();
   ASSERT_TRUE(second);
   EXPECT_NE(second, first);
-  EXPECT_EQ(second->viSessionStatusSm()->viSessionStatus(), status()->vCenterSessionStatus());
+  EXPECT_EQ(second->viSessionStatusSm()->inputs().viSessionStatus, status()->vCenterSessionStatus());
 }
 
 TEST_F(ConfigSmTest, EveryConnectedTransitionOpensANewUpdateConnection) {
@@ -62,11 +62,11 @@ TEST_F(ConfigSmTest, EveryConnectedTransitionOpensANewUpdateConnection) {
   vCenterStateIs(VmwareVI::kSessionConnected);
   SessAgentSm::Ptr const first = root()->updateSessAgentSm();
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->instance(), "UpdateThread");
-  EXPECT_EQ(first->sessionStatus()->name(), "UpdateSessionStatus");
-  EXPECT_EQ(first->soapThread()->wakeUpTime(), 1000.0);
-  VmwareVI::SoapThread::Ptr const firstThread = first->soapThread();
-  VmwareVI::SessionStatus::Ptr const firstStatus = first->sessionStatus();
+  EXPECT_EQ(first->inputs().instance, "UpdateThread");
+  EXPECT_EQ(first->inputs().sessionStatus->name(), "UpdateSessionStatus");
+  EXPECT_EQ(first->inputs().soapThread->wakeUpTime(), 1000.0);
+  VmwareVI::SoapThread::Ptr const firstThread = first->inputs().soapThread;
+  VmwareVI::SessionStatus::Ptr const firstStatus = first->inputs().sessionStatus;
 
   vCenterStateIs(VmwareVI::kSessionUp);
   EXPECT_EQ(root()->updateSessAgentSm(), first);
@@ -74,14 +74,14 @@ TEST_F(ConfigSmTest, EveryConnectedTransitionOpensANewUpdateConnection) {
   vCenterStateIs(VmwareVI::kSessionConnected);
   SessAgentSm::Ptr const second = root()->updateSessAgentSm();
   EXPECT_NE(second, first);
-  EXPECT_NE(second->soapThread(), firstThread);
-  EXPECT_EQ(second->sessionStatus()->name(), "UpdateSessionStatus");
-  EXPECT_NE(second->sessionStatus(), firstStatus);
+  EXPECT_NE(second->inputs().soapThread, firstThread);
+  EXPECT_EQ(second->inputs().sessionStatus->name(), "UpdateSessionStatus");
+  EXPECT_NE(second->inputs().sessionStatus, firstStatus);
 }
 
 TEST_F(ConfigSmTest, NothingOfTheAgentKeepsAReplacedUpdateConnection) {
   vCenterStateIs(VmwareVI::kSessionConnected);
-  VmwareVI::SoapThread::Ptr const firstThread = root()->updateSessAgentSm()->soapThread();
+  VmwareVI::SoapThread::Ptr const firstThread = root()->updateSessAgentSm()->inputs().soapThread;
   vCenterStateIs(VmwareVI::kSessionDown);
   vCenterStateIs(VmwareVI::kSessionConnected);
   run();
@@ -103,7 +103,7 @@ TEST_F(ConfigSmTest, RemovingVsConfigTakesTheVShieldSessionDownInOrder) {
   ASSERT_TRUE(config().vsConfigSm());
   status()->vShieldSessionStatusIs("vShield")->sessionStateIs(VmwareVI::kSessionConnected);
   run();  // the first heartbeat
-  ASSERT_GT(driver->restThread()->webServiceRequests(), 0u);
+  ASSERT_GT(driver->inputs().restThread->webServiceRequests(), 0u);
 
   // What the other steps have done when the model is replaced, and when the state goes back to 0.
   struct Probe : Status::NotifieeConst {
@@ -124,7 +124,7 @@ TEST_F(ConfigSmTest, RemovingVsConfigTakesTheVShieldSessionDownInOrder) {
   sessionConfig()->entityDel("vsConfig");
 
   EXPECT_EQ(probe->seen, 1);
-  EXPECT_EQ(driver->restThread()->webServiceRequests(), 0u);
+  EXPECT_EQ(driver->inputs().restThread->webServiceRequests(), 0u);
   EXPECT_FALSE(driver->hasNotificationActive());
   EXPECT_EQ(status()->vs()->name(), "VS");
   EXPECT_EQ(status()->vs()->vxlanSegments(), 0u);

@@ -11,13 +11,6 @@ GW_TRACE_FILE("GuestWatchAgent");
 
 namespace GuestWatch {
 
-RootSm::RootSm(Inputs const& in, GuestWatch::Agent* agent) : in_(in), agent_(agent) {
-  in_.enableDir = nullptr;  // held by its reactor
-  orbEnableDir_.is(in.enableDir, this);
-}
-
-RootSm::~RootSm() { orbTearDown(); }
-
 void RootSm::handleInitialized() {
   GW_TRACE(5, "RootSm::handleInitialized()");
   initializedIs(true);

@@ -29,86 +29,56 @@ namespace GuestWatch {
 
 class Agent;
 
+// What the agent hands the root: its mounted entities, the published status, the inventory and the
+// session's names. Equal inputs are the same objects and equal texts.
+struct RootSmInputs {
+  Orb::Ptr<Orb::Dir const> configDir;
+  Orb::Ptr<GuestWatch::Status> status;
+  Orb::Ptr<Orb::Dir const> enableDir;
+  Orb::Ptr<Orb::Dir> runningDir;
+  Orb::Ptr<VmwareVI::VI> vi;
+  Orb::Ptr<Cdp::CdpConfig const> cdpConfig;
+  Orb::Ptr<Bridging::Config const> bridgingConfig;
+  Orb::Ptr<Orb::Dir const> bridgingInputConfigDir;
+  Orb::Ptr<Interface::AllEthPhyIntfStatusDir const> ethPhyIntfStatus;
+  Orb::Ptr<Interface::EthLagIntfStatusDir const> ethLagIntfStatus;
+  Orb::Ptr<Bridging::Input::AllowedVlans> dynAllowedVlans;
+  Orb::Ptr<Bridging::Input::VlanIdSet> vlanIdSet;
+  Orb::Ptr<System::NetStatus const> netStatus;
+  Orb::Ptr<Event::Trigger> eventTrigger;
+  Orb::Ptr<Orb::Dir> cliRequestDir;
+  Orb::Ptr<::Agent::AgentCommandRequestStatus> cliRequestStatus;
+  Orb::String8 sessionId;
+  Orb::String8 sliceId;
+
+  bool operator==(RootSmInputs const&) const = default;
+};
+
 // The root of the agent's state machines: opens the first vCenter connection ("CdpThread") and builds
 // every other machine in a fixed order; follows the slice's enable entry for the launcher.
-class RootSm : public Orb::StateMachine<RootSm> {
+// The enable directory: its slice entry going clears the outputs, coming back while the running marker is
+// still there ends the process for a restart; another directory replays the enable pass. The
+// whole-directory notification from the loop is not followed: this platform delivers it once the root is
+// already initialized and its running marker written, where a replay would end every start.
+class RootSm : public Orb::StateMachine<
+                   RootSm, RootSmInputs,
+                   Orb::Watch<&RootSmInputs::enableDir, Orb::Dir::kEntityPtrAttr, Orb::kIgnoresLoopReplay>> {
  public:
   using Ptr = Orb::Ptr<RootSm>;
 
-  // What the agent hands the root: its mounted entities, the published status, the inventory and the
-  // session's names. Equal inputs are the same objects and equal texts.
-  struct Inputs {
-    Orb::Ptr<Orb::Dir const> configDir;
-    Orb::Ptr<GuestWatch::Status> status;
-    Orb::Ptr<Orb::Dir const> enableDir;
-    Orb::Ptr<Orb::Dir> runningDir;
-    Orb::Ptr<VmwareVI::VI> vi;
-    Orb::Ptr<Cdp::CdpConfig const> cdpConfig;
-    Orb::Ptr<Bridging::Config const> bridgingConfig;
-    Orb::Ptr<Orb::Dir const> bridgingInputConfigDir;
-    Orb::Ptr<Interface::AllEthPhyIntfStatusDir const> ethPhyIntfStatus;
-    Orb::Ptr<Interface::EthLagIntfStatusDir const> ethLagIntfStatus;
-    Orb::Ptr<Bridging::Input::AllowedVlans> dynAllowedVlans;
-    Orb::Ptr<Bridging::Input::VlanIdSet> vlanIdSet;
-    Orb::Ptr<System::NetStatus const> netStatus;
-    Orb::Ptr<Event::Trigger> eventTrigger;
-    Orb::Ptr<Orb::Dir> cliRequestDir;
-    Orb::Ptr<::Agent::AgentCommandRequestStatus> cliRequestStatus;
-    Orb::String8 sessionId;
-    Orb::String8 sliceId;
-
-    bool operator==(Inputs const&) const = default;
-  };
-
-  // The slice enable directory: its slice entry going clears the outputs, coming back while the running
-  // marker is still there ends the process for a restart. The whole-directory notification is not followed:
-  // this platform delivers it once the root is already initialized and its running marker written, where a
-  // replay would end every start.
-  class OrbEnableDir : public Orb::Reactor<RootSm, Orb::Dir::NotifieeConst> {
-   public:
-    using Reactor::Reactor;
-    void onEntityPtr(Orb::Name const& n) override {
-      forward([&](auto& sm) { sm.handleEnableEntry(n); });
-    }
-
-   protected:
-    void orbReplay() override {
-      forward([](auto& sm) { sm.handleEnableEntry(); });
-    }
-  };
-
   // Keeps the inputs and binds the enable reactor; builds nothing. The agent then initialises the root
   // and switches it on.
-  RootSm(Inputs const& inputs, GuestWatch::Agent* agent);
-  ~RootSm() override;
+  RootSm(Inputs const& inputs, GuestWatch::Agent* agent) : StateMachine(inputs), agent_(agent) {}
+  ~RootSm() override { orbTearDown(); }
   auto orbParts() {
-    return std::tie(orbEnableDir_, configSm_, vShieldSessionAgentSm_, cdpSessAgentSm_, updateSessAgentSm_,
-                    hostNwInfoSm_, guestWatchSessSm_, vlanSm_);
+    return std::tie(configSm_, vShieldSessionAgentSm_, cdpSessAgentSm_, updateSessAgentSm_, hostNwInfoSm_,
+                    guestWatchSessSm_, vlanSm_);
   }
-
-  // The inputs as held; enableDir is the directory the enable reactor is bound to.
-  Inputs inputs() const {
-    Inputs held = in_;
-    held.enableDir = enableDir();
-    return held;
-  }
-
-  Orb::Ptr<Orb::Dir const> const& configDir() const { return in_.configDir; }
-  Orb::Ptr<GuestWatch::Status> const& status() const { return in_.status; }
-  Orb::Ptr<Orb::Dir> const& runningDir() const { return in_.runningDir; }
-  Orb::Ptr<VmwareVI::VI> const& vi() const { return in_.vi; }
-  Orb::String8 const& sessionId() const { return in_.sessionId; }
-  Orb::String8 const& sliceId() const { return in_.sliceId; }
-  GuestWatch::Agent* agent() const { return agent_; }
-
-  // The watched enable directory: another one rebinds and replays the enable pass; none drops the reactor.
-  Orb::Ptr<Orb::Dir const> enableDir() const { return orbEnableDir_.notifier(); }
-  void enableDirIs(Orb::Ptr<Orb::Dir const> const& enableDir) { orbEnableDir_.is(enableDir, this); }
-  Orb::Ptr<Orb::Dir const> enableDirDel() { return orbEnableDir_.del(); }
 
   void handleInitialized();
-  void handleEnableEntry(Orb::Name const& name);
-  void handleEnableEntry();
+  // An entry of the enable directory; every entry.
+  void handleEntityPtr(Orb::Name const& name);
+  void handleEntityPtr();
 
   // Single children: kept while built on the same inputs, else replaced (the new one is built first and
   // the old one released without being switched off); Del switches the child off.
@@ -141,12 +111,10 @@ class RootSm : public Orb::StateMachine<RootSm> {
 
  private:
   static Orb::Ptr<SessAgentSm> sessAgentSmIs(Orb::ChildSlot<SessAgentSm>& slot, SessAgentSm::Inputs const& in) {
-    if (slot) slot->sessionStatusIs(in.sessionStatus);
+    if (slot) slot->inputIs<&SessAgentSmInputs::sessionStatus>(in.sessionStatus);
     return slot.is(in);
   }
 
-  Inputs in_;
-  Orb::ReactorSlot<OrbEnableDir> orbEnableDir_;
   Orb::ChildSlot<ConfigSm> configSm_;
   Orb::ChildSlot<VShieldSessionAgentSm> vShieldSessionAgentSm_;
   Orb::ChildSlot<SessAgentSm> cdpSessAgentSm_;

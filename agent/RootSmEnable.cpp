@@ -9,14 +9,14 @@ GW_TRACE_FILE("GuestWatchAgent");
 
 namespace GuestWatch {
 
-void RootSm::handleEnableEntry(Orb::Name const& name) {
+void RootSm::handleEntityPtr(Orb::Name const& name) {
   GW_TRACE(5, "RootSm::handleEnableEntry(" << name << ")");
   if (!initialized()) return;
   if (name != Orb::Name(in_.sliceId)) {
     GW_TRACE(5, "Ignoring reactor for session " << name);
     return;
   }
-  Orb::Ptr<Orb::Dir const> const dir = enableDir();
+  Orb::Ptr<Orb::Dir const> const dir = in_.enableDir;
   if (!dir) return;
   if (!dir->entityPtr(name)) {
     GW_TRACE(6, name << " entry deleted");
@@ -30,12 +30,12 @@ void RootSm::handleEnableEntry(Orb::Name const& name) {
   Orb::exitProcess(0);
 }
 
-void RootSm::handleEnableEntry() {
+void RootSm::handleEntityPtr() {
   GW_TRACE(5, "RootSm::handleEnableEntry()");
   if (!initialized()) return;
-  Orb::Ptr<Orb::Dir const> const dir = enableDir();
+  Orb::Ptr<Orb::Dir const> const dir = in_.enableDir;
   if (!dir) return;
-  for (auto it = dir->entryIteratorConst(); it; ++it) handleEnableEntry(it.key());
+  for (auto it = dir->entryIteratorConst(); it; ++it) handleEntityPtr(it.key());
 }
 
 }  // namespace GuestWatch

@@ -29,7 +29,7 @@ TEST_F(RootSmEnableTest, TheEntryGoingClearsTheOutputsAndTheMarkerAndTheAgentRun
   EXPECT_TRUE(root()->guestWatchSessSm());
 
   // A second report of the same absent entry finds nothing to delete.
-  EXPECT_NO_THROW(root()->handleEnableEntry(kSlice));
+  EXPECT_NO_THROW(root()->handleEntityPtr(kSlice));
 }
 
 TEST_F(RootSmEnableTest, TheEntryBackAfterTheRemovalWasHandledChangesNothing) {
@@ -61,14 +61,14 @@ TEST_F(RootSmEnableTest, NothingHappensBeforeTheRootIsInitialized) {
   enableDir()->entityDel(kSlice);
   // The started root has handled the removal; the fresh one does nothing with a report of its own.
   markRunning();
-  EXPECT_NO_THROW(fresh->handleEnableEntry(kSlice));
+  EXPECT_NO_THROW(fresh->handleEntityPtr(kSlice));
   EXPECT_TRUE(running());
 }
 
 TEST_F(RootSmEnableTest, TheReplayVisitsEveryEntry) {
   enableDir()->entityIs("xyz", "Orb::Dir");
   runningDir()->entityDel(kSlice);
-  root()->handleEnableEntry();
+  root()->handleEntityPtr();
   EXPECT_TRUE(traced("RootSm::handleEnableEntry(abc)"));
   EXPECT_TRUE(traced("Ignoring reactor for session xyz"));
   EXPECT_TRUE(outputs());

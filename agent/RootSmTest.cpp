@@ -46,21 +46,21 @@ TEST_F(RootSmTest, StartBuildsTheChildrenInOrderOnTheFirstConnection) {
 
   RootSm& r = *root();
   Status::Ptr const s = status();
-  VmwareVI::SoapThread::Ptr const soap = r.cdpSessAgentSm()->soapThread();
+  VmwareVI::SoapThread::Ptr const soap = r.cdpSessAgentSm()->inputs().soapThread;
   ASSERT_TRUE(soap);
   EXPECT_EQ(soap->wakeUpTime(), 1000.0);
-  EXPECT_EQ(r.cdpSessAgentSm()->instance(), "CdpThread");
-  EXPECT_EQ(r.cdpSessAgentSm()->sessionStatus(), s->vCenterSessionStatus());
-  EXPECT_EQ(r.vlanSm()->soapThread(), soap);
-  EXPECT_EQ(r.vlanSm()->vlanMembersTable()->name(), "vlantable");
-  EXPECT_EQ(r.vlanSm()->viConfig(), sessionConfig()->entityPtr("viConfig"));
+  EXPECT_EQ(r.cdpSessAgentSm()->inputs().instance, "CdpThread");
+  EXPECT_EQ(r.cdpSessAgentSm()->inputs().sessionStatus, s->vCenterSessionStatus());
+  EXPECT_EQ(r.vlanSm()->inputs().soapThread, soap);
+  EXPECT_EQ(r.vlanSm()->inputs().vlanMembersTable->name(), "vlantable");
+  EXPECT_EQ(r.vlanSm()->inputs().viConfig, sessionConfig()->entityPtr("viConfig"));
   EXPECT_TRUE(r.vlanSm()->hasNotificationActive());
   EXPECT_FALSE(r.vlanSm()->initialized());
   EXPECT_EQ(r.guestWatchSessSm()->soapThread(), soap);
-  EXPECT_FALSE(r.guestWatchSessSm()->restThread());
-  EXPECT_EQ(r.hostNwInfoSm()->guestWatchSessSm(), r.guestWatchSessSm());
-  EXPECT_EQ(r.hostNwInfoSm()->soapThread(), soap);
-  EXPECT_EQ(r.configSm()->root(), &r);
+  EXPECT_FALSE(r.guestWatchSessSm()->inputs().restThread);
+  EXPECT_EQ(r.hostNwInfoSm()->inputs().guestWatchSessSm, r.guestWatchSessSm());
+  EXPECT_EQ(r.hostNwInfoSm()->inputs().soapThread, soap);
+  EXPECT_EQ(r.configSm()->inputs().root, &r);
   EXPECT_FALSE(r.vShieldSessionAgentSm());
   EXPECT_FALSE(r.updateSessAgentSm());
   EXPECT_TRUE(r.hasNotificationActive());
@@ -163,11 +163,11 @@ TEST_F(RootSmTest, AReboundPollDriverFollowsItsNewSessionStatus) {
   SessAgentSm::Inputs in = driver->inputs();
   in.sessionStatus = s2;
   EXPECT_EQ(r.cdpSessAgentSmIs(in), driver);
-  EXPECT_EQ(driver->sessionStatus(), s2);
+  EXPECT_EQ(driver->inputs().sessionStatus, s2);
   in.soapThread = newSoapThread();
   SessAgentSm::Ptr const replaced = r.cdpSessAgentSmIs(in);
   EXPECT_NE(replaced, driver);
-  EXPECT_EQ(replaced->sessionStatus(), s2);
+  EXPECT_EQ(replaced->inputs().sessionStatus, s2);
 }
 
 TEST_F(RootSmTest, ASecondInitialisationReplacesTheChildrenWhoseInputsChangedAndKeepsTheWatcher) {

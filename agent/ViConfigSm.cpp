@@ -17,7 +17,8 @@ void ViConfigSm::handleViConfig() {
 void ViConfigSm::handleInitialized() {
   GW_TRACE(5, "void GuestWatch::ViConfigSm::handleInitialized()");
   initializedIs(true);
-  viSessionStatusSmIs({.viSessionStatus = status_->vCenterSessionStatus(), .viConfig = viConfig(), .root = root_});
+  viSessionStatusSmIs(
+      {.viSessionStatus = in_.status->vCenterSessionStatus(), .viConfig = in_.viConfig, .root = in_.root});
 }
 
 }  // namespace GuestWatch

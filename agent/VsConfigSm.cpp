@@ -49,17 +49,12 @@ class ActivityLockHold {
 
 }  // namespace
 
-VsConfigSm::VsConfigSm(Inputs const& in)
-    : status_(in.status), root_(in.root), cliRequestDir_(in.cliRequestDir), cliRequestStatus_(in.cliRequestStatus) {
-  orbVsConfig_.is(in.vsConfig, this);
-}
-
 void VsConfigSm::handleVsConfig() {
   GW_TRACE(5, "void GuestWatch::VsConfigSm::handleVsConfig()");
   if (!initialized()) return;
-  VmwareVI::VsConfig::PtrConst const config = vsConfig();
+  VmwareVI::VsConfig::PtrConst const config = in_.vsConfig;
   if (!config || !complete(*config)) return;
-  switch (status_->vShieldSessionStatus()->sessionState()) {
+  switch (in_.status->vShieldSessionStatus()->sessionState()) {
     case VmwareVI::kSessionDown:
       doStartVShieldSession(config);
       break;
@@ -75,18 +70,19 @@ void VsConfigSm::handleVsConfig() {
 // A new vShield state machine and REST thread on every start: the root replaces any earlier driver.
 void VsConfigSm::doStartVShieldSession(VmwareVI::VsConfig::PtrConst const& config) {
   GW_TRACE(6, "Initialize Vxlan SMs");
-  VmwareVI::VmwareVsSm::Ptr const vsSm = VmwareVI::vmwareVsSmFactory(
-      status_->restStatus(), status_->vShieldSessionStatus(), config, status_->vs(), true, GuestWatch::publishedVs);
+  VmwareVI::VmwareVsSm::Ptr const vsSm =
+      VmwareVI::vmwareVsSmFactory(in_.status->restStatus(), in_.status->vShieldSessionStatus(), config,
+                                  in_.status->vs(), true, GuestWatch::publishedVs);
   VmwareVI::RestThread::Ptr const restThread = VmwareVI::restThreadFactory(vsSm);
   Orb::Ptr<Orb::Clock const> const clock = Orb::activityManager()->config()->clock();
-  root_->vShieldSessionAgentSmIs({.vsConfig = config,
-                                  .sessionStatus = status_->vShieldSessionStatus(),
-                                  .vi = root_->vi(),
-                                  .vs = status_->vs(),
-                                  .restThread = restThread,
-                                  .clock = clock,
-                                  .cliRequestDir = cliRequestDir_,
-                                  .cliRequestStatus = cliRequestStatus_});
+  in_.root->vShieldSessionAgentSmIs({.vsConfig = config,
+                                     .sessionStatus = in_.status->vShieldSessionStatus(),
+                                     .vi = in_.root->inputs().vi,
+                                     .vs = in_.status->vs(),
+                                     .restThread = restThread,
+                                     .clock = clock,
+                                     .cliRequestDir = in_.cliRequestDir,
+                                     .cliRequestStatus = in_.cliRequestStatus});
 }
 
 // The library's vShield machine, its thread and the driver stay; only the published model starts afresh,
@@ -94,10 +90,10 @@ void VsConfigSm::doStartVShieldSession(VmwareVI::VsConfig::PtrConst const& confi
 void VsConfigSm::doReinitializeVxlanState() {
   GW_TRACE(6, "Re-initialize Vxlan state");
   ActivityLockHold const hold;
-  status_->vsDel();
-  status_->vsIs("vs");
-  if (Orb::Ptr<VShieldSessionAgentSm> const driver = root_->vShieldSessionAgentSm()) {
-    driver->vsIs(status_->vs());
+  in_.status->vsDel();
+  in_.status->vsIs("vs");
+  if (Orb::Ptr<VShieldSessionAgentSm> const driver = in_.root->vShieldSessionAgentSm()) {
+    driver->vsIs(in_.status->vs());
     driver->handleHeartBeat();
   }
 }

@@ -44,11 +44,11 @@ TEST_F(VsConfigSmTest, CompleteSettingsAtStateZeroStartTheVShieldSession) {
   vsConfigIs("sim:vshield", "admin", "secret");
   EXPECT_TRUE(traced("Initialize Vxlan SMs"));
   ASSERT_TRUE(driver());
-  EXPECT_EQ(driver()->vsConfig(), sessionConfig()->entityPtr("vsConfig"));
-  EXPECT_EQ(driver()->sessionStatus(), status()->vShieldSessionStatus());
-  EXPECT_EQ(driver()->vs(), status()->vs());
-  EXPECT_EQ(driver()->vi(), agent->vi());
-  EXPECT_TRUE(driver()->restThread());
+  EXPECT_EQ(driver()->inputs().vsConfig, sessionConfig()->entityPtr("vsConfig"));
+  EXPECT_EQ(driver()->inputs().sessionStatus, status()->vShieldSessionStatus());
+  EXPECT_EQ(driver()->inputs().vs, status()->vs());
+  EXPECT_EQ(driver()->inputs().vi, agent->vi());
+  EXPECT_TRUE(driver()->inputs().restThread);
 }
 
 TEST_F(VsConfigSmTest, IncompleteSettingsDoNothingUntilComplete) {
@@ -69,28 +69,28 @@ TEST_F(VsConfigSmTest, NewSettingsWhileConnectedReinitialiseTheModelAndSendAHear
   VmwareVI::VS::Ptr const model = status()->vs();
   vShieldStateIs(VmwareVI::kSessionConnected);
   run();
-  started->restThread()->clearWebServiceRequests();
+  started->inputs().restThread->clearWebServiceRequests();
 
   config->passwordIs("changed");
   EXPECT_TRUE(traced("Re-initialize Vxlan state"));
   EXPECT_NE(status()->vs(), model);
   EXPECT_EQ(status()->vs()->name(), "vs");
   EXPECT_EQ(driver(), started);
-  EXPECT_EQ(started->restThread()->webServiceRequests(), 1u);
+  EXPECT_EQ(started->inputs().restThread->webServiceRequests(), 1u);
   EXPECT_EQ(started->vShieldCallback()->vs(), status()->vs()) << "the VXLAN views read the new model";
-  EXPECT_EQ(started->vs(), status()->vs());
+  EXPECT_EQ(started->inputs().vs, status()->vs());
 }
 
 TEST_F(VsConfigSmTest, EachNewSettingAtStateZeroStartsAgainAndDropsTheEarlierSession) {
   auto const config = vsConfigIs("sim:vshield", "admin", "secret");
-  VmwareVI::RestThread::Ptr const firstThread = driver()->restThread();
+  VmwareVI::RestThread::Ptr const firstThread = driver()->inputs().restThread;
   VShieldSessionAgentSm const* const first = driver().ptr();
   config->passwordIs("changed");
   EXPECT_EQ(std::count_if(capture.records().begin(), capture.records().end(),
                           [](auto const& r) { return r.message == "Initialize Vxlan SMs"; }),
             2);
   EXPECT_NE(driver().ptr(), first);
-  EXPECT_NE(driver()->restThread(), firstThread);
+  EXPECT_NE(driver()->inputs().restThread, firstThread);
   run();
   EXPECT_EQ(firstThread->references(), 1u);  // ours only: the earlier session is gone
 }

@@ -1,5 +1,6 @@
-// The watched-input mutators of the agent's machines: the same input changes nothing, another one rebinds and
-// replays the input's handler, and a removed input is no longer heard.
+// The one plumbing suite over the machines of a started agent: for each watched input, the same entity
+// changes nothing, another one rebinds and replays the declared handler, and a removed input is no longer
+// heard. Each row names the machine, its input (the field of its inputs) and what tells its handler ran.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,45 +30,87 @@ struct WatchedInputsTest : AgentWorld {
                          [&](auto const& r) { return r.message.stringValue().starts_with(handler); });
   }
   ConfigSm& config() { return *root()->configSm(); }
+  ViConfigSm& viConfig() { return *config().viConfigSm(); }
+  VsConfigSm& vsConfig() { return *config().vsConfigSm(); }
 };
 
+using Step = std::function<void(WatchedInputsTest&)>;
+
+struct Case {
+  char const* input;
+  char const* handlerTrace;  // its start
+  Step same, other, del, touchOld;
+};
+
+// The row of the watched input `Field` of the machine `machine(w)` finds; `another(w)` makes the other
+// entity, `touchOld` changes the entity bound first.
+template <auto Field, class Machine, class Another>
+Case row(char const* input, char const* handlerTrace, Machine machine, Another another, Step touchOld) {
+  return {input,
+          handlerTrace,
+          [=](WatchedInputsTest& w) {
+            auto& sm = machine(w);
+            sm.template inputIs<Field>(sm.inputs().*Field);
+          },
+          [=](WatchedInputsTest& w) { machine(w).template inputIs<Field>(another(w)); },
+          [=](WatchedInputsTest& w) { machine(w).template inputDel<Field>(); },
+          std::move(touchOld)};
+}
+
+template <class E>
+auto fresh(char const* name) {
+  return [name](WatchedInputsTest&) { return Orb::Ptr<E>(new E(name)); };
+}
+
 TEST_F(WatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
-  struct Case {
-    char const* input;
-    char const* handlerTrace;  // its start
-    std::function<void(WatchedInputsTest&)> same, other, del, touchOld;
+  auto const root = [](WatchedInputsTest& w) -> RootSm& { return *w.root(); };
+  auto const config = [](WatchedInputsTest& w) -> ConfigSm& { return w.config(); };
+  auto const viConfig = [](WatchedInputsTest& w) -> ViConfigSm& { return w.viConfig(); };
+  auto const vsConfig = [](WatchedInputsTest& w) -> VsConfigSm& { return w.vsConfig(); };
+  auto const sessionWatcher = [](WatchedInputsTest& w) -> ViSessionStatusSm& {
+    return *w.viConfig().viSessionStatusSm();
   };
-  auto const newViConfig = [] { return Orb::Ptr<VmwareVI::ViConfig const>(new VmwareVI::ViConfig("viConfig")); };
-  auto const newVsConfig = [] { return Orb::Ptr<VmwareVI::VsConfig const>(new VmwareVI::VsConfig("vsConfig")); };
+  auto const cdpDriver = [](WatchedInputsTest& w) -> SessAgentSm& { return *w.root()->cdpSessAgentSm(); };
+  auto const hostNwInfo = [](WatchedInputsTest& w) -> HostNwInfoSm& { return *w.root()->hostNwInfoSm(); };
+  auto const vlan = [](WatchedInputsTest& w) -> Vlan::VlanSm& { return *w.root()->vlanSm(); };
   std::vector<Case> const cases = {
-      {"RootSm enableDir", "RootSm::handleEnableEntry(", [](auto& w) { w.root()->enableDirIs(w.root()->enableDir()); },
-       [](auto& w) { w.root()->enableDirIs(new Orb::Dir("other")); }, [](auto& w) { w.root()->enableDirDel(); },
-       [](auto& w) { w.enableDir()->entityDel(kSlice); }},
-      {"ConfigSm configDir", "ConfigSm::handleConfigDirEntry(",
-       [](auto& w) { w.config().configDirIs(w.config().configDir()); },
-       [](auto& w) { w.config().configDirIs(new Orb::Dir("other")); }, [](auto& w) { w.config().configDirDel(); },
-       [](auto& w) { w.sessionConfig()->entityIs("extra", "Orb::Dir"); }},
-      {"ViConfigSm viConfig", "void GuestWatch::ViConfigSm::handleViConfig()",
-       [](auto& w) { w.config().viConfigSm()->viConfigIs(w.config().viConfigSm()->viConfig()); },
-       [&](auto& w) { w.config().viConfigSm()->viConfigIs(newViConfig()); },
-       [](auto& w) { w.config().viConfigSm()->viConfigDel(); },
-       [](auto& w) { w.sessionConfig()->template entityPtr<VmwareVI::ViConfig>("viConfig")->urlIs("sim:other"); }},
-      {"VsConfigSm vsConfig", "void GuestWatch::VsConfigSm::handleVsConfig()",
-       [](auto& w) { w.config().vsConfigSm()->vsConfigIs(w.config().vsConfigSm()->vsConfig()); },
-       [&](auto& w) { w.config().vsConfigSm()->vsConfigIs(newVsConfig()); },
-       [](auto& w) { w.config().vsConfigSm()->vsConfigDel(); },
-       [](auto& w) { w.sessionConfig()->template entityPtr<VmwareVI::VsConfig>("vsConfig")->urlIs("sim:other"); }},
-      {"ViSessionStatusSm viSessionStatus",
-       "void GuestWatch::ViSessionStatusSm::handleSessionState(VmwareVI::SessionState)",
-       [](auto& w) {
-         auto& watcher = *w.config().viConfigSm()->viSessionStatusSm();
-         watcher.viSessionStatusIs(watcher.viSessionStatus());
-       },
-       [](auto& w) {
-         w.config().viConfigSm()->viSessionStatusSm()->viSessionStatusIs(new VmwareVI::SessionStatus("s"));
-       },
-       [](auto& w) { w.config().viConfigSm()->viSessionStatusSm()->viSessionStatusIs(nullptr); },
-       [](auto& w) { w.status()->vCenterSessionStatus()->sessionStateIs(VmwareVI::kSessionUp); }},
+      row<&RootSmInputs::enableDir>("RootSm enableDir", "RootSm::handleEnableEntry(", root, fresh<Orb::Dir>("other"),
+                                    [](WatchedInputsTest& w) { w.enableDir()->entityDel(kSlice); }),
+      row<&ConfigSmInputs::configDir>("ConfigSm configDir", "ConfigSm::handleConfigDirEntry(", config,
+                                      fresh<Orb::Dir>("other"),
+                                      [](WatchedInputsTest& w) { w.sessionConfig()->entityIs("extra", "Orb::Dir"); }),
+      row<&ViConfigSmInputs::viConfig>(
+          "ViConfigSm viConfig", "void GuestWatch::ViConfigSm::handleViConfig()", viConfig,
+          fresh<VmwareVI::ViConfig>("viConfig"),
+          [](WatchedInputsTest& w) {
+            w.sessionConfig()->template entityPtr<VmwareVI::ViConfig>("viConfig")->urlIs("sim:other");
+          }),
+      row<&VsConfigSmInputs::vsConfig>(
+          "VsConfigSm vsConfig", "void GuestWatch::VsConfigSm::handleVsConfig()", vsConfig,
+          fresh<VmwareVI::VsConfig>("vsConfig"),
+          [](WatchedInputsTest& w) {
+            w.sessionConfig()->template entityPtr<VmwareVI::VsConfig>("vsConfig")->urlIs("sim:other");
+          }),
+      row<&ViSessionStatusSmInputs::viSessionStatus>(
+          "ViSessionStatusSm viSessionStatus",
+          "void GuestWatch::ViSessionStatusSm::handleSessionState(VmwareVI::SessionState)", sessionWatcher,
+          fresh<VmwareVI::SessionStatus>("s"),
+          [](WatchedInputsTest& w) { w.status()->vCenterSessionStatus()->sessionStateIs(VmwareVI::kSessionUp); }),
+      row<&SessAgentSmInputs::clock>("SessAgentSm clock", "CdpThread void GuestWatch::SessAgentSm::doPollVcenter()",
+                                     cdpDriver, fresh<Orb::Clock>("other"),
+                                     [](WatchedInputsTest&) { Orb::activityManager()->advanceBy(120.0); }),
+      row<&HostNwInfoSmInputs::cdpConfig>(
+          "HostNwInfoSm cdpConfig", "void GuestWatch::HostNwInfoSm::handleCdpIntfNames()", hostNwInfo,
+          fresh<Cdp::CdpConfig>("other"),
+          [](WatchedInputsTest& w) {
+            Orb::writable<Cdp::CdpConfig>(w.root()->inputs().cdpConfig)->intfNamesIs(Lan::IntfId("Ethernet9"), true);
+          }),
+      row<&Vlan::VlanSmInputs::viConfig>(
+          "VlanSm viConfig", "void GuestWatch::Vlan::VlanSm::handleSessAllowedVlans()", vlan,
+          fresh<VmwareVI::ViConfig>("other"),
+          [](WatchedInputsTest& w) {
+            w.sessionConfig()->template entityPtr<VmwareVI::ViConfig>("viConfig")->allowedVlansIs("1-9");
+          }),
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.input);

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 #include <string>
 
 #include "cli/ShowAll.h"
+#include "cli/ShowDebug.h"
+#include "platform/orb/Json.h"
+#include "platform/orb/JsonOwner.h"
 #include "platform/orb/TestLoop.h"
 
 namespace {
@@ -19,6 +23,18 @@ std::string text(Populate populate, Entity const& entity) {
   JsonBuilder json;
   populate(json, entity);
   return JsonText(json_dumps(json.handle(), 0), &std::free).get();
+}
+
+std::set<std::string> keysOf(json_t* object) {
+  std::set<std::string> keys;
+  for (void* it = json_object_iter(object); it; it = json_object_iter_next(object, it))
+    keys.insert(json_object_iter_key(it));
+  return keys;
+}
+
+std::set<std::string> keysOf(std::string const& text) {
+  Orb::JsonOwner const parsed(json_loads(text.c_str(), 0, nullptr));
+  return keysOf(parsed.get());
 }
 
 struct DebugJsonTest : ::testing::Test {
@@ -156,6 +172,41 @@ TEST_F(DebugJsonTest, HostNestsItsCollectionsAndNamesItsVmByVmName) {
   EXPECT_EQ(text(populateEsxHostJson, host), expected);
   vm->vmNameIs("");
   EXPECT_NE(text(populateEsxHostJson, host).find(R"("vmname": null)"), std::string::npos);
+}
+
+// Each object shows every member the entity's state dump holds (the schema's whole list, written by other
+// generated code), but for the few it names otherwise or leaves out: a member the debug view missed fails.
+TEST_F(DebugJsonTest, EachObjectShowsEveryMemberOfItsEntityButTheNamedExceptions) {
+  auto const host = vi->esxHostIs("host-1");
+  auto const vm = vi->vmIs("vm-1");
+  struct Row {
+    char const* type;
+    std::string shown;
+    Orb::Entity const& entity;
+    std::set<std::string> leftOut;
+    std::set<std::string> added;
+  } const rows[] = {
+      {"PortGroup", text(populatePortGroupJson, vi->portGroupIs("pg")), *vi->portGroup("pg"), {}, {}},
+      {"IntfToEsxMap",
+       text(populateIntfToEsxMapJson, vi->intfToEsxMapIs("Ethernet1")),
+       *vi->intfToEsxMap("Ethernet1"),
+       {},
+       {}},
+      {"DVS", text(populateDvsJson, vi->dvsIs("dvs-1")), *vi->dvs("dvs-1"), {}, {}},
+      {"Pnic", text(populatePnicJson, host->pnicIs("vmnic0")), *host->pnic("vmnic0"), {}, {}},
+      {"Vnic", text(populateVnicJson, vm->vnicIs("4000")), *vm->vnic("4000"), {}, {}},
+      {"Vm", text(populateVmJson, vm), *vm, {"vmType"}, {}},
+      {"EsxHost", text(populateEsxHostJson, host), *host, {"vm"}, {"vmname"}},
+      {"VI", debugAllText(*vi), *vi, {"initialNetworkHints", "responsesWithCallback"}, {}},
+  };
+  for (auto const& row : rows) {
+    Orb::JsonOwner const dump(Orb::dumpJson(row.entity));
+    std::set<std::string> expected = keysOf(dump.get());
+    for (auto const& key : row.leftOut) EXPECT_EQ(expected.erase(key), 1u) << row.type << ": no member " << key;
+    expected.insert(row.added.begin(), row.added.end());
+    expected.insert({"objType", "name"});
+    EXPECT_EQ(keysOf(row.shown), expected) << row.type;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <jansson.h>
 
+#include <string>
 #include <type_traits>
 #include <typeinfo>
 
@@ -12,48 +13,42 @@
 
 namespace GuestWatch {
 
-// One object of the debug documents: "objType" (the run-time class) and "name" first, then one member per
-// attribute in the order given. Texts, and the texts of enumerations and value types, are null when empty;
+// "objType" (the run-time class) and "name": the first members of every debug object.
+void addDebugIdentity(JsonBuilder& json, Orb::Entity const& entity);
+
+// One value of a debug object. Texts, and the texts of enumerations and value types, are null when empty;
 // booleans are JSON literals, integers are widened (unsigned ones without sign), reals are kept as reals.
-class DebugObject {
- public:
-  DebugObject(JsonBuilder& json, Orb::Entity const& entity) : json_(json) {
-    json_.add("objType", Orb::String8(Orb::demangle(typeid(entity))));
-    json_.add("name", Orb::String8(entity.name().stringValue()));
-  }
+template <class T>
+void addDebugValue(JsonBuilder& json, char const* key, T const& value) {
+  if constexpr (std::is_same_v<T, bool>)
+    json.set(key, json_boolean(value));
+  else if constexpr (std::is_integral_v<T>)
+    json.set(key, json_integer(static_cast<json_int_t>(value)));
+  else if constexpr (std::is_floating_point_v<T>)
+    json.set(key, json_real(value));
+  else if constexpr (std::is_enum_v<T>)
+    json.add(key, Orb::String8(stringValue(value)));
+  else if constexpr (std::is_same_v<T, Interface::IntfStatistics>)
+    json.add(key, Interface::valueToStrep(value));
+  else if constexpr (std::is_same_v<T, Orb::String8>)
+    json.add(key, value);
+  else
+    json.add(key, value.stringValue());
+}
 
-  template <class T>
-  DebugObject& add(char const* key, T const& value) {
-    if constexpr (std::is_same_v<T, bool>)
-      json_.set(key, json_boolean(value));
-    else if constexpr (std::is_integral_v<T>)
-      json_.set(key, json_integer(static_cast<json_int_t>(value)));
-    else if constexpr (std::is_floating_point_v<T>)
-      json_.set(key, json_real(value));
-    else if constexpr (std::is_enum_v<T>)
-      json_.add(key, Orb::String8(stringValue(value)));
-    else if constexpr (std::is_same_v<T, Interface::IntfStatistics>)
-      json_.add(key, Interface::valueToStrep(value));
-    else if constexpr (std::is_same_v<T, Orb::String8>)
-      json_.add(key, value);
-    else
-      json_.add(key, value.stringValue());
-    return *this;
-  }
-
- private:
-  JsonBuilder& json_;
-};
+// What the level-9 trace of a collection's member starts with: the collection's name and " id: ".
+std::string debugLabel(std::string const& key);
 
 // The level-9 trace of one member of a collection: `label`, the key, and for a text map " value: " and
 // its text.
-void traceDebugMember(char const* label, Orb::String8 const& key);
-void traceDebugMember(char const* label, Orb::String8 const& key, Orb::String8 const& value);
+void traceDebugMember(std::string const& label, Orb::String8 const& key);
+void traceDebugMember(std::string const& label, Orb::String8 const& key, Orb::String8 const& value);
 
 // An object collection under `key`: one member per element of the walk, under its name, filled by
 // `populate`; an empty walk gives an empty object.
 template <class Iterator, class Populate>
-void addDebugObjects(JsonBuilder& parent, char const* key, char const* label, Iterator it, Populate populate) {
+void addDebugObjects(JsonBuilder& parent, char const* key, Iterator it, Populate populate) {
+  std::string const label = debugLabel(key);
   JsonBuilder collection;
   for (; it; ++it) {
     traceDebugMember(label, it.key().stringValue());
@@ -66,7 +61,8 @@ void addDebugObjects(JsonBuilder& parent, char const* key, char const* label, It
 
 // A text map under `key`: one member per entry, its text or null when that is empty.
 template <class Iterator>
-void addDebugTexts(JsonBuilder& parent, char const* key, char const* label, Iterator it) {
+void addDebugTexts(JsonBuilder& parent, char const* key, Iterator it) {
+  std::string const label = debugLabel(key);
   JsonBuilder map;
   for (; it; ++it) {
     traceDebugMember(label, it.key(), it.value());

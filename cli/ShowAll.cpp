@@ -38,7 +38,7 @@ void GuestWatchSessSm::doShowAll(Orb::U32 socket, Lan::EthAddr const& macFilter)
   GW_TRACE(8, "void GuestWatch::GuestWatchSessSm::doShowAll(U32, const Lan::EthAddr&)");
   // The snapshot and the document go before the answer is written: the text alone is the peak.
   JsonText const text =
-      showAllText(*statusAllOf(vi(), *status(), macFilter), !macFilter.isZero(), status(), sessionConfig());
+      showAllText(*statusAllOf(vi(), *status(), macFilter), !macFilter.isZero(), status(), in_.sessionConfig);
   if (!text) return;
   GW_TRACE(9, "show guestwatch all: " << text.get());
   Agent::writeAll(socket, text.get());

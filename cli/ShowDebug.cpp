@@ -3,10 +3,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "cli/DebugJson.h"
-#include "cli/DebugObject.h"
 #include "platform/cmdreq/PiecedAnswer.h"
 #include "platform/cmdreq/Sockets.h"
 #include "platform/orb/Printable.h"
@@ -94,24 +94,45 @@ std::unique_ptr<DebugSection> walkedSection(char const* key, Iterator it, Append
   return std::make_unique<WalkedSection<Iterator, Append>>(key, it, append);
 }
 
-template <class Iterator, class Populate>
-std::unique_ptr<DebugSection> objectSection(char const* key, char const* label, Iterator it, Populate populate) {
-  return walkedSection(key, it, [label, populate](std::string& out, Iterator const& member) {
+template <class Iterator>
+std::unique_ptr<DebugSection> objectSection(char const* key, Iterator it) {
+  return walkedSection(key, it, [label = debugLabel(key)](std::string& out, Iterator const& member) {
     traceDebugMember(label, member.key().stringValue());
     JsonBuilder child;
-    populate(child, member.ptr());
+    populateDebugJson(child, member.ptr());
     appendMember(out, member.key().charPtr(), json_incref(child.handle()));
   });
 }
 
 template <class Iterator>
-std::unique_ptr<DebugSection> textSection(char const* key, char const* label, Iterator it) {
-  return walkedSection(key, it, [label](std::string& out, Iterator const& member) {
+std::unique_ptr<DebugSection> textSection(char const* key, Iterator it) {
+  return walkedSection(key, it, [label = debugLabel(key)](std::string& out, Iterator const& member) {
     traceDebugMember(label, member.key(), member.value());
     appendMember(out, member.key().charPtr(),
                  member.value().empty() ? json_null() : json_string(member.value().charPtr()));
   });
 }
+
+// The inventory's members: its values into the head (initialNetworkHints is not shown), each collection
+// and text map a section, but for the pending vCenter answers.
+class DocumentMembers : public DebugMembers {
+ public:
+  DocumentMembers(JsonBuilder& head, std::vector<std::unique_ptr<DebugSection>>& sections)
+      : DebugMembers(head, "initialNetworkHints"), sections_(sections) {}
+
+  template <class Iterator>
+  void collection(char const* key, Iterator it) {
+    if constexpr (!std::is_same_v<Iterator, VmwareVI::VI::ResponsesWithCallbackIteratorConst>)
+      sections_.push_back(objectSection(key, it));
+  }
+  template <class Iterator>
+  void values(char const* key, Iterator it) {
+    sections_.push_back(textSection(key, it));
+  }
+
+ private:
+  std::vector<std::unique_ptr<DebugSection>>& sections_;
+};
 
 }  // namespace
 
@@ -125,32 +146,11 @@ class DebugAllDocument {
     JsonBuilder root;
     root.set("name", json_string("vi"));
     root.add("objType", Orb::String8(Orb::demangle(typeid(vi))));
-    root.set("connected", json_boolean(vi.connected()));
-    root.add("switchId", vi.switchId());
-    root.add("dvsName", vi.dvsName());
-    root.add("portKey", vi.portKey());
-    root.set("linkUpEvent", json_integer(vi.linkUpEvent()));
-    root.set("linkDownEvent", json_integer(vi.linkDownEvent()));
-    root.set("initialWaitForUpdate", json_boolean(vi.initialWaitForUpdate()));
-    root.set("initialSync", json_boolean(vi.initialSync()));
+    DocumentMembers members(root, sections_);
+    vi.PortGroupCollection::orbVisitMembers(members);
+    vi.orbVisitMembers(members);
     JsonText const head(json_dumps(root.handle(), 0), &std::free);
     head_.assign(head.get(), std::strlen(head.get()) - 1);
-    sections_.push_back(
-        objectSection("portGroup", "portgroup id: ", vi.portGroupIteratorConst(), populatePortGroupJson));
-    sections_.push_back(objectSection("dvs", "dvs id: ", vi.dvsIteratorConst(), populateDvsJson));
-    sections_.push_back(textSection("dcRefTodcName", "dcRefTodcName id: ", vi.dcRefTodcNameIteratorConst()));
-    sections_.push_back(
-        textSection("hostFolderTodcRef", "hostFolderTodcRef id: ", vi.hostFolderTodcRefIteratorConst()));
-    sections_.push_back(
-        textSection("compResToHostFolder", "compResToHostFolder id: ", vi.compResToHostFolderIteratorConst()));
-    sections_.push_back(objectSection("vm", "vm id: ", vi.vmIteratorConst(), populateVmJson));
-    sections_.push_back(objectSection("esxHost", "esxHost id: ", vi.esxHostIteratorConst(), populateEsxHostJson));
-    sections_.push_back(textSection("modifiedVms", "modifiedVms id: ", vi.modifiedVmsIteratorConst()));
-    sections_.push_back(textSection("modifiedHosts", "modifiedHosts id: ", vi.modifiedHostsIteratorConst()));
-    sections_.push_back(textSection("newPort", "newPort id: ", vi.newPortIteratorConst()));
-    sections_.push_back(textSection("shutDownPorts", "shutDownPorts id: ", vi.shutDownPortsIteratorConst()));
-    sections_.push_back(
-        objectSection("intfToEsxMap", "intfToEsxMap id: ", vi.intfToEsxMapIteratorConst(), populateIntfToEsxMapJson));
   }
 
   // Appends the next piece: the head with the first members, then kMembersPerPiece members at most; false

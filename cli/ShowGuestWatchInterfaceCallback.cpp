@@ -1,6 +1,5 @@
 #include "cli/ShowGuestWatchInterfaceCallback.h"
 
-#include "agent/StringHelpers.h"
 #include "cli/CommandPrefix.h"
 #include "cli/VnicCounterCommand.h"
 #include "cli/VnicCounterRequest.h"
@@ -19,8 +18,8 @@ void ShowGuestWatchInterfaceCallback::handleCommand(Orb::U32 socket, Orb::String
   GW_TRACE(8, "virtual void GuestWatch::ShowGuestWatchInterfaceCallback::handleCommand(U32, Orb::String) socket: "
                   << socket << " cmd: " << Orb::printable(cmd.stringValue()));
   if (!commandAccepted(socket, cmd, "show guestwatch interface")) return;
-  if (endsWith(cmd.stringValue(), "vnic counters")) return handleVnicCounters(socket, cmd);
-  if (endsWith(cmd.stringValue(), "vnic summary")) return handleVnicSummary(socket, cmd);
+  if (cmd.stringValue().ends_with("vnic counters")) return handleVnicCounters(socket, cmd);
+  if (cmd.stringValue().ends_with("vnic summary")) return handleVnicSummary(socket, cmd);
   vnicCountersRefuse(socket, kInterfaceCountersUsage);
 }
 

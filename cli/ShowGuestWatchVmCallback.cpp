@@ -1,6 +1,5 @@
 #include "cli/ShowGuestWatchVmCallback.h"
 
-#include "agent/StringHelpers.h"
 #include "cli/CommandPrefix.h"
 #include "cli/VnicCounterCommand.h"
 #include "cli/VnicCounterRequest.h"
@@ -58,7 +57,7 @@ void ShowGuestWatchVmCallback::handleCommand(Orb::U32 socket, Orb::String8 cmd) 
   GW_TRACE(5, "virtual void GuestWatch::ShowGuestWatchVmCallback::handleCommand(U32, Orb::String) socket: "
                   << socket << " cmd: " << Orb::printable(cmd.stringValue()));
   if (!commandAccepted(socket, cmd, "show guestwatch vm")) return;
-  if (endsWith(cmd.stringValue(), "vnic counters")) return handleVnicCounters(socket, cmd);
+  if (cmd.stringValue().ends_with("vnic counters")) return handleVnicCounters(socket, cmd);
   vnicCountersRefuse(socket, kVmCountersUsage);
 }
 
@@ -77,7 +76,7 @@ void ShowGuestWatchVmCallback::handleVnicCounters(Orb::U32 socket, Orb::String8 
   auto const vm = vi->vm(pieces->vmRef);
   if (!vm) return vnicCountersGiveUp(socket);
   std::string intfName = pieces->intf;
-  if (startsWith(intfName, "Port-Channel")) {
+  if (intfName.starts_with("Port-Channel")) {
     GW_TRACE(6, "Interface is a LAG");
     auto const portChannel = status->intfStatus(intfName);
     if (!portChannel) return vnicCountersGiveUp(socket);

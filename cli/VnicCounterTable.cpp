@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "agent/StringHelpers.h"
+#include "common/StringHelpers.h"
 #include "platform/orb/Trace.h"
 #include "session/GuestWatchSessSm.h"
 

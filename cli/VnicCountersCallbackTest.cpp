@@ -100,6 +100,9 @@ TEST_F(VnicCountersTest, AnInterfaceAsksForThePortsOfTheVnicsBehindIt) {
       {"show guestwatch interface  Ethernet1 None vnic counters", "", {}},
       {"show guestwatch interface Ethernet1 None", kInterfaceCountersUsage, {}},
       {"show guestwatch interface Ethernet1 vnic summary", "TBD", {}},
+      // The endings are matched case-sensitively.
+      {"show guestwatch interface Ethernet1 None vnic Counters", kInterfaceCountersUsage, {}},
+      {"show guestwatch interface Ethernet1 vnic Summary", kInterfaceCountersUsage, {}},
   };
   for (auto const& c : cases) {
     auto const asked = ask(*session->showGuestWatchInterfaceCallback(), c.command);
@@ -145,6 +148,9 @@ TEST_F(VnicCountersTest, AVmAsksForTheFirstVnicWithTheLabel) {
       {R"(show guestwatch vm "vm-9" Ethernet1 True Network adapter 1 vnic counters)", "", {}},
       {R"(show guestwatch vm "vm-1" Ethernet1 True vnic counters)", kVmCountersUsage, {}},
       {R"(show guestwatch vm "vm-1" Ethernet1 True Network adapter 1)", kVmCountersUsage, {}},
+      // The ending and the port-channel word are matched case-sensitively.
+      {R"(show guestwatch vm "vm-1" Ethernet1 True Network adapter 1 vnic Counters)", kVmCountersUsage, {}},
+      {R"(show guestwatch vm "vm-1" port-channel5 True Network adapter 1 vnic counters)", "", {}},
   };
   for (auto const& c : cases) {
     auto const asked = ask(*session->showGuestWatchVmCallback(), c.command);

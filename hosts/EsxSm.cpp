@@ -2,7 +2,6 @@
 
 #include "hosts/UpdateHostInfo.h"
 #include "platform/orb/Trace.h"
-#include "session/DropChildOnOther.h"
 #include "session/GuestWatchSessSm.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");
@@ -10,22 +9,22 @@ GW_TRACE_FILE("GuestWatchSessSm");
 namespace GuestWatch {
 
 Orb::Name EsxSm::name() const {
-  auto const host = esxHost();
+  auto const host = in_.esxHost.value;
   return host ? host->name() : Orb::Name();
 }
 
 void EsxSm::handleInitialized() {
   GW_TRACE(8, "void GuestWatch::EsxSm::handleInitialized()");
   initializedIs(true);
-  portGroupCollectionSmIs({.portGroupCollection = esxHost(), .guestWatchSm = guestWatchSm_});
-  vnicCollectionSmIs({.esxHost = esxHost(), .esxSm = this});
+  portGroupCollectionSmIs({.portGroupCollection = in_.esxHost.value, .guestWatchSm = in_.guestWatchSm.value});
+  vnicCollectionSmIs({.esxHost = in_.esxHost.value, .esxSm = this});
 }
 
-void EsxSm::handleNameAndDCRef() {
+void EsxSm::handleHostName() {
   if (!initialized()) return;
-  auto const host = esxHost();
+  auto const host = in_.esxHost.value;
   Orb::String8 const datacenter = datacenterOf(*host);
-  for (auto const& it : guestWatchSm_->status()->intfStatusIndex().tiedTo({host->name()})) {
+  for (auto const& it : in_.guestWatchSm->status()->intfStatusIndex().tiedTo({host->name()})) {
     if (Orb::Name(it->hostRef()) != host->name()) continue;
     GW_TRACE(8, "Set hostName " << host->hostName() << " on intf " << it->name());
     it->hostNameIs(host->hostName());
@@ -37,7 +36,7 @@ void EsxSm::handleNameAndDCRef() {
 void EsxSm::handlePnic(Orb::String8 const& key) {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::EsxSm::handlePnic(Orb::String8)( " << key << " )");
-  auto const host = esxHost();
+  auto const host = in_.esxHost.value;
   auto const nic = host->pnic(key);
   if (!nic) {
     pnicSmDel(key);
@@ -45,19 +44,17 @@ void EsxSm::handlePnic(Orb::String8 const& key) {
   }
   GW_TRACE(9, "New NIC added  " << key << " for Host " << host->hostName());
   GW_TRACE(9, "pnic key " << nic->name());
-  dropChildOnOther(pnicSm_, key, nic, &PnicSm::pnic);
-  pnicSmIs(host, nic, guestWatchSm_);
+  pnicSm_.replace<&PnicSm::Inputs::pnic>(key, {host, nic, in_.guestWatchSm}, Orb::released);
 }
 
 void EsxSm::handlePnic() {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::EsxSm::handlePnic()");
-  auto const host = esxHost();
+  auto const host = in_.esxHost.value;
   GW_TRACE(9, "NICs added   for Host " << host->hostName());
   for (auto it = host->pnicIteratorConst(); it; ++it) {
     GW_TRACE(9, " PnicSm " << it->name());
-    dropChildOnOther(pnicSm_, it.key(), it.ptr(), &PnicSm::pnic);
-    pnicSmIs(host, it.ptr(), guestWatchSm_);
+    pnicSm_.replace<&PnicSm::Inputs::pnic>(it.key(), {host, it.ptr(), in_.guestWatchSm}, Orb::released);
   }
 }
 

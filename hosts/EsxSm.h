@@ -10,56 +10,33 @@ namespace GuestWatch {
 
 class GuestWatchSessSm;
 
+// The back pointer does not own the session: the session's destructor takes its children down.
+struct EsxSmInputs {
+  Orb::Input<"esxHost", Orb::Ptr<VmwareVI::EsxHost const>> esxHost;
+  Orb::Input<"guestWatchSm", GuestWatchSessSm*> guestWatchSm;
+  bool operator==(EsxSmInputs const&) const = default;
+};
+
 // The state machine of one ESX host of the inventory: one NIC machine per physical NIC, the machines over
 // the host's standard port groups and VMkernel NICs, and the host's name and datacenter on the interfaces
-// tied to it.
-class EsxSm : public Orb::StateMachine<EsxSm> {
+// tied to it. Another host replays its name and its NICs.
+class EsxSm : public Orb::StateMachine<
+                  EsxSm, EsxSmInputs,
+                  Orb::Watch<&EsxSmInputs::esxHost, VmwareVI::EsxHost::kHostNameAttr, VmwareVI::EsxHost::kPnicAttr>> {
  public:
   using Ptr = Orb::Ptr<EsxSm>;
   using PnicSmMap = Orb::ChildMap<Orb::Name, PnicSm>;
   using PnicSmIterator = PnicSmMap::Iterator<EsxSm>;
 
-  struct Inputs {
-    Orb::Input<"esxHost", Orb::Ptr<VmwareVI::EsxHost const>> esxHost;
-    Orb::Input<"guestWatchSm", GuestWatchSessSm*> guestWatchSm;
-    bool operator==(Inputs const&) const = default;
-  };
-
-  class OrbEsxHost : public Orb::Reactor<EsxSm, VmwareVI::EsxHost::NotifieeConst> {
-   public:
-    using Reactor::Reactor;
-    void onHostName() override {
-      forward([](auto& sm) { sm.handleNameAndDCRef(); });
-    }
-    void onDcRef() override {
-      forward([](auto& sm) { sm.handleNameAndDCRef(); });
-    }
-    void onPnic(Orb::Name const& n) override {
-      forward([&](auto& sm) { sm.handlePnic(n); });
-    }
-    void onPnicorbImmediate() override {
-      forward([](auto& sm) { sm.handlePnic(); });
-    }
-
-   protected:
-    void orbReplay() override {
-      onHostName();
-      onPnicorbImmediate();
-    }
-  };
-
-  explicit EsxSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) { orbEsxHost_.is(in.esxHost, this); }
+  using StateMachine::StateMachine;
   // The NIC machines go first (each clears its interface), then the port groups, then the VMkernel NICs.
   ~EsxSm() override { orbTearDown(); }
-  auto orbParts() { return std::tie(orbEsxHost_, pnicSm_, portGroupCollectionSm_, vnicCollectionSm_); }
-  Inputs inputs() const { return {esxHost(), guestWatchSm()}; }
+  auto orbParts() { return std::tie(pnicSm_, portGroupCollectionSm_, vnicCollectionSm_); }
 
-  // The host the reactor is bound to; empty without one. esxHostIs rebinds (and replays).
-  Orb::Ptr<VmwareVI::EsxHost const> esxHost() const { return orbEsxHost_.notifier(); }
-  void esxHostIs(Orb::Ptr<VmwareVI::EsxHost const> const& esxHost) { orbEsxHost_.is(esxHost, this); }
-  GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }
   // The host's key; empty without a host.
   Orb::Name name() const;
+  // The session, for the machines of the host's VMkernel NICs.
+  GuestWatchSessSm* guestWatchSm() const { return in_.guestWatchSm; }
 
   // NIC machines, one per NIC key: kept on the same host, NIC and session, refused on others
   // (Orb::NameInUseException). The handlers first drop a machine whose NIC was replaced.
@@ -86,14 +63,14 @@ class EsxSm : public Orb::StateMachine<EsxSm> {
 
   // Starts no NIC machine: the host reactor's NIC callbacks bring them.
   void handleInitialized();
-  void handleNameAndDCRef();
+  // The host's name and datacenter on the interfaces tied to it.
+  void handleHostName();
+  void handleDcRef() { handleHostName(); }
   void handlePnic(Orb::String8 const& key);
   // Whole-collection pass: enters every present NIC, removes none.
   void handlePnic();
 
  private:
-  Orb::ReactorSlot<OrbEsxHost> orbEsxHost_;
-  GuestWatchSessSm* guestWatchSm_;
   PnicSmMap pnicSm_;
   Orb::ChildSlot<PortGroupCollectionSm> portGroupCollectionSm_;
   Orb::ChildSlot<VnicCollectionSm> vnicCollectionSm_;

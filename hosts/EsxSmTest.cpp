@@ -50,7 +50,7 @@ TEST_F(EsxSmTest, NicMachinesFollowTheHostsNics) {
   EXPECT_EQ(sm->pnicSms(), 0u);
   EXPECT_TRUE(sm->portGroupCollectionSm());
   ASSERT_TRUE(sm->vnicCollectionSm());
-  EXPECT_EQ(sm->vnicCollectionSm()->esxSm(), sm.ptr());
+  EXPECT_EQ(sm->vnicCollectionSm()->inputs().esxSm, sm.ptr());
   Orb::activityManager()->runUntilIdle();
   EXPECT_EQ(sm->pnicSms(), 1u);
   SessionTest::Traces traces;
@@ -80,7 +80,7 @@ TEST_F(EsxSmTest, ANicReplacedUnderItsKeyReplacesItsMachine) {
   sm->hasNotificationActiveIs(true);
   EXPECT_NO_THROW(sm->handlePnic());
   ASSERT_TRUE(sm->pnicSm("vmnic0"));
-  EXPECT_EQ(sm->pnicSm("vmnic0")->pnic(), fresh);
+  EXPECT_EQ(sm->pnicSm("vmnic0")->inputs().pnic.value, fresh);
   EXPECT_NE(w.status->intfStatus("Ethernet1"), entry);
   EXPECT_EQ(w.status->intfStatus("Ethernet1")->hostRef(), Orb::String8(""));
 }
@@ -94,10 +94,10 @@ TEST_F(EsxSmTest, ReboundToAnotherHostObjectItReplaysItsHandlers) {
   auto const other = Orb::Ptr(new VmwareVI::EsxHost("host-10"));
   other->hostNameIs("esx-01-other.lab");
   other->pnicIs("vmnic0")->peerIntfIs("Ethernet1");
-  sm->esxHostIs(other);
+  sm->inputIs<&EsxSmInputs::esxHost>(other);
   EXPECT_EQ(mine->hostName(), Orb::String8("esx-01-other.lab"));
   ASSERT_TRUE(sm->pnicSm("vmnic0"));
-  EXPECT_EQ(sm->pnicSm("vmnic0")->esxHost(), other);
+  EXPECT_EQ(sm->pnicSm("vmnic0")->inputs().esxHost.value, other);
 }
 
 // The host leaving: its NICs' interfaces are emptied first, then its port groups and VMkernel NICs go.

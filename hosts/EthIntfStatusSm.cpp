@@ -8,27 +8,22 @@ GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-EthIntfStatusSm::EthIntfStatusSm(Inputs const& in)
-    : parent_(in.parent), intfId_(in.intfStatus.value ? in.intfStatus->intfId() : Lan::IntfId()) {
-  orbIntfStatus_.is(in.intfStatus, this);
-}
-
 bool EthIntfStatusSm::lagMember() const {
-  return intfStatus()->forwardingModel() == Interface::IntfForwardingModel::lagMember;
+  return in_.intfStatus->forwardingModel() == Interface::IntfForwardingModel::lagMember;
 }
 
 void EthIntfStatusSm::handleLinkStatus() {
   GW_TRACE(8, "void GuestWatch::EthIntfStatusSm::handleLinkStatus()");
-  if (!parent_->initialized() || lagMember()) return;
-  if (intfStatus()->linkStatus() == Interface::LinkStatus::up) {
+  if (!in_.parent->initialized() || lagMember()) return;
+  if (in_.intfStatus->linkStatus() == Interface::LinkStatus::up) {
     GW_TRACE(8, name() << " Up");
-    parent_->doCreateIntfToEsxMap(name());
-    parent_->handleClock();
+    in_.parent->doCreateIntfToEsxMap(name());
+    in_.parent->handleTime();
     return;
   }
   GW_TRACE(8, name() << " down. Set flag to delete intfStatus");
   // The query's countdown cleans up at the fifth run that finds the flag.
-  if (auto const entry = parent_->vi()->intfToEsxMap(name())) {
+  if (auto const entry = in_.parent->inputs().vi->intfToEsxMap(name())) {
     entry->cleanupIntfStatusIs(true);
     entry->cleanupAfterIs(4);
   }
@@ -36,8 +31,8 @@ void EthIntfStatusSm::handleLinkStatus() {
 
 void EthIntfStatusSm::handleForwardingModel() {
   GW_TRACE(8, "void GuestWatch::EthIntfStatusSm::handleForwardingModel()( " << name() << " )");
-  auto const& vi = parent_->vi();
-  auto const& status = parent_->status();
+  auto const& vi = in_.parent->inputs().vi;
+  auto const& status = in_.parent->inputs().status;
   // Entries labelled with a port-channel belong to its watcher.
   if (lagMember()) {
     if (auto const entry = vi->intfToEsxMap(name()); entry && entry->lagName().empty()) {
@@ -51,7 +46,7 @@ void EthIntfStatusSm::handleForwardingModel() {
     return;
   }
   vi->intfToEsxMapDel(name());
-  parent_->doCreateIntfToEsxMap(name());
+  in_.parent->doCreateIntfToEsxMap(name());
   auto const entry = status->intfStatusIs(name());
   if (entry->lagName().empty()) return;
   GW_TRACE(8, "Delete " << name() << " intfStatus in lag  " << entry->lagName());
@@ -63,7 +58,7 @@ void EthIntfStatusSm::handleForwardingModel() {
 void EthIntfStatusSm::doDestroy() {
   GW_TRACE(5, "void GuestWatch::EthIntfStatusSm::doDestroy()" << name());
   if (lagMember()) return;
-  auto const& vi = parent_->vi();
+  auto const& vi = in_.parent->inputs().vi;
   for (auto it = vi->intfToEsxMapIteratorConst(); it; ++it) {
     GW_TRACE(6, "Key: " << it.key());
     GW_TRACE(6, "Value: " << it->name());
@@ -79,7 +74,7 @@ void EthIntfStatusSm::doDestroy() {
   if (!entry->lagName().empty()) return;
   GW_TRACE(6, "deleting: " << name());
   vi->intfToEsxMapDel(name());
-  parent_->status()->intfStatusDel(name());
+  in_.parent->inputs().status->intfStatusDel(name());
 }
 
 }  // namespace GuestWatch

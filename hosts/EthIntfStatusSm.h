@@ -8,45 +8,25 @@ namespace GuestWatch {
 
 class HostNwInfoSm;
 
+struct EthIntfStatusSmInputs {
+  Orb::Input<"intfStatus", Orb::Ptr<Interface::EthIntfStatus const>> intfStatus;
+  Orb::Input<"parent", HostNwInfoSm*> parent;
+  bool operator==(EthIntfStatusSmInputs const&) const = default;
+};
+
 // Keeps the interface-to-host map entry and the status entry of one CDP-enabled Ethernet interface in step
 // with its forwarding model and link; leaves a port-channel member's entries to the port-channel watcher.
 // Its start-up does not set `initialized`: the link handler waits for the owner's flag instead.
-class EthIntfStatusSm : public Orb::StateMachine<EthIntfStatusSm> {
+class EthIntfStatusSm
+    : public Orb::StateMachine<EthIntfStatusSm, EthIntfStatusSmInputs,
+                               Orb::Watch<&EthIntfStatusSmInputs::intfStatus, Interface::EthIntfStatus::kLinkStatusAttr,
+                                          Interface::EthIntfStatus::kForwardingModelAttr>> {
  public:
   using Ptr = Orb::Ptr<EthIntfStatusSm>;
 
-  struct Inputs {
-    Orb::Input<"intfStatus", Orb::Ptr<Interface::EthIntfStatus const>> intfStatus;
-    Orb::Input<"parent", HostNwInfoSm*> parent;
-    bool operator==(Inputs const&) const = default;
-  };
-
-  class OrbIntfStatus : public Orb::Reactor<EthIntfStatusSm, Interface::EthIntfStatus::NotifieeConst> {
-   public:
-    using Reactor::Reactor;
-    void onForwardingModel() override {
-      forward([](auto& sm) { sm.handleForwardingModel(); });
-    }
-    void onLinkStatus() override {
-      forward([](auto& sm) { sm.handleLinkStatus(); });
-    }
-
-   protected:
-    void orbReplay() override {
-      onLinkStatus();
-      onForwardingModel();
-    }
-  };
-
-  explicit EthIntfStatusSm(Inputs const& in);
+  explicit EthIntfStatusSm(Inputs const& in)
+      : StateMachine(in), intfId_(in.intfStatus.value ? in.intfStatus->intfId() : Lan::IntfId()) {}
   ~EthIntfStatusSm() override { orbTearDown(); }
-  auto orbParts() { return std::tie(orbIntfStatus_); }
-  Inputs inputs() const { return {intfStatus(), parent_}; }
-
-  Orb::Ptr<Interface::EthIntfStatus const> intfStatus() const { return orbIntfStatus_.notifier(); }
-  void intfStatusIs(Orb::Ptr<Interface::EthIntfStatus const> const& s) { orbIntfStatus_.is(s, this); }
-  Orb::Ptr<Interface::EthIntfStatus const> intfStatusDel() { return orbIntfStatus_.del(); }
-  HostNwInfoSm* parent() const { return parent_; }
   Lan::IntfId const& intfId() const { return intfId_; }
 
   void handleInitialized() { handleForwardingModel(); }
@@ -60,8 +40,6 @@ class EthIntfStatusSm : public Orb::StateMachine<EthIntfStatusSm> {
   Orb::Name name() const { return intfId_.name(); }
   bool lagMember() const;
 
-  Orb::ReactorSlot<OrbIntfStatus> orbIntfStatus_;
-  HostNwInfoSm* parent_;
   Lan::IntfId intfId_;
 };
 

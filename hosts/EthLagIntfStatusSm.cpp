@@ -8,37 +8,32 @@ GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-EthLagIntfStatusSm::EthLagIntfStatusSm(Inputs const& in)
-    : parent_(in.parent), intfId_(in.ethLagIntfStatus.value ? in.ethLagIntfStatus->intfId() : Lan::IntfId()) {
-  orbEthLagIntfStatus_.is(in.ethLagIntfStatus, this);
-}
-
 // The members are taken in here, each with its immediate query; the loop's replay of the member collection,
 // which would run them all again, is dropped.
 void EthLagIntfStatusSm::handleInitialized() {
-  parent_->status()->intfStatusIs(name());
+  in_.parent->inputs().status->intfStatusIs(name());
   handleMember();
-  if (orbEthLagIntfStatus_) orbEthLagIntfStatus_->orbReplayTaken();
+  if (auto& reactor = orbWatched<&Inputs::ethLagIntfStatus>()) reactor->orbReplayTaken();
 }
 
 void EthLagIntfStatusSm::handleMember() {
-  for (auto it = ethLagIntfStatus()->memberIteratorConst(); it; ++it) handleMember(it.key());
+  for (auto it = in_.ethLagIntfStatus->memberIteratorConst(); it; ++it) handleMember(it.key());
 }
 
 void EthLagIntfStatusSm::handleMember(Lan::IntfId const& id) {
   Orb::Name const member = id.name();
   GW_TRACE(8, "void GuestWatch::EthLagIntfStatusSm::handleMember(Lan::IntfId)( " << member << " )");
   if (member.stringValue().starts_with("PeerEthernet")) return;
-  if (ethLagIntfStatus()->member(id))
+  if (in_.ethLagIntfStatus->member(id))
     memberJoined(member);
   else
     memberLeft(id);
-  parent_->handleClock();
+  in_.parent->handleTime();
 }
 
 void EthLagIntfStatusSm::memberJoined(Orb::Name const& member) {
-  parent_->doCreateIntfToEsxMap(member)->lagNameIs(name());
-  auto const& status = parent_->status();
+  in_.parent->doCreateIntfToEsxMap(member)->lagNameIs(name());
+  auto const& status = in_.parent->inputs().status;
   auto entry = status->intfStatus(member);
   if (entry && !entry->lagName().empty()) {
     if (entry->lagName() != Orb::String8(name())) cleanupIntfStatus(status, entry);
@@ -54,10 +49,10 @@ void EthLagIntfStatusSm::memberJoined(Orb::Name const& member) {
 
 // A member its own Ethernet watcher follows (enabled, no longer a member) is left to that watcher.
 void EthLagIntfStatusSm::memberLeft(Lan::IntfId const& id) {
-  auto const entry = parent_->vi()->intfToEsxMap(id.name());
-  auto const own = parent_->ethPhyIntfStatusDir()->intfStatus(id);
+  auto const entry = in_.parent->inputs().vi->intfToEsxMap(id.name());
+  auto const own = in_.parent->inputs().ethPhyIntfStatusDir->intfStatus(id);
   bool const stillMember = own && own->forwardingModel() == Interface::IntfForwardingModel::lagMember;
-  if (parent_->cdpConfig()->intfNames(id) && !stillMember) return;
+  if (in_.parent->inputs().cdpConfig->intfNames(id) && !stillMember) return;
   GW_TRACE(8, "Set flag to delete intfStatus for member  " << id.name() << " in " << name());
   if (!entry) return;
   // With the link up the count stays 0: the immediate query cleans up.
@@ -67,10 +62,10 @@ void EthLagIntfStatusSm::memberLeft(Lan::IntfId const& id) {
 
 void EthLagIntfStatusSm::doDestroy() {
   GW_TRACE(8, "void GuestWatch::EthLagIntfStatusSm::doDestroy()");
-  auto const& vi = parent_->vi();
-  auto const& status = parent_->status();
-  auto const cdp = parent_->cdpConfig();
-  for (auto it = ethLagIntfStatus()->memberIteratorConst(); it; ++it) {
+  auto const& vi = in_.parent->inputs().vi;
+  auto const& status = in_.parent->inputs().status;
+  auto const cdp = in_.parent->inputs().cdpConfig;
+  for (auto it = in_.ethLagIntfStatus->memberIteratorConst(); it; ++it) {
     if (cdp->intfNames(it.key())) continue;
     vi->intfToEsxMapDel(it.key().name());
     status->intfStatusDel(it.key().name());

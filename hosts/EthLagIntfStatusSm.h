@@ -8,46 +8,26 @@ namespace GuestWatch {
 
 class HostNwInfoSm;
 
+struct EthLagIntfStatusSmInputs {
+  Orb::Input<"ethLagIntfStatus", Orb::Ptr<Interface::EthLagIntfStatus const>> ethLagIntfStatus;
+  Orb::Input<"parent", HostNwInfoSm*> parent;
+  bool operator==(EthLagIntfStatusSmInputs const&) const = default;
+};
+
 // Gives every member of one CDP-enabled port-channel a map entry and a status entry labelled with the
 // port-channel's name, runs the host query at once on every join and leave, and flags a member that left
-// for the query's clean-up unless its own Ethernet watcher follows it.
-class EthLagIntfStatusSm : public Orb::StateMachine<EthLagIntfStatusSm> {
+// for the query's clean-up unless its own Ethernet watcher follows it. Another port-channel status takes
+// its members in, each with its immediate query once: the loop's replay, queued by the binding, is dropped.
+class EthLagIntfStatusSm
+    : public Orb::StateMachine<EthLagIntfStatusSm, EthLagIntfStatusSmInputs,
+                               Orb::Watch<&EthLagIntfStatusSmInputs::ethLagIntfStatus,
+                                          Interface::EthLagIntfStatus::kMemberAttr, Orb::kTakesLoopReplay>> {
  public:
   using Ptr = Orb::Ptr<EthLagIntfStatusSm>;
 
-  struct Inputs {
-    Orb::Input<"ethLagIntfStatus", Orb::Ptr<Interface::EthLagIntfStatus const>> ethLagIntfStatus;
-    Orb::Input<"parent", HostNwInfoSm*> parent;
-    bool operator==(Inputs const&) const = default;
-  };
-
-  class OrbEthLagIntfStatus : public Orb::Reactor<EthLagIntfStatusSm, Interface::EthLagIntfStatus::NotifieeConst> {
-   public:
-    using Reactor::Reactor;
-    void onMember(Lan::IntfId const& id) override {
-      forward([&](auto& sm) { sm.handleMember(id); });
-    }
-    void onMemberorbImmediate() override {
-      forward([](auto& sm) { sm.handleMember(); });
-    }
-
-   protected:
-    // Each member's immediate query runs once: the loop's replay, queued by the binding, is dropped.
-    void orbReplay() override {
-      onMemberorbImmediate();
-      orbReplayTaken();
-    }
-  };
-
-  explicit EthLagIntfStatusSm(Inputs const& in);
+  explicit EthLagIntfStatusSm(Inputs const& in)
+      : StateMachine(in), intfId_(in.ethLagIntfStatus.value ? in.ethLagIntfStatus->intfId() : Lan::IntfId()) {}
   ~EthLagIntfStatusSm() override { orbTearDown(); }
-  auto orbParts() { return std::tie(orbEthLagIntfStatus_); }
-  Inputs inputs() const { return {ethLagIntfStatus(), parent_}; }
-
-  Orb::Ptr<Interface::EthLagIntfStatus const> ethLagIntfStatus() const { return orbEthLagIntfStatus_.notifier(); }
-  void ethLagIntfStatusIs(Orb::Ptr<Interface::EthLagIntfStatus const> const& s) { orbEthLagIntfStatus_.is(s, this); }
-  Orb::Ptr<Interface::EthLagIntfStatus const> ethLagIntfStatusDel() { return orbEthLagIntfStatus_.del(); }
-  HostNwInfoSm* parent() const { return parent_; }
   Lan::IntfId const& intfId() const { return intfId_; }
 
   // Creates the port-channel's own status entry, then takes every member in.
@@ -62,8 +42,6 @@ class EthLagIntfStatusSm : public Orb::StateMachine<EthLagIntfStatusSm> {
   void memberJoined(Orb::Name const& member);
   void memberLeft(Lan::IntfId const& id);
 
-  Orb::ReactorSlot<OrbEthLagIntfStatus> orbEthLagIntfStatus_;
-  HostNwInfoSm* parent_;
   Lan::IntfId intfId_;
 };
 

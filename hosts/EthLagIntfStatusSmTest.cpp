@@ -58,7 +58,7 @@ TEST(EthLagIntfStatusSmTest, EachMembersQueryRunsOnceAlsoAfterTheLoopsReplay) {
   auto const other =
       Interface::EthLagIntfStatus::Ptr(new Interface::EthLagIntfStatus("Port-Channel1", Lan::IntfId("Port-Channel1")));
   for (char const* m : {"Ethernet1", "Ethernet2"}) other->memberIs(Lan::IntfId(m));
-  w.sm->ethLagIntfStatusSm(Lan::IntfId("Port-Channel1"))->ethLagIntfStatusIs(other);
+  w.sm->ethLagIntfStatusSm(Lan::IntfId("Port-Channel1"))->inputIs<&EthLagIntfStatusSmInputs::ethLagIntfStatus>(other);
   Orb::activityManager()->runUntilIdle();
   EXPECT_EQ(w.queries() - before, 5u);
 }

@@ -47,14 +47,14 @@ void cleanUp(VmwareVI::VI& vi, Status& status, VmwareVI::VI::IntfToEsxMapIterato
 }  // namespace
 
 void HostNwInfoSm::countDown() {
-  for (auto it = vi_->intfToEsxMapIterator(); it; ++it) {
+  for (auto it = in_.vi->intfToEsxMapIterator(); it; ++it) {
     if (!it->cleanupIntfStatus()) continue;
     if (it->cleanupAfter() > 0) {
       it->cleanupAfterIs(static_cast<Orb::U8>(it->cleanupAfter() - 1));
       GW_TRACE(8, "cleanupAfter is  " << static_cast<int>(it->cleanupAfter()));
       continue;
     }
-    cleanUp(*vi_, *status_, it);
+    cleanUp(*in_.vi, *in_.status, it);
   }
 }
 
@@ -62,14 +62,14 @@ void HostNwInfoSm::countDown() {
 void HostNwInfoSm::queueQuery() {
   auto const request = VmwareVI::updateHostNwInfoRequestFactory("UpdateHostNwInfoRequest");
   request->queryAllHostsIs(true);
-  request->bridgeMacAddrIs(bridgingConfig_->bridgeMacAddr().stringValue());
-  soapThread_->addWebServiceRequest(request);
+  request->bridgeMacAddrIs(in_.bridgingConfig->bridgeMacAddr().stringValue());
+  in_.soapThread->addWebServiceRequest(request);
 }
 
-void HostNwInfoSm::handleClock() {
+void HostNwInfoSm::handleTime() {
   if (!initialized()) return;
   GW_TRACE(5, "void GuestWatch::HostNwInfoSm::handleClock()");
-  switch (status_->vCenterSessionStatus()->sessionState()) {
+  switch (in_.status->vCenterSessionStatus()->sessionState()) {
     case VmwareVI::kSessionDown:
     case VmwareVI::kSessionUp:
       GW_TRACE(6, "Disconnected from vCenter - skipping query");
@@ -82,7 +82,7 @@ void HostNwInfoSm::handleClock() {
     default:
       GW_ASSERT(0 && "Unexpected session state.");
   }
-  if (orbClock_) orbClock_->timeMinIs(Orb::now() + kQueryPeriod);
+  if (auto& timer = orbWatched<&Inputs::clock>()) timer->timeMinIs(Orb::now() + kQueryPeriod);
 }
 
 }  // namespace GuestWatch

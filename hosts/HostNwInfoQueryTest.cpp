@@ -50,13 +50,13 @@ TEST_F(HostNwInfoQueryTest, EachConnectedRunQueuesOneQueryAndRearmsTheTimer) {
   EXPECT_EQ(request->name(), "UpdateHostNwInfoRequest");
   EXPECT_TRUE(request->queryAllHosts());
   EXPECT_EQ(request->bridgeMacAddr(), kBridge);
-  EXPECT_EQ(w.sm->orbClock()->timeMin(), 1030.0);
+  EXPECT_EQ(w.sm->reactor<&HostNwInfoSmInputs::clock>()->timeMin(), 1030.0);
   period();
   EXPECT_EQ(w.queries(), 2u);
-  w.sm->handleClock();  // an immediate run at 1030: one more, and the timer 30 s after it
+  w.sm->handleTime();  // an immediate run at 1030: one more, and the timer 30 s after it
   EXPECT_EQ(w.queries(), 3u);
   Orb::activityManager()->advanceBy(10.0);
-  EXPECT_EQ(w.sm->orbClock()->timeMin(), 1060.0);
+  EXPECT_EQ(w.sm->reactor<&HostNwInfoSmInputs::clock>()->timeMin(), 1060.0);
   EXPECT_EQ(w.queries(), 3u);
 }
 
@@ -67,7 +67,7 @@ TEST_F(HostNwInfoQueryTest, DisconnectedRunsNeitherCountNorQuery) {
   period();
   EXPECT_EQ(w.queries(), 1u);
   EXPECT_EQ(w.mapEntry("Ethernet1")->cleanupAfter(), 4);
-  EXPECT_EQ(w.sm->orbClock()->timeMin(), 1090.0);
+  EXPECT_EQ(w.sm->reactor<&HostNwInfoSmInputs::clock>()->timeMin(), 1090.0);
 }
 
 TEST_F(HostNwInfoQueryTest, ALinkThatStaysDownIsCleanedUpByTheFifthRun) {
@@ -141,7 +141,7 @@ TEST_F(HostNwInfoQueryTest, AMemberThatLeavesIsCleanedUpByTheImmediateRunOrAfter
     pc->memberDel(Lan::IntfId("Ethernet5"));
     if (!linkUp) {
       EXPECT_EQ(m.mapEntry("Ethernet5")->cleanupAfter(), 3);  // the immediate run counted once
-      for (int i = 0; i < 4; ++i) m.sm->handleClock();
+      for (int i = 0; i < 4; ++i) m.sm->handleTime();
     }
     EXPECT_FALSE(m.mapEntry("Ethernet5")) << linkUp;
     EXPECT_FALSE(m.status->intfStatus("Ethernet5")) << linkUp;
@@ -187,10 +187,10 @@ TEST(HostNwInfoQueryUninitialisedTest, ARunBeforeStartUpDoesNothing) {
   World w;
   w.connectedIs(true);
   HostNwInfoSm::Ptr const sm(new HostNwInfoSm(w.inputs()));
-  sm->orbClock()->timeMinIs(2000.0);
-  sm->handleClock();
+  sm->reactor<&HostNwInfoSmInputs::clock>()->timeMinIs(2000.0);
+  sm->handleTime();
   EXPECT_EQ(w.queries(), 0u);
-  EXPECT_EQ(sm->orbClock()->timeMin(), 2000.0);
+  EXPECT_EQ(sm->reactor<&HostNwInfoSmInputs::clock>()->timeMin(), 2000.0);
 }
 
 }  // namespace

@@ -9,21 +9,7 @@ GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-HostNwInfoSm::HostNwInfoSm(Inputs const& in)
-    : bridgingConfig_(in.bridgingConfig),
-      guestWatchSessSm_(in.guestWatchSessSm),
-      status_(in.status),
-      vi_(in.vi),
-      soapThread_(in.soapThread) {
-  orbEthPhyIntfStatusDir_.is(in.ethPhyIntfStatusDir, this);
-  orbCdpConfig_.is(in.cdpConfig, this);
-  orbEthLagIntfStatusDir_.is(in.ethLagIntfStatusDir, this);
-  orbClock_.is(in.clock, this);
-}
-
-HostNwInfoSm::~HostNwInfoSm() { orbTearDown(); }
-
-void HostNwInfoSm::handleCdpIntfNames(Lan::IntfId const& id) {
+void HostNwInfoSm::handleIntfNames(Lan::IntfId const& id) {
   GW_TRACE(8, "HostNwInfoSm::handleCdpIntfNames( " << id.name() << " )");
   handleCdpConfigOrIntfStatus(Ptr(this), id);
 }
@@ -33,7 +19,7 @@ void HostNwInfoSm::handleEthIntfStatus(Lan::IntfId const& id) {
   handleCdpConfigOrIntfStatus(Ptr(this), id);
 }
 
-void HostNwInfoSm::handleCdpLagNames(Lan::IntfId const& id) {
+void HostNwInfoSm::handleLagNames(Lan::IntfId const& id) {
   GW_TRACE(8, "HostNwInfoSm::handleCdpLagNames( " << id.name() << " )");
   handleCdpConfigOrLagIntfStatus(Ptr(this), id);
 }
@@ -46,8 +32,8 @@ void HostNwInfoSm::handleEthLagIntfStatus(Lan::IntfId const& id) {
 void HostNwInfoSm::handleInitialized() {
   GW_TRACE(8, "void GuestWatch::HostNwInfoSm::handleInitialized()");
   initializedIs(true);
-  handleCdpIntfNames();
-  handleCdpLagNames();
+  handleIntfNames();
+  handleLagNames();
   GW_TRACE(8, "Done initializing");
 }
 
@@ -55,15 +41,15 @@ VmwareVI::IntfToEsxMap::Ptr HostNwInfoSm::doCreateIntfToEsxMap(Orb::String8 cons
   GW_TRACE(8, "VmwareVI::IntfToEsxMap::Ptr GuestWatch::HostNwInfoSm::doCreateIntfToEsxMap(Orb::String8)( " << intfName
                                                                                                            << " )");
   // The next response then arrives as a change and the NIC's match runs afresh.
-  Orb::String8 const bridge = bridgingConfig_->bridgeMacAddr().stringValue();
-  for (auto host = vi_->esxHostIterator(); host; ++host) {
+  Orb::String8 const bridge = in_.bridgingConfig->bridgeMacAddr().stringValue();
+  for (auto host = in_.vi->esxHostIterator(); host; ++host) {
     for (auto pnic = host->pnicIterator(); pnic; ++pnic) {
       if (pnic->peerDevId() != bridge || pnic->peerIntf() != intfName) continue;
       pnic->peerDevIdIs("");
       pnic->peerIntfIs("");
     }
   }
-  auto const entry = vi_->intfToEsxMapIs(intfName);
+  auto const entry = in_.vi->intfToEsxMapIs(intfName);
   entry->lagNameIs("");
   entry->hostRefIs("");
   entry->cleanupIntfStatusIs(false);

@@ -47,20 +47,20 @@ struct HostNwInfoSmTest : ::testing::Test {
 
 TEST_F(HostNwInfoSmTest, InputsReadBackAsGivenAndWatchedOnesThroughTheirReactors) {
   auto const sm = build(true);
-  EXPECT_EQ(sm->bridgingConfig(), bridging);
-  EXPECT_EQ(sm->status(), status);
-  EXPECT_EQ(sm->vi(), vi);
-  EXPECT_EQ(sm->ethPhyIntfStatusDir(), phy);
-  EXPECT_EQ(sm->cdpConfig(), cdp);
-  EXPECT_EQ(sm->ethLagIntfStatusDir(), lag);
-  EXPECT_EQ(sm->clock(), clock);
+  EXPECT_EQ(sm->inputs().bridgingConfig, bridging);
+  EXPECT_EQ(sm->inputs().status, status);
+  EXPECT_EQ(sm->inputs().vi, vi);
+  EXPECT_EQ(sm->inputs().ethPhyIntfStatusDir, phy);
+  EXPECT_EQ(sm->inputs().cdpConfig, cdp);
+  EXPECT_EQ(sm->inputs().ethLagIntfStatusDir, lag);
+  EXPECT_EQ(sm->inputs().clock, clock);
 
   auto const bare = build(false);
-  EXPECT_EQ(bare->ethPhyIntfStatusDir(), nullptr);
-  EXPECT_EQ(bare->cdpConfig(), nullptr);
-  EXPECT_EQ(bare->ethLagIntfStatusDir(), nullptr);
-  EXPECT_EQ(bare->clock(), nullptr);
-  EXPECT_EQ(bare->vi(), vi);
+  EXPECT_EQ(bare->inputs().ethPhyIntfStatusDir, nullptr);
+  EXPECT_EQ(bare->inputs().cdpConfig, nullptr);
+  EXPECT_EQ(bare->inputs().ethLagIntfStatusDir, nullptr);
+  EXPECT_EQ(bare->inputs().clock, nullptr);
+  EXPECT_EQ(bare->inputs().vi, vi);
 }
 
 TEST_F(HostNwInfoSmTest, FactoryInitialisesThenSwitchesOn) {

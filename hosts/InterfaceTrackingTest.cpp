@@ -65,7 +65,7 @@ struct Ethernet {
   static void drop(World& w) { w.phy->intfStatusDel(Lan::IntfId(name)); }
   static void notify(World& w) { w.sm->handleEthIntfStatus(Lan::IntfId(name)); }
   static EthIntfStatusSm::Ptr watcher(World& w) { return w.sm->ethIntfStatusSm(Lan::IntfId(name)); }
-  static Orb::Ptr<Orb::Entity const> watched(EthIntfStatusSm const& sm) { return sm.intfStatus(); }
+  static Orb::Ptr<Orb::Entity const> watched(EthIntfStatusSm const& sm) { return sm.inputs().intfStatus.value; }
 };
 
 struct PortChannel {
@@ -75,7 +75,9 @@ struct PortChannel {
   static void drop(World& w) { w.lag->intfStatusDel(Lan::IntfId(name)); }
   static void notify(World& w) { w.sm->handleEthLagIntfStatus(Lan::IntfId(name)); }
   static EthLagIntfStatusSm::Ptr watcher(World& w) { return w.sm->ethLagIntfStatusSm(Lan::IntfId(name)); }
-  static Orb::Ptr<Orb::Entity const> watched(EthLagIntfStatusSm const& sm) { return sm.ethLagIntfStatus(); }
+  static Orb::Ptr<Orb::Entity const> watched(EthLagIntfStatusSm const& sm) {
+    return sm.inputs().ethLagIntfStatus.value;
+  }
 };
 
 TEST(InterfaceTrackingTest, AnEthernetInterfaceIsTrackedWhileEnabledWithAStatus) { runTrackingTable<Ethernet>(); }
@@ -133,12 +135,12 @@ TEST(InterfaceTrackingTest, AMemberEntryGoesAtTheNextFullPassOnceItsPortChannelN
   w.cdpLag("Port-Channel2");
   auto const pc = w.portChannel("Port-Channel2", {"Ethernet2"});
   w.build();
-  w.sm->handleCdpLagNames();
+  w.sm->handleLagNames();
   ASSERT_TRUE(w.status->intfStatus("Ethernet2"));
   w.sm->hasNotificationActiveIs(false);  // the member's own clean-up is not what is tested here
   pc->memberDel(Lan::IntfId("Ethernet2"));
   w.sm->hasNotificationActiveIs(true);
-  w.sm->handleCdpLagNames();
+  w.sm->handleLagNames();
   EXPECT_FALSE(w.status->intfStatus("Ethernet2"));
   EXPECT_TRUE(w.status->intfStatus("Port-Channel2"));
 }
@@ -155,21 +157,21 @@ TEST(InterfaceTrackingTest, ARebindingReplaysTheWholeInput) {
   other->intfNamesIs(Lan::IntfId("Ethernet1"), false);
   other->lagNamesIs(Lan::IntfId("Port-Channel1"), true);
   w.portChannel("Port-Channel1", {});
-  w.sm->cdpConfigIs(other);
+  w.sm->inputIs<&HostNwInfoSmInputs::cdpConfig>(other);
   EXPECT_FALSE(w.sm->ethIntfStatusSm(Lan::IntfId("Ethernet1")));
   EXPECT_TRUE(w.sm->ethLagIntfStatusSm(Lan::IntfId("Port-Channel1")));
 
   // Another Ethernet directory with its own Ethernet1: a new watcher on it.
-  w.sm->cdpConfigIs(w.cdp);
+  w.sm->inputIs<&HostNwInfoSmInputs::cdpConfig>(w.cdp);
   Interface::AllEthPhyIntfStatusDir::Ptr phy(new Interface::AllEthPhyIntfStatusDir("phy2"));
   auto const status = phy->intfStatusIs(Lan::IntfId("Ethernet1"), Lan::IntfId("Ethernet1"));
-  w.sm->ethPhyIntfStatusDirIs(phy);
+  w.sm->inputIs<&HostNwInfoSmInputs::ethPhyIntfStatusDir>(phy);
   ASSERT_TRUE(w.sm->ethIntfStatusSm(Lan::IntfId("Ethernet1")));
   EXPECT_NE(w.sm->ethIntfStatusSm(Lan::IntfId("Ethernet1")), before);
-  EXPECT_EQ(w.sm->ethIntfStatusSm(Lan::IntfId("Ethernet1"))->intfStatus(), status);
+  EXPECT_EQ(w.sm->ethIntfStatusSm(Lan::IntfId("Ethernet1"))->inputs().intfStatus.value, status);
 
   // Another port-channel directory without Port-Channel1.
-  w.sm->ethLagIntfStatusDirIs(Orb::Ptr(new Interface::EthLagIntfStatusDir("lag2")));
+  w.sm->inputIs<&HostNwInfoSmInputs::ethLagIntfStatusDir>(Orb::Ptr(new Interface::EthLagIntfStatusDir("lag2")));
   EXPECT_FALSE(w.sm->ethLagIntfStatusSm(Lan::IntfId("Port-Channel1")));
 }
 

@@ -8,19 +8,8 @@ GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-PnicSm::PnicSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) {
-  orbEsxHost_.is(in.esxHost, this);
-  orbPnic_.is(in.pnic, this);
-}
-
-// The interface is cleared while both reactors still hold the host and the NIC.
-PnicSm::~PnicSm() {
-  doDestroy();
-  orbTearDown();
-}
-
 Orb::Name PnicSm::name() const {
-  auto const nic = pnic();
+  auto const nic = in_.pnic.value;
   return nic ? nic->name() : Orb::Name();
 }
 
@@ -30,44 +19,44 @@ void PnicSm::handleInitialized() {
   GW_TRACE(9, "initialized to true ");
 }
 
-void PnicSm::handleMacAddr() {
+void PnicSm::handleMacAddress() {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::PnicSm::handleMacAddr()");
-  GW_TRACE(9, "mac addr " << pnic()->macAddress());
+  GW_TRACE(9, "mac addr " << in_.pnic->macAddress());
 }
 
 void PnicSm::handleConfigId() {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::PnicSm::handleConfigId()");
-  auto const nic = pnic();
-  auto const host = esxHost();
+  auto const nic = in_.pnic.value;
+  auto const host = in_.esxHost.value;
   GW_TRACE(9, "config Id " << nic->configId());
-  auto const map = guestWatchSm_->vi()->intfToEsxMap(nic->peerIntf());
+  auto const map = in_.guestWatchSm->vi()->intfToEsxMap(nic->peerIntf());
   if (!map || Orb::Name(map->hostRef()) != host->name() || Orb::Name(map->vmnicKey()) != nic->name()) return;
-  updateIntfStatus(*guestWatchSm_, host, nic);
+  updateIntfStatus(*in_.guestWatchSm.value, host, nic);
 }
 
-void PnicSm::handleHostName() {
+void PnicSm::doKeepHostName() {
   if (!initialized()) return;
-  oldHostNameIs(esxHost()->hostName());
+  oldHostNameIs(in_.esxHost->hostName());
 }
 
 void PnicSm::handlePeerDevId() {
   GW_TRACE(8, "void GuestWatch::PnicSm::handlePeerDevId()");
-  if (!pnic()->peerIntf().empty()) handlePeerIntf();
+  if (!in_.pnic->peerIntf().empty()) handlePeerIntf();
 }
 
 void PnicSm::handlePeerIntf() {
-  auto const nic = pnic();
-  auto const host = esxHost();
+  auto const nic = in_.pnic.value;
+  auto const host = in_.esxHost.value;
   GW_TRACE(8, "handlePeerIntf : " << host->hostName() << " " << nic->name() << " " << nic->peerIntf());
   if (!initialized()) return;
-  auto const map = guestWatchSm_->vi()->intfToEsxMap(nic->peerIntf());
+  auto const map = in_.guestWatchSm->vi()->intfToEsxMap(nic->peerIntf());
   if (!map || Orb::Name(map->hostRef()) != host->name()) return;
-  if (nic->peerDevId() != guestWatchSm_->bridgingConfig()->bridgeMacAddr().stringValue()) return;
+  if (nic->peerDevId() != in_.guestWatchSm->bridgingConfig()->bridgeMacAddr().stringValue()) return;
   map->nwInfoRspCntIs(0);
   map->nwInfoReqCntIs(0);
-  updateIntfStatus(*guestWatchSm_, host, nic);
+  updateIntfStatus(*in_.guestWatchSm.value, host, nic);
 }
 
 // The interface must not go on publishing an uplink (or host) that is gone: it starts afresh, as empty as a
@@ -75,10 +64,10 @@ void PnicSm::handlePeerIntf() {
 // same port names) is that NIC's and stays.
 void PnicSm::doDestroy() {
   GW_TRACE(8, "void GuestWatch::PnicSm::doDestroy()");
-  auto const nic = pnic();
-  auto const host = esxHost();
+  auto const nic = in_.pnic.value;
+  auto const host = in_.esxHost.value;
   if (!nic || !host) return;
-  auto const status = guestWatchSm_->status();
+  auto const status = in_.guestWatchSm->status();
   auto const entry = status->intfStatus(nic->peerIntf());
   if (!entry || Orb::Name(entry->hostRef()) != host->name() || Orb::Name(entry->pnicKey()) != nic->name()) return;
   restartIntfStatus(status, entry);

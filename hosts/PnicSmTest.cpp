@@ -68,13 +68,13 @@ std::vector<Trigger> triggers() {
          copy->peerIntfIs(nic->peerIntf());
          copy->peerDevIdIs(nic->peerDevId());
          copy->switchIdIs(nic->switchId());
-         sm.pnicIs(copy);
+         sm.inputIs<&PnicSmInputs::pnic>(copy);
        }},
       {"host rebound", false, true,
        [](UplinkWorld&, PnicSm& sm) {
          auto const copy = Orb::Ptr(new VmwareVI::EsxHost("host-10"));
          copy->hostNameIs("esx-01.lab");
-         sm.esxHostIs(copy);
+         sm.inputIs<&PnicSmInputs::esxHost>(copy);
        }},
   };
 }

@@ -16,7 +16,7 @@ namespace {
 // moved meanwhile is passed over, as a walk of the whole collection would.
 void placeVmEntriesOfHost(GuestWatchSessSm& guestWatchSessSm, Orb::Name const& hostName) {
   for (auto const& vmSm : guestWatchSessSm.vmSmHostIndex().vmSms(hostName)) {
-    auto const vm = vmSm->vm();
+    auto const vm = vmSm->inputs().vm.value;
     if (!vm || Orb::Name(vm->hostRef()) != hostName || guestWatchSessSm.vmSm(vm->name()) != vmSm) continue;
     for (auto vnic = vmSm->vnicSmIterator(); vnic; ++vnic) vnic->doUpdateVmEntry();
   }

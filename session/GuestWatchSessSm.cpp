@@ -10,7 +10,6 @@
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/ClientGlobals.h"
 #include "platform/vmwarevi/WebServiceThread.h"
-#include "session/DropChildOnOther.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");
 
@@ -53,28 +52,17 @@ void vnicCounterLabelsDel(Orb::U32 socket) {
 
 std::size_t vnicCounterLabels() { return labels().size(); }
 
-GuestWatchSessSm::GuestWatchSessSm(Inputs const& in)
-    : sessionConfig_(in.sessionConfig),
-      bridgingConfig_(in.bridgingConfig),
-      soapThread_(in.soapThread),
-      restThread_(in.restThread),
-      cliRequestDir_(in.cliRequestDir),
-      cliRequestStatus_(in.cliRequestStatus),
-      eventTrigger_(in.eventTrigger) {
-  orbVi_.is(in.vi, this);
-  orbStatus_.is(in.status, this);
-  orbTriggerClock_.is(in.triggerClock, this);
-}
+GuestWatchSessSm::GuestWatchSessSm(Inputs const& in) : StateMachine(in) {}
 
 GuestWatchSessSm::~GuestWatchSessSm() { orbTearDown(); }
 
 Orb::Ptr<Agent::AgentCommandRequestDirSm> GuestWatchSessSm::cliRequestDirSmIs(
     Orb::Ptr<Orb::ActivityConfig> const& activityConfig) {
   if (cliRequestDirSm_) {
-    cliRequestDirSm_->orbFwkActivityIs(activityConfig);
+    cliRequestDirSm_->inputIs<&Agent::AgentCommandRequestDirSmInputs::orbFwkActivity>(activityConfig);
     return cliRequestDirSm_.child();
   }
-  return VmwareVI::cliRequestDirSmStarted(cliRequestDirSm_, activityConfig, cliRequestDir_);
+  return VmwareVI::cliRequestDirSmStarted(cliRequestDirSm_, activityConfig, in_.cliRequestDir);
 }
 
 Orb::Ptr<Agent::AgentCommandRequestDirSm> GuestWatchSessSm::cliRequestDirSmDel() { return cliRequestDirSm_.del(); }
@@ -100,9 +88,9 @@ void GuestWatchSessSm::handleInitialized() {
   initializedIs(true);
   GW_TRACE(9, "initialized to true ");
   handleVs();
-  portGroupCollectionSmIs({.portGroupCollection = orbVi_.notifier(), .guestWatchSm = this});
+  portGroupCollectionSmIs({.portGroupCollection = in_.vi, .guestWatchSm = this});
   auto const commands = cliRequestDirSmIs(Orb::Ptr<Orb::ActivityConfig>());
-  if (auto const failed = VmwareVI::cliRequestsAnsweredIs(*commands, cliRequestStatus_); !failed.empty())
+  if (auto const failed = VmwareVI::cliRequestsAnsweredIs(*commands, in_.cliRequestStatus); !failed.empty())
     GW_TRACE(6, "Error setting signal action: " << failed);
 
   showGuestWatchAllCallbackIs(newCallback<ShowGuestWatchAllCallback>("ShowGuestWatchAllCallback"));
@@ -120,7 +108,7 @@ void GuestWatchSessSm::handleInitialized() {
         Agent::AgentCommandCallback::Ptr(showGuestWatchDebugCallback_)})
     commands->agentCommandCallbackIs(callback);
 
-  if (orbTriggerClock_) orbTriggerClock_->timeMinIs(Orb::Clock::kNever);
+  if (auto& timer = orbWatched<&Inputs::triggerClock>()) timer->timeMinIs(Orb::Clock::kNever);
   GW_TRACE(9, "GuestWatchSessSm is initialized");
   status()->sessSmInitializedIs(true);
 }
@@ -133,10 +121,9 @@ Orb::Ptr<PortGroupWaiters> GuestWatchSessSm::portGroupWaiters(Orb::Ptr<GuestWatc
 
 void GuestWatchSessSm::handleEsxHost(Orb::String8 const& name) {
   if (!initialized()) return;
-  if (auto const host = orbVi_.notifier()->esxHost(name)) {
+  if (auto const host = in_.vi->esxHost(name)) {
     GW_TRACE(9, "New Host " << name);
-    dropChildOnOther(esxSm_, name, host, &EsxSm::esxHost);
-    esxSmIs(host, this);
+    esxSm_.replace<&EsxSm::Inputs::esxHost>(name, {host, this}, Orb::released);
     GW_TRACE(9, "Done New Host " << name);
   } else {
     GW_TRACE(9, "Del Host " << name);
@@ -149,10 +136,9 @@ void GuestWatchSessSm::handleEsxHost() { GW_TRACE(8, "void GuestWatch::GuestWatc
 void GuestWatchSessSm::handleVm(Orb::String8 const& name) {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::GuestWatchSessSm::handleVm(Orb::String)");
-  if (auto const vm = orbVi_.notifier()->vm(name)) {
+  if (auto const vm = in_.vi->vm(name)) {
     GW_TRACE(9, "New VmSm " << name);
-    dropChildOnOther(vmSm_, name, vm, &VmSm::vm);
-    vmSmIs(vm, Ptr(this));
+    vmSm_.replace<&VmSm::Inputs::vm>(name, {vm, this}, Orb::released);
   } else {
     GW_TRACE(9, "Del VmSm " << name);
     vmSmDel(name);
@@ -163,33 +149,31 @@ void GuestWatchSessSm::handleVm() {
   if (initialized()) GW_TRACE(8, "void GuestWatch::GuestWatchSessSm::handleVm()");
 }
 
-void GuestWatchSessSm::handleDVS(Orb::String8 const& name) {
+void GuestWatchSessSm::handleDvs(Orb::String8 const& name) {
   if (!initialized()) return;
-  if (auto const dvs = orbVi_.notifier()->dvs(name)) {
+  if (auto const dvs = in_.vi->dvs(name)) {
     GW_TRACE(9, "New dvssm " << name);
-    dropChildOnOther(dvsSm_, name, dvs, &DVSSm::dvs);
-    dvsSmIs(dvs, Ptr(this));
+    dvsSm_.replace<&DVSSm::Inputs::dvs>(name, {dvs, this}, Orb::released);
   } else {
     GW_TRACE(9, "Del dvssm " << name);
     dvsSmDel(name);
   }
 }
 
-void GuestWatchSessSm::handleDVS() {
+void GuestWatchSessSm::handleDvs() {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::GuestWatchSessSm::handleDVS()");
-  auto const inventory = orbVi_.notifier();
+  auto const inventory = in_.vi;
   if (!inventory) return;
   for (auto it = inventory->dvsIteratorConst(); it; ++it) {
     GW_TRACE(9, " pgsm " << it->name());
-    dropChildOnOther(dvsSm_, it.key(), it.ptr(), &DVSSm::dvs);
-    dvsSmIs(it.ptr(), Ptr(this));
+    dvsSm_.replace<&DVSSm::Inputs::dvs>(it.key(), {it.ptr(), this}, Orb::released);
   }
 }
 
 void GuestWatchSessSm::handleVs() {
   GW_TRACE(8, "void GuestWatch::GuestWatchSessSm::handleVs()");
-  if (auto const vs = orbStatus_.notifier()->vs())
+  if (auto const vs = in_.status->vs())
     vxlanSegmentSmIs({.vs = vs, .guestWatchSm = this});
   else
     vxlanSegmentSmDel();
@@ -219,13 +203,13 @@ void GuestWatchSessSm::handleResponsesWithCallback() {
 }
 
 void GuestWatchSessSm::setTrigger() {
-  if (!orbTriggerClock_) return;
-  double const wakeUp = orbTriggerClock_->timeMin();
-  if (wakeUp > Orb::now() + triggerDelay) orbTriggerClock_->timeMinIs(Orb::now() + triggerDelay);
+  auto& timer = orbWatched<&Inputs::triggerClock>();
+  if (!timer) return;
+  if (timer->timeMin() > Orb::now() + triggerDelay) timer->timeMinIs(Orb::now() + triggerDelay);
 }
 
-void GuestWatchSessSm::triggerEvent() {
-  if (eventTrigger_) eventTrigger_->genIdIs(eventTrigger_->genId() + 1);
+void GuestWatchSessSm::handleTime() {
+  if (in_.eventTrigger) in_.eventTrigger->genIdIs(in_.eventTrigger->genId() + 1);
 }
 
 }  // namespace GuestWatch

@@ -34,26 +34,32 @@ class ShowGuestWatchDebugCallback;
 class ShowGuestWatchInterfaceCallback;
 class ShowGuestWatchVmCallback;
 
+struct GuestWatchSessSmInputs {
+  Orb::Ptr<VmwareVI::VI> vi;
+  Orb::Ptr<GuestWatch::Status> status;
+  Orb::Ptr<Orb::Dir const> sessionConfig;
+  Orb::Ptr<Bridging::Config const> bridgingConfig;
+  Orb::Ptr<VmwareVI::SoapThread> soapThread;
+  Orb::Ptr<VmwareVI::RestThread> restThread;
+  Orb::Ptr<Orb::Dir> cliRequestDir;
+  Orb::Ptr<Agent::AgentCommandRequestStatus> cliRequestStatus;
+  Orb::Ptr<Event::Trigger> eventTrigger;
+  Orb::Ptr<Orb::Clock const> triggerClock;  // the VM-change trigger's timer
+  bool operator==(GuestWatchSessSmInputs const&) const = default;
+};
+
 // The hub of one vCenter session: one child machine per ESX host, VM and distributed switch of the
 // inventory, the port-group collection machine over the inventory's own port groups, the VXLAN machine
 // while the status carries a vShield model, the show commands, and the delayed VM-change trigger.
-class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
+// Another inventory replays its hosts, VMs, switches and answers; another status its vShield model.
+class GuestWatchSessSm : public Orb::StateMachine<
+                             GuestWatchSessSm, GuestWatchSessSmInputs,
+                             Orb::Watch<&GuestWatchSessSmInputs::vi, VmwareVI::VI::kEsxHostAttr, VmwareVI::VI::kVmAttr,
+                                        VmwareVI::VI::kDvsAttr, VmwareVI::VI::kResponsesWithCallbackAttr>,
+                             Orb::Watch<&GuestWatchSessSmInputs::status, GuestWatch::Status::kVsAttr>,
+                             Orb::Watch<&GuestWatchSessSmInputs::triggerClock>> {
  public:
   using Ptr = Orb::Ptr<GuestWatchSessSm>;
-
-  struct Inputs {
-    Orb::Ptr<VmwareVI::VI> vi;
-    Orb::Ptr<GuestWatch::Status> status;
-    Orb::Ptr<Orb::Dir const> sessionConfig;
-    Orb::Ptr<Bridging::Config const> bridgingConfig;
-    Orb::Ptr<VmwareVI::SoapThread> soapThread;
-    Orb::Ptr<VmwareVI::RestThread> restThread;
-    Orb::Ptr<Orb::Dir> cliRequestDir;
-    Orb::Ptr<Agent::AgentCommandRequestStatus> cliRequestStatus;
-    Orb::Ptr<Event::Trigger> eventTrigger;
-    Orb::Ptr<Orb::Clock const> triggerClock;
-    bool operator==(Inputs const&) const = default;
-  };
   using VmSmMap = Orb::ChildMap<Orb::Name, VmSm>;
   using EsxSmMap = Orb::ChildMap<Orb::Name, EsxSm>;
   using DvsSmMap = Orb::ChildMap<Orb::Name, DVSSm>;
@@ -66,100 +72,21 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
 
   static constexpr int triggerDelay = 1;
 
-  class OrbVi : public Orb::Reactor<GuestWatchSessSm, VmwareVI::VI::NotifieeConst> {
-   public:
-    using Reactor::Reactor;
-    void onEsxHost(Orb::Name const& n) override {
-      forward([&](auto& sm) { sm.handleEsxHost(n); });
-    }
-    void onEsxHostorbImmediate() override {
-      forward([](auto& sm) { sm.handleEsxHost(); });
-    }
-    void onVm(Orb::Name const& n) override {
-      forward([&](auto& sm) { sm.handleVm(n); });
-    }
-    void onVmorbImmediate() override {
-      forward([](auto& sm) { sm.handleVm(); });
-    }
-    void onDvs(Orb::Name const& n) override {
-      forward([&](auto& sm) { sm.handleDVS(n); });
-    }
-    void onDvsorbImmediate() override {
-      forward([](auto& sm) { sm.handleDVS(); });
-    }
-    void onResponsesWithCallback(Orb::U32 id) override {
-      forward([&](auto& sm) { sm.handleResponsesWithCallback(id); });
-    }
-    void onResponsesWithCallbackorbImmediate() override {
-      forward([](auto& sm) { sm.handleResponsesWithCallback(); });
-    }
-
-   protected:
-    void orbReplay() override {
-      onEsxHostorbImmediate();
-      onVmorbImmediate();
-      onDvsorbImmediate();
-      onResponsesWithCallbackorbImmediate();
-    }
-  };
-
-  class OrbStatus : public Orb::Reactor<GuestWatchSessSm, GuestWatch::Status::NotifieeConst> {
-   public:
-    using Reactor::Reactor;
-    void onVs() override {
-      forward([](auto& sm) { sm.handleVs(); });
-    }
-
-   protected:
-    void orbReplay() override { onVs(); }
-  };
-
-  class OrbTriggerClock : public Orb::Reactor<GuestWatchSessSm, Orb::Clock::NotifieeConst> {
-   public:
-    using Reactor::Reactor;
-    void onTime() override {
-      forward([](auto& sm) { sm.triggerEvent(); });
-    }
-
-   protected:
-    void orbReplay() override { onTime(); }
-  };
-
   // Builds the session without running anything; guestWatchSessSmFactory then initialises it and
   // switches it on.
+  // (Out of line: the show callbacks are only declared here.)
   explicit GuestWatchSessSm(Inputs const& in);
   ~GuestWatchSessSm() override;
   auto orbParts() {
-    return std::tie(orbVi_, orbStatus_, cliRequestDirSm_, orbTriggerClock_, vmSm_, esxSm_, portGroupCollectionSm_,
+    return std::tie(cliRequestDirSm_, orbWatched<&Inputs::triggerClock>(), vmSm_, esxSm_, portGroupCollectionSm_,
                     vxlanSegmentSm_, dvsSm_);
   }
-  Inputs inputs() const {
-    return {vi(),        status(),       sessionConfig_,    bridgingConfig_, soapThread_,
-            restThread_, cliRequestDir_, cliRequestStatus_, eventTrigger_,   triggerClock()};
-  }
 
-  // Watched inputs: the entity the reactor is bound to (empty without a reactor). The Is forms rebind
-  // (another entity replays the handlers of that input), the Del forms drop the reactor.
-  Orb::Ptr<VmwareVI::VI> vi() const { return Orb::writable<VmwareVI::VI>(orbVi_.notifier()); }
-  void viIs(Orb::Ptr<VmwareVI::VI> const& vi) { orbVi_.is(vi, this); }
-  Orb::Ptr<VmwareVI::VI> viDel() { return Orb::writable<VmwareVI::VI>(orbVi_.del()); }
-  Orb::Ptr<GuestWatch::Status> status() const { return Orb::writable<GuestWatch::Status>(orbStatus_.notifier()); }
-  void statusIs(Orb::Ptr<GuestWatch::Status> const& status) { orbStatus_.is(status, this); }
-  Orb::Ptr<GuestWatch::Status> statusDel() { return Orb::writable<GuestWatch::Status>(orbStatus_.del()); }
-  Orb::Ptr<Orb::Clock const> triggerClock() const { return orbTriggerClock_.notifier(); }
-  void triggerClockIs(Orb::Ptr<Orb::Clock const> const& triggerClock) { orbTriggerClock_.is(triggerClock, this); }
-  Orb::Ptr<Orb::Clock const> triggerClockDel() { return orbTriggerClock_.del(); }
-  // The trigger's timer (its timeMin is when the next VM-change event is due); empty without a clock.
-  Orb::Ptr<OrbTriggerClock> const& orbTriggerClock() const { return orbTriggerClock_.reactor(); }
-
-  // Inputs that are only kept.
-  Orb::Ptr<Orb::Dir const> const& sessionConfig() const { return sessionConfig_; }
-  Orb::Ptr<Bridging::Config const> const& bridgingConfig() const { return bridgingConfig_; }
-  Orb::Ptr<VmwareVI::SoapThread> const& soapThread() const { return soapThread_; }
-  Orb::Ptr<VmwareVI::RestThread> const& restThread() const { return restThread_; }
-  Orb::Ptr<Orb::Dir> const& cliRequestDir() const { return cliRequestDir_; }
-  Orb::Ptr<Agent::AgentCommandRequestStatus> const& cliRequestStatus() const { return cliRequestStatus_; }
-  Orb::Ptr<Event::Trigger> const& eventTrigger() const { return eventTrigger_; }
+  // What the children and the show commands read of the session.
+  Orb::Ptr<VmwareVI::VI> const& vi() const { return in_.vi; }
+  Orb::Ptr<GuestWatch::Status> const& status() const { return in_.status; }
+  Orb::Ptr<Bridging::Config const> const& bridgingConfig() const { return in_.bridgingConfig; }
+  Orb::Ptr<VmwareVI::SoapThread> const& soapThread() const { return in_.soapThread; }
 
   // The CLI command-request machine: created on first call, afterwards kept and given the configuration.
   Orb::Ptr<Agent::AgentCommandRequestDirSm> const& cliRequestDirSm() const { return cliRequestDirSm_.child(); }
@@ -236,8 +163,8 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
   void handleEsxHost();
   void handleVm(Orb::String8 const& name);
   void handleVm();
-  void handleDVS(Orb::String8 const& name);
-  void handleDVS();
+  void handleDvs(Orb::String8 const& name);
+  void handleDvs();
   void handleVs();
   void handleResponsesWithCallback(Orb::U32 requestId);
   void handleResponsesWithCallback();
@@ -257,23 +184,13 @@ class GuestWatchSessSm : public Orb::StateMachine<GuestWatchSessSm> {
   // The VTEP IP resolvers waiting on `status`, by port-group key; made with the first of them.
   Orb::Ptr<PortGroupWaiters> portGroupWaiters(Orb::Ptr<GuestWatch::Status const> const& status);
 
-  // The VM-change trigger: setTrigger arms the event one second ahead unless it is due sooner;
-  // triggerEvent bumps the trigger's generation.
+  // The VM-change trigger: setTrigger arms the event one second ahead unless it is due sooner; when it
+  // is due (handleTime), the trigger's generation is bumped.
   void setTrigger();
-  void triggerEvent();
+  void handleTime();
 
  private:
-  Orb::ReactorSlot<OrbVi> orbVi_;
-  Orb::ReactorSlot<OrbStatus> orbStatus_;
-  Orb::Ptr<Orb::Dir const> sessionConfig_;
-  Orb::Ptr<Bridging::Config const> bridgingConfig_;
-  Orb::Ptr<VmwareVI::SoapThread> soapThread_;
-  Orb::Ptr<VmwareVI::RestThread> restThread_;
-  Orb::Ptr<Orb::Dir> cliRequestDir_;
   Orb::ChildSlot<Agent::AgentCommandRequestDirSm> cliRequestDirSm_;
-  Orb::Ptr<Agent::AgentCommandRequestStatus> cliRequestStatus_;
-  Orb::Ptr<Event::Trigger> eventTrigger_;
-  Orb::ReactorSlot<OrbTriggerClock> orbTriggerClock_;
   Orb::Ptr<ShowGuestWatchAllCallback> showGuestWatchAllCallback_;
   Orb::Ptr<ShowGuestWatchInterfaceCallback> showGuestWatchInterfaceCallback_;
   Orb::Ptr<ShowGuestWatchVmCallback> showGuestWatchVmCallback_;

@@ -50,26 +50,26 @@ TEST_F(GuestWatchSessSmTest, FactoryInitialisesAndSwitchesOn) {
 
   EXPECT_EQ(sm->vi(), inputs.vi);
   EXPECT_EQ(sm->status(), inputs.status);
-  EXPECT_EQ(sm->triggerClock(), inputs.clock);
-  EXPECT_EQ(sm->sessionConfig(), inputs.sessionConfig);
+  EXPECT_EQ(sm->inputs().triggerClock, inputs.clock);
+  EXPECT_EQ(sm->inputs().sessionConfig, inputs.sessionConfig);
   EXPECT_EQ(sm->soapThread(), inputs.soapThread);
-  EXPECT_EQ(sm->restThread(), inputs.restThread);
-  EXPECT_EQ(sm->eventTrigger(), inputs.eventTrigger);
+  EXPECT_EQ(sm->inputs().restThread, inputs.restThread);
+  EXPECT_EQ(sm->inputs().eventTrigger, inputs.eventTrigger);
 
   ASSERT_TRUE(sm->portGroupCollectionSm());
-  EXPECT_EQ(sm->portGroupCollectionSm()->portGroupCollection(), inputs.vi);
-  EXPECT_EQ(sm->portGroupCollectionSm()->guestWatchSm(), sm.ptr());
+  EXPECT_EQ(sm->portGroupCollectionSm()->inputs().portGroupCollection, inputs.vi);
+  EXPECT_EQ(sm->portGroupCollectionSm()->inputs().guestWatchSm, sm.ptr());
   EXPECT_TRUE(sm->portGroupCollectionSm()->initialized());
   EXPECT_FALSE(sm->vxlanSegmentSm());
   EXPECT_EQ(sm->vmSms() + sm->esxSms() + sm->dvsSms(), 0u);
-  EXPECT_EQ(sm->orbTriggerClock()->timeMin(), Orb::Clock::kNever);
+  EXPECT_EQ(sm->reactor<&GuestWatch::GuestWatchSessSmInputs::triggerClock>()->timeMin(), Orb::Clock::kNever);
 
   auto const& commands = sm->cliRequestDirSm();
   ASSERT_TRUE(commands);
   EXPECT_TRUE(commands->hasNotificationActive());
-  EXPECT_EQ(commands->commandDir(), inputs.cliRequestDir);
+  EXPECT_EQ(commands->inputs().commandDir, inputs.cliRequestDir);
   EXPECT_EQ(commands->status(), inputs.cliRequestStatus);
-  EXPECT_EQ(commands->orbFwkActivity(), nullptr);
+  EXPECT_EQ(commands->inputs().orbFwkActivity, nullptr);
 }
 
 TEST_F(GuestWatchSessSmTest, FourShowCallbacksAreRegisteredUnderOneName) {
@@ -147,7 +147,7 @@ std::vector<Kind> kinds() {
        [](VmwareVI::VI& vi, Name const& n) { vi.esxHostDel(n); },
        [](GuestWatchSessSm& sm, Name const& n) {
          auto const c = sm.esxSm(n);
-         return c ? Ptr<Orb::Entity const>(c->esxHost()) : nullptr;
+         return c ? Ptr<Orb::Entity const>(c->inputs().esxHost.value) : nullptr;
        },
        [](GuestWatchSessSm& sm) { return sm.esxSms(); },
        [](GuestWatchSessSm& sm, Name const& n) { sm.handleEsxHost(n); },
@@ -161,7 +161,7 @@ std::vector<Kind> kinds() {
        [](VmwareVI::VI& vi, Name const& n) { vi.vmDel(n); },
        [](GuestWatchSessSm& sm, Name const& n) {
          auto const c = sm.vmSm(n);
-         return c ? Ptr<Orb::Entity const>(c->vm()) : nullptr;
+         return c ? Ptr<Orb::Entity const>(c->inputs().vm.value) : nullptr;
        },
        [](GuestWatchSessSm& sm) { return sm.vmSms(); },
        [](GuestWatchSessSm& sm, Name const& n) { sm.handleVm(n); },
@@ -175,10 +175,10 @@ std::vector<Kind> kinds() {
        [](VmwareVI::VI& vi, Name const& n) { vi.dvsDel(n); },
        [](GuestWatchSessSm& sm, Name const& n) {
          auto const c = sm.dvsSm(n);
-         return c ? Ptr<Orb::Entity const>(c->dvs()) : nullptr;
+         return c ? Ptr<Orb::Entity const>(c->inputs().dvs.value) : nullptr;
        },
        [](GuestWatchSessSm& sm) { return sm.dvsSms(); },
-       [](GuestWatchSessSm& sm, Name const& n) { sm.handleDVS(n); },
+       [](GuestWatchSessSm& sm, Name const& n) { sm.handleDvs(n); },
        [](GuestWatchSessSm& sm, Name const& n) { sm.dvsSmIs(sm.vi()->dvs(n), GuestWatchSessSm::Ptr(&sm)); },
        {"New dvssm a", "void GuestWatch::DVSSm::handleInitialized()"},
        {"Del dvssm a"},
@@ -217,13 +217,13 @@ TEST_F(GuestWatchSessSmTest, ChildrenAreSwitchedOnAndPointBackAtTheSession) {
   auto const esx = sm->esxSm("h");
   ASSERT_TRUE(esx && sm->vmSm("v") && sm->dvsSm("d"));
   EXPECT_EQ(esx->guestWatchSm(), sm.ptr());
-  EXPECT_EQ(sm->vmSm("v")->guestWatchSm(), sm.ptr());
-  EXPECT_EQ(sm->dvsSm("d")->guestWatchSm(), sm.ptr());
+  EXPECT_EQ(sm->vmSm("v")->inputs().guestWatchSm.value, sm.ptr());
+  EXPECT_EQ(sm->dvsSm("d")->inputs().guestWatchSm.value, sm.ptr());
   EXPECT_TRUE(esx->initialized() && sm->vmSm("v")->initialized() && sm->dvsSm("d")->initialized());
   EXPECT_TRUE(esx->hasNotificationActive() && sm->vmSm("v")->hasNotificationActive());
   // The host's own port groups have their machine.
   ASSERT_TRUE(esx->portGroupCollectionSm());
-  EXPECT_EQ(esx->portGroupCollectionSm()->portGroupCollection(), host);
+  EXPECT_EQ(esx->portGroupCollectionSm()->inputs().portGroupCollection, host);
 }
 
 TEST_F(GuestWatchSessSmTest, NotificationsBeforeInitialisationChangeNothing) {
@@ -234,7 +234,7 @@ TEST_F(GuestWatchSessSmTest, NotificationsBeforeInitialisationChangeNothing) {
     kind.handle(*sm, "a");
     EXPECT_EQ(kind.count(*sm), 0u);
   }
-  sm->handleDVS();
+  sm->handleDvs();
   EXPECT_EQ(sm->dvsSms(), 0u);
   VmwareVI::WebServiceResponse::Ptr const response(new VmwareVI::WebServiceResponse("answer"));
   response->targetCallbackIs("ShowGuestWatchAllCallback");
@@ -299,7 +299,7 @@ TEST_F(GuestWatchSessSmTest, WholeCollectionNotifications) {
   sm->hasNotificationActiveIs(false);
   inputs.vi->dvsDel("d1");
   sm->hasNotificationActiveIs(true);
-  sm->handleDVS();
+  sm->handleDvs();
   EXPECT_EQ(sm->dvsSm("d1"), d1);
 }
 
@@ -307,14 +307,14 @@ TEST_F(GuestWatchSessSmTest, VxlanMachineFollowsTheStatusModel) {
   auto const vs = inputs.status->vsIs("vs");
   auto const sm = inputs.session();
   ASSERT_TRUE(sm->vxlanSegmentSm());
-  EXPECT_EQ(sm->vxlanSegmentSm()->vs(), vs);
+  EXPECT_EQ(sm->vxlanSegmentSm()->inputs().vs, vs);
   EXPECT_TRUE(sm->vxlanSegmentSm()->hasNotificationActive());
 
   auto const first = sm->vxlanSegmentSm();
   auto const other = inputs.status->vsIs("other");
   ASSERT_TRUE(sm->vxlanSegmentSm());
   EXPECT_NE(sm->vxlanSegmentSm(), first);
-  EXPECT_EQ(sm->vxlanSegmentSm()->vs(), other);
+  EXPECT_EQ(sm->vxlanSegmentSm()->inputs().vs, other);
   EXPECT_TRUE(first->hasNotificationActive());  // the replaced one is let go, not switched off
 
   auto const last = sm->vxlanSegmentSm();
@@ -327,16 +327,16 @@ TEST_F(GuestWatchSessSmTest, RebindingAWatchedInputReplaysItsHandlers) {
   auto const sm = inputs.session();
   Orb::activityManager()->runUntilIdle();
   traces.clear();
-  sm->viIs(inputs.vi);
-  sm->statusIs(inputs.status);
-  sm->triggerClockIs(inputs.clock);
+  sm->inputIs<&GuestWatch::GuestWatchSessSmInputs::vi>(inputs.vi);
+  sm->inputIs<&GuestWatch::GuestWatchSessSmInputs::status>(inputs.status);
+  sm->inputIs<&GuestWatch::GuestWatchSessSmInputs::triggerClock>(inputs.clock);
   EXPECT_TRUE(traces.recent().empty());
   EXPECT_EQ(inputs.eventTrigger->genId(), 0u);
 
   VmwareVI::VI::Ptr const other(new VmwareVI::VI("other"));
   other->dvsIs("d");
   other->vmIs("v");
-  sm->viIs(other);
+  sm->inputIs<&GuestWatch::GuestWatchSessSmInputs::vi>(other);
   EXPECT_EQ(sm->vi(), other);
   EXPECT_TRUE(sm->dvsSm("d"));
   EXPECT_FALSE(sm->vmSm("v"));
@@ -352,20 +352,20 @@ TEST_F(GuestWatchSessSmTest, RebindingAWatchedInputReplaysItsHandlers) {
 
   Status::Ptr const status(new Status("other"));
   status->vsIs("vs");
-  sm->statusIs(status);
+  sm->inputIs<&GuestWatch::GuestWatchSessSmInputs::status>(status);
   ASSERT_TRUE(sm->vxlanSegmentSm());
-  EXPECT_EQ(sm->vxlanSegmentSm()->vs(), status->vs());
+  EXPECT_EQ(sm->vxlanSegmentSm()->inputs().vs, status->vs());
 
   Ptr<Orb::Clock const> const clock(new Orb::Clock("other"));
-  sm->triggerClockIs(clock);
+  sm->inputIs<&GuestWatch::GuestWatchSessSmInputs::triggerClock>(clock);
   EXPECT_EQ(inputs.eventTrigger->genId(), 1u);
 
-  EXPECT_EQ(sm->viDel(), other);
+  EXPECT_EQ(sm->inputDel<&GuestWatch::GuestWatchSessSmInputs::vi>(), other);
   EXPECT_EQ(sm->vi(), nullptr);
   other->vmIs("z");
   EXPECT_FALSE(sm->vmSm("z"));
-  sm->viIs(nullptr);
-  EXPECT_EQ(sm->viDel(), nullptr);
+  sm->inputIs<&GuestWatch::GuestWatchSessSmInputs::vi>(nullptr);
+  EXPECT_EQ(sm->inputDel<&GuestWatch::GuestWatchSessSmInputs::vi>(), nullptr);
 }
 
 TEST_F(GuestWatchSessSmTest, SwitchingReachesReactorsAndEveryChild) {

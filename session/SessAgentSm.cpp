@@ -1,5 +1,6 @@
 #include "session/SessAgentSm.h"
 
+#include "common/EventLogCatalogue.h"
 #include "platform/orb/EventLog.h"
 #include "platform/orb/Exception.h"
 #include "platform/orb/Exit.h"
@@ -7,28 +8,22 @@
 #include "platform/vmwarevi/ClientGlobals.h"
 #include "platform/vmwarevi/Factories.h"
 #include "platform/vmwarevi/WebServiceThread.h"
-#include "session/EventLogCatalogue.h"
 
 GW_TRACE_FILE("SessAgentSm");
 
 namespace GuestWatch {
 
-SessAgentSm::SessAgentSm(Inputs const& in) : instance_(in.instance), soapThread_(in.soapThread) {
-  orbSessionStatus_.is(in.sessionStatus, this);
-  orbClock_.is(in.clock, this);
-}
-
-void SessAgentSm::handleClock() {
+void SessAgentSm::handleTime() {
   if (!initialized()) return;
   doPollVcenter();
-  orbClock_->timeMinIs(clock()->now() + static_cast<double>(nextPollTime_));
+  orbWatched<&Inputs::clock>()->timeMinIs(in_.clock->now() + static_cast<double>(nextPollTime_));
 }
 
 void SessAgentSm::doPollVcenter() {
-  GW_TRACE(5, instance_ << " void GuestWatch::SessAgentSm::doPollVcenter()");
+  GW_TRACE(5, in_.instance << " void GuestWatch::SessAgentSm::doPollVcenter()");
   nextPollTimeIs(60);
   if (checkSoapThreadWakeUpTime_) {
-    double const elapsed = clock()->now() - soapThread_->wakeUpTime();
+    double const elapsed = in_.clock->now() - in_.soapThread->wakeUpTime();
     // The receive time-out is the worker's, in real time; the clock may run faster (a test aid).
     double const limit = Orb::clockSeconds(VmwareVI::SOCKET_RECV_TIMEOUT) + 60.0;
     if (elapsed > limit) {
@@ -36,20 +31,20 @@ void SessAgentSm::doPollVcenter() {
       Orb::exitProcess(-1);
     }
   }
-  switch (sessionStatus()->sessionState()) {
+  switch (in_.sessionStatus->sessionState()) {
     case VmwareVI::kSessionDown:
     case VmwareVI::kSessionUp:
-      soapThread_->addWebServiceRequest(VmwareVI::connectRequestFactory("ConnectRequest"));
+      in_.soapThread->addWebServiceRequest(VmwareVI::connectRequestFactory("ConnectRequest"));
       nextPollTimeIs(30);
       break;
     case VmwareVI::kSessionConnected:
-      if (instance_ == Orb::String8("UpdateThread")) {
+      if (in_.instance == Orb::String8("UpdateThread")) {
         auto const request = VmwareVI::checkForUpdatesRequestFactory("CheckForUpdatesRequest");
         request->blockIs(true);
         checkSoapThreadWakeUpTimeIs(false);
-        soapThread_->addWebServiceRequest(request);
+        in_.soapThread->addWebServiceRequest(request);
       } else {
-        soapThread_->addWebServiceRequest(VmwareVI::connectionStatusRequestFactory("ConnectionStatusRequest"));
+        in_.soapThread->addWebServiceRequest(VmwareVI::connectionStatusRequestFactory("ConnectionStatusRequest"));
       }
       nextPollTimeIs(60);
       break;
@@ -59,7 +54,7 @@ void SessAgentSm::doPollVcenter() {
 }
 
 void SessAgentSm::handleInitialized() {
-  GW_TRACE(5, instance_ << " void GuestWatch::SessAgentSm::handleInitialized()");
+  GW_TRACE(5, in_.instance << " void GuestWatch::SessAgentSm::handleInitialized()");
   initializedIs(true);
 }
 

@@ -18,6 +18,7 @@
 namespace {
 
 using GuestWatch::SessAgentSm;
+using GuestWatch::SessAgentSmInputs;
 using Orb::Ptr;
 
 constexpr double kStart = 1000.0;
@@ -53,7 +54,7 @@ struct SessAgentSmTest : ::testing::Test {
     return GuestWatch::sessAgentSmFactory(
         {.instance = instance, .sessionStatus = status, .soapThread = thread, .clock = clock});
   }
-  double timer(SessAgentSm const& sm) const { return sm.orbClock()->timeMin(); }
+  double timer(SessAgentSm const& sm) const { return sm.reactor<&SessAgentSmInputs::clock>()->timeMin(); }
   static void advanceTo(double t) { Orb::activityManager()->advanceTo(t); }
   static void runLoop() { Orb::activityManager()->runUntilIdle(); }
 
@@ -183,24 +184,24 @@ TEST_F(SessAgentSmTest, UninitializedDriverIgnoresItsTimer) {
 TEST_F(SessAgentSmTest, NewSessionStatusIsReadAtTheNextPollOnly) {
   auto const sm = driver("CdpThread", VmwareVI::kSessionDown);
   runLoop();
-  auto const reactor = sm->orbClock();
+  auto const reactor = sm->reactor<&SessAgentSmInputs::clock>();
 
-  sm->sessionStatusIs(status);
+  sm->inputIs<&SessAgentSmInputs::sessionStatus>(status);
   auto const connected = VmwareVI::sessionStatusFactory("UpdateSessionStatus");
   connected->sessionStateIs(VmwareVI::kSessionConnected);
-  sm->sessionStatusIs(connected);
+  sm->inputIs<&SessAgentSmInputs::sessionStatus>(connected);
   runLoop();
-  EXPECT_EQ(sm->sessionStatus(), connected);
+  EXPECT_EQ(sm->inputs().sessionStatus, connected);
   EXPECT_EQ(requests->seen.size(), 1u);
   EXPECT_EQ(timer(*sm), kStart + 30);
 
   advanceTo(kStart + 30);
   EXPECT_EQ(requests->seen.back(), "VmwareVI::ConnectionStatusRequest");
-  EXPECT_EQ(sm->orbClock(), reactor);
+  EXPECT_EQ(sm->reactor<&SessAgentSmInputs::clock>(), reactor);
 
-  EXPECT_EQ(sm->sessionStatusDel(), connected);
-  EXPECT_EQ(sm->sessionStatus(), nullptr);
-  EXPECT_EQ(sm->sessionStatusDel(), nullptr);
+  EXPECT_EQ(sm->inputDel<&SessAgentSmInputs::sessionStatus>(), connected);
+  EXPECT_EQ(sm->inputs().sessionStatus, nullptr);
+  EXPECT_EQ(sm->inputDel<&SessAgentSmInputs::sessionStatus>(), nullptr);
 }
 
 TEST_F(SessAgentSmTest, RebindingTheClockPollsAtOnce) {
@@ -208,18 +209,18 @@ TEST_F(SessAgentSmTest, RebindingTheClockPollsAtOnce) {
   runLoop();
   advanceTo(kStart + 10);
 
-  sm->clockIs(clock);
+  sm->inputIs<&SessAgentSmInputs::clock>(clock);
   EXPECT_EQ(requests->seen.size(), 1u);
 
   Ptr<Orb::Clock const> const other(new Orb::Clock("other"));
-  sm->clockIs(other);
+  sm->inputIs<&SessAgentSmInputs::clock>(other);
   EXPECT_EQ(requests->seen.size(), 2u);
-  EXPECT_EQ(sm->clock(), other);
+  EXPECT_EQ(sm->inputs().clock, other);
   EXPECT_EQ(timer(*sm), kStart + 10 + 30);
   advanceTo(kStart + 40);
   EXPECT_EQ(requests->seen.size(), 3u);
 
-  EXPECT_EQ(sm->clockDel(), other);
+  EXPECT_EQ(sm->inputDel<&SessAgentSmInputs::clock>(), other);
   advanceTo(kStart + 200);
   EXPECT_EQ(requests->seen.size(), 3u);
 }
@@ -240,7 +241,7 @@ TEST_F(SessAgentSmTest, SwitchedOffOrZombieDriverDoesNotPollAndAReleasedOneNever
   runLoop();
   EXPECT_EQ(requests->seen.size(), 2u);
 
-  Ptr<SessAgentSm::OrbClock> const reactor = sm->orbClock();
+  auto const reactor = sm->reactor<&SessAgentSmInputs::clock>();
   sm = nullptr;
   EXPECT_EQ(reactor->owner(), nullptr);
   advanceTo(kStart + 300);

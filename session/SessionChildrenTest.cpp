@@ -24,7 +24,7 @@ struct SessionChildrenTest : ::testing::Test {
   // Children are entered by hand here, not from the inventory's notifications.
   GuestWatchSessSm::Ptr sm = [this] {
     auto const s = inputs.session();
-    s->viDel();
+    s->inputDel<&GuestWatch::GuestWatchSessSmInputs::vi>();
     return s;
   }();
   VmwareVI::VI::Ptr inventory{new VmwareVI::VI("inventory")};
@@ -94,7 +94,7 @@ TEST_F(SessionChildrenTest, PortGroupCollectionMachineIsKeptOnSameInputsElseRepl
 
   auto const none = sm->portGroupCollectionSmIs({nullptr, sm.ptr()});
   EXPECT_NE(none, held);
-  EXPECT_EQ(none->portGroupCollection(), nullptr);
+  EXPECT_EQ(none->inputs().portGroupCollection, nullptr);
   EXPECT_TRUE(none->initialized());
   EXPECT_TRUE(none->hasNotificationActive());
   EXPECT_TRUE(held->hasNotificationActive());
@@ -111,7 +111,7 @@ TEST_F(SessionChildrenTest, VxlanMachineIsKeptOnSameInputsElseReplaced) {
   EXPECT_EQ(sm->vxlanSegmentSmIs({vs, sm.ptr()}), held);
   auto const none = sm->vxlanSegmentSmIs({nullptr, sm.ptr()});
   EXPECT_NE(none, held);
-  EXPECT_EQ(none->vs(), nullptr);
+  EXPECT_EQ(none->inputs().vs, nullptr);
   EXPECT_TRUE(none->hasNotificationActive());
 }
 

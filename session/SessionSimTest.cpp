@@ -94,14 +94,17 @@ TEST_F(SessionSimTest, ChildrenFollowTheSimulatedInventory) {
   EXPECT_EQ(keys(sm->esxSmIteratorConst()), keys(inputs.vi->esxHostIteratorConst()));
   EXPECT_EQ(keys(sm->vmSmIteratorConst()), keys(inputs.vi->vmIteratorConst()));
   EXPECT_EQ(keys(sm->dvsSmIteratorConst()), keys(inputs.vi->dvsIteratorConst()));
-  EXPECT_EQ(labels(sm->vmSmIteratorConst(), [](VmSm const& c) { return c.vm()->vmName(); }), (Names{"web-1", "db-1"}));
-  EXPECT_EQ(labels(sm->dvsSmIteratorConst(), [](DVSSm const& c) { return c.dvs()->dvsName(); }),
+  EXPECT_EQ(labels(sm->vmSmIteratorConst(), [](VmSm const& c) { return c.inputs().vm->vmName(); }),
+            (Names{"web-1", "db-1"}));
+  EXPECT_EQ(labels(sm->dvsSmIteratorConst(), [](DVSSm const& c) { return c.inputs().dvs->dvsName(); }),
             (Names{"dvs-a", "dvs-b"}));
   EXPECT_EQ(sm->esxSms(), 2u);
 
   runTo(91);  // the next check brings the timeline's changes
-  EXPECT_EQ(labels(sm->vmSmIteratorConst(), [](VmSm const& c) { return c.vm()->vmName(); }), (Names{"web-1", "web-2"}));
-  EXPECT_EQ(labels(sm->esxSmIteratorConst(), [](EsxSm const& c) { return c.esxHost()->hostName(); }), (Names{"esx-1"}));
+  EXPECT_EQ(labels(sm->vmSmIteratorConst(), [](VmSm const& c) { return c.inputs().vm->vmName(); }),
+            (Names{"web-1", "web-2"}));
+  EXPECT_EQ(labels(sm->esxSmIteratorConst(), [](EsxSm const& c) { return c.inputs().esxHost->hostName(); }),
+            (Names{"esx-1"}));
   EXPECT_EQ(keys(sm->vmSmIteratorConst()), keys(inputs.vi->vmIteratorConst()));
 }
 

@@ -67,15 +67,15 @@ TEST_F(VmChangeTriggerTest, TimerFiresWithoutATriggerEntityAndNothingArmsWithout
   inputs.eventTrigger = nullptr;
   auto sm = inputs.session();
   sm->setTrigger();
-  EXPECT_EQ(sm->orbTriggerClock()->timeMin(), Orb::now() + 1);
+  EXPECT_EQ(sm->reactor<&GuestWatch::GuestWatchSessSmInputs::triggerClock>()->timeMin(), Orb::now() + 1);
   Orb::activityManager()->advanceTo(5.0);
-  EXPECT_EQ(sm->orbTriggerClock()->timeMin(), Orb::Clock::kNever);
+  EXPECT_EQ(sm->reactor<&GuestWatch::GuestWatchSessSmInputs::triggerClock>()->timeMin(), Orb::Clock::kNever);
 
   inputs.clock = nullptr;
   sm = inputs.session();
-  EXPECT_FALSE(sm->orbTriggerClock());
+  EXPECT_FALSE(sm->reactor<&GuestWatch::GuestWatchSessSmInputs::triggerClock>());
   sm->setTrigger();
-  EXPECT_EQ(sm->triggerClock(), nullptr);
+  EXPECT_EQ(sm->inputs().triggerClock, nullptr);
 }
 
 TEST_F(VmChangeTriggerTest, RebindingTheClockRaisesAnEventAtOnce) {
@@ -83,7 +83,7 @@ TEST_F(VmChangeTriggerTest, RebindingTheClockRaisesAnEventAtOnce) {
   Orb::activityManager()->advanceTo(3.0);
   sm->setTrigger();
   Ptr<Orb::Clock const> const other(new Orb::Clock("other"));
-  sm->triggerClockIs(other);
+  sm->inputIs<&GuestWatch::GuestWatchSessSmInputs::triggerClock>(other);
   EXPECT_EQ(increments->at, Times{3.0});
   // The armed time stays: the pending event still comes.
   Orb::activityManager()->advanceTo(10.0);

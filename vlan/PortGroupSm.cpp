@@ -32,52 +32,45 @@ Orb::U16 leadingVlanId(std::string_view text) {
 
 }  // namespace
 
-PortGroupSm::PortGroupSm(Inputs const& in) : parent_(in.parent) {
-  orbPortGroupSegment_.is(in.portGroupSegment, this);
-  orbPortGroup_.is(in.portGroup, this);
-}
-
-PortGroupSm::~PortGroupSm() { orbTearDown(); }
-
 void PortGroupSm::handleInitialized() {
   GW_TRACE(8, "void GuestWatch::Vlan::PortGroupSm::handleInitialized()");
   initializedIs(true);
 }
 
 void PortGroupSm::handleVlanField() {
-  if (initialized()) parent_->doUpdateAllowedVlans();
+  if (initialized()) in_.parent->doUpdateAllowedVlans();
 }
 
-void PortGroupSm::handleSegmentPortGroup() {
+void PortGroupSm::handlePortGroup() {
   if (!initialized()) return;
   Ptr const self(this);  // the interface watcher drops it meanwhile
-  Orb::Name const segment = portGroupSegment()->name();
-  parent_->handlePortGroup(segment);
+  Orb::Name const segment = in_.portGroupSegment->name();
+  in_.parent->handlePortGroupSegment(segment);
 }
 
 void PortGroupSm::handleVmEntry(Lan::EthAddr const& mac) {
   GW_TRACE(8, "void GuestWatch::Vlan::PortGroupSm::handleVmEntry(Lan::EthAddr const&)");
   GW_ASSERT(initialized(), "initialized()");
-  if (!portGroup()) return;
-  VlanSm const& vlanSm = *parent_->parent();
+  if (!in_.portGroup.value) return;
+  VlanSm const& vlanSm = *in_.parent->inputs().parent.value;
   auto const request = VmwareVI::logMsgRequestFactory("LogMsgRequest");
-  if (auto const vm = portGroupSegment()->vmEntry(mac)) {
-    auto const& intf = *parent_->intfStatus();
-    auto const& pg = *portGroup();
+  if (auto const vm = in_.portGroupSegment->vmEntry(mac)) {
+    auto const& intf = *in_.parent->inputs().intfStatus.value;
+    auto const& pg = *in_.portGroup.value;
     auto const vlanText = [](Orb::String8 const& text) { return text.empty() ? Orb::String8("native") : text; };
     std::string text;
     if (pg.trunk()) {
       text = vmAddedText(vm->vmName(), vlanText(pg.trunkAllowedVlans()), intf.hostName(), intf.datacenter());
     } else if (!pg.accessVlanId().empty() &&
                !vlanSm.sessAllowedVlans()->vlan(leadingVlanId(pg.accessVlanId().stringValue()))) {
-      text = vmNotAllowedText(vm->vmName(), pg.accessVlanId(), vlanSm.viConfig()->allowedVlans(), intf.hostName(),
-                              intf.datacenter());
+      text = vmNotAllowedText(vm->vmName(), pg.accessVlanId(), vlanSm.inputs().viConfig->allowedVlans(),
+                              intf.hostName(), intf.datacenter());
     } else {
       text = vmAddedText(vm->vmName(), vlanText(pg.accessVlanId()), intf.hostName(), intf.datacenter());
     }
     logEvent(request, "xxx", text, false);
   }
-  handOver(vlanSm.soapThread(), request);
+  handOver(vlanSm.inputs().soapThread, request);
 }
 
 }  // namespace GuestWatch::Vlan

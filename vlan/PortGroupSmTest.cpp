@@ -81,7 +81,7 @@ TEST_F(PortGroupSmTest, ASegmentCarriesNothingUntilItsPortGroupIsFilledInThenIts
   EXPECT_EQ(w.members(), "Ethernet1:10");
   auto const watcher = w.sm->intfStatusSm("Ethernet1")->portGroupSm("later");
   ASSERT_TRUE(watcher);
-  EXPECT_EQ(watcher->portGroup(), w.status->portGroup("later"));
+  EXPECT_EQ(watcher->inputs().portGroup.value, w.status->portGroup("later"));
   EXPECT_EQ(w.messages(), (Requests{{" VLAN 10 added on Norvale switch sw1.lab",
                                      "VLAN 10 opened on interface Ethernet1 Norvale switch sw1.lab"}}));
   segment->vmEntryIs(macOf("00:50:56:00:00:02"), "vm-b");
@@ -123,9 +123,9 @@ TEST_F(PortGroupSmTest, EntriesReplacedUnderTheirNamesKeepTheMembershipsWithoutA
   fresh->portGroupSegmentDel("web");
   fresh->portGroupSegmentIs("web", segment);
   w.sm->hasNotificationActiveIs(true);
-  EXPECT_NO_THROW(w.sm->intfStatusSm("Ethernet1")->handlePortGroup());
+  EXPECT_NO_THROW(w.sm->intfStatusSm("Ethernet1")->handlePortGroupSegment());
   Orb::activityManager()->runUntilIdle();
-  EXPECT_EQ(w.sm->intfStatusSm("Ethernet1")->portGroupSm("web")->portGroupSegment(), segment);
+  EXPECT_EQ(w.sm->intfStatusSm("Ethernet1")->portGroupSm("web")->inputs().portGroupSegment.value, segment);
   EXPECT_EQ(w.members(), "Ethernet1:10 Ethernet2:10");
   EXPECT_TRUE(w.messages().empty());
 }

@@ -41,15 +41,15 @@ bool configuredStatically(Bridging::Config const& config, Orb::U16 id) {
 void IntfStatusSm::doUpdateAllowedVlans() {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::Vlan::IntfStatusSm::doUpdateAllowedVlans() " << name_.stringValue());
-  VlanSm& sm = *parent_;
-  VlanMembersTable& table = *sm.vlanMembersTable();
-  auto const& config = *sm.bridgingConfig();
+  VlanSm& sm = *in_.parent.value;
+  VlanMembersTable& table = *sm.inputs().vlanMembersTable;
+  auto const& config = *sm.inputs().bridgingConfig;
   Lan::IntfId const intfId(name_);
 
   VlanIdSet::Ptr const tvlanSet = emptySet();
   portGroupSm_.forEach(Ptr(this), [&](PortGroupSm const& w) {
-    if (!w.portGroup()) return;  // a segment still waiting for its port group
-    PortGroup const& pg = *w.portGroup();
+    if (!w.inputs().portGroup.value) return;  // a segment still waiting for its port group
+    PortGroup const& pg = *w.inputs().portGroup.value;
     Orb::String8 const& text = pg.trunk() ? pg.trunkAllowedVlans() : pg.accessVlanId();
     GW_TRACE(8, "portGroup " << pg.name().stringValue() << " name " << pg.pgName().stringValue() << " vlan "
                              << text.stringValue());
@@ -59,7 +59,7 @@ void IntfStatusSm::doUpdateAllowedVlans() {
   GW_TRACE(
       8, "existingSet " << [&] {
         VlanIdSet::Ptr const existing = emptySet();
-        BrixUtils::computeVlanSet(existing, sm.dynAllowedVlans()->vlans(intfId));
+        BrixUtils::computeVlanSet(existing, sm.inputs().dynAllowedVlans->vlans(intfId));
         return existing->multiRangeString().stringValue();
       }());
 
@@ -72,7 +72,7 @@ void IntfStatusSm::doUpdateAllowedVlans() {
   for (Orb::U16 v = ::Vlan::VlanId::kMin; v <= ::Vlan::VlanId::kMax; ++v) {
     if (!tvlanSet->vlan(v)) continue;
     if (!sm.sessAllowedVlans()->vlan(v)) {
-      GW_TRACE(8, "Vlan " << v << " not in allowed vlan range " << sm.viConfig()->allowedVlans().stringValue());
+      GW_TRACE(8, "Vlan " << v << " not in allowed vlan range " << sm.inputs().viConfig->allowedVlans().stringValue());
       tvlanSet->doRemove(v);
       continue;
     }
@@ -107,7 +107,7 @@ void IntfStatusSm::doUpdateAllowedVlans() {
   sm.doAddRestoredVlans(intfId, *tvlanSet);
   Orb::String8 const allowedText = BrixUtils::vlanSetToString(tvlanSet);
   VmwareVI::BoundedString255 sysName;
-  getSysName(sm.netStatus(), sm.bridgingConfig(), sysName);
+  getSysName(sm.inputs().netStatus, sm.inputs().bridgingConfig, sysName);
   auto const request = VmwareVI::logMsgRequestFactory("LogMsgRequest");
   auto const append = [&](std::string const& text) { logEvent(request, "xxx", text, false); };
   if (changed) {
@@ -120,10 +120,10 @@ void IntfStatusSm::doUpdateAllowedVlans() {
   if (!opened->empty()) append(intfVlanText("opened", BrixUtils::vlanSetToString(opened), name_, sysName));
   if (!pruned->empty()) append(intfVlanText("pruned", BrixUtils::vlanSetToString(pruned), name_, sysName));
   if (allowedText.empty())
-    sm.dynAllowedVlans()->vlansByIntfIdDel(intfId);
+    sm.inputs().dynAllowedVlans->vlansByIntfIdDel(intfId);
   else
-    sm.dynAllowedVlans()->vlansByIntfIdIs(intfId, allowedText);
-  handOver(sm.soapThread(), request);
+    sm.inputs().dynAllowedVlans->vlansByIntfIdIs(intfId, allowedText);
+  handOver(sm.inputs().soapThread, request);
 }
 
 }  // namespace GuestWatch::Vlan

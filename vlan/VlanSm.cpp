@@ -3,28 +3,16 @@
 #include <string>
 
 #include "platform/orb/Trace.h"
-#include "vlan/ReplacedChild.h"
 
 GW_TRACE_FILE("VlanSm");
 
 namespace GuestWatch::Vlan {
 
-VlanSm::VlanSm(Inputs const& in)
-    : dynAllowedVlans_(in.dynAllowedVlans),
-      vlanIdSet_(in.vlanIdSet),
-      bridgingConfig_(in.bridgingConfig),
-      netStatus_(in.netStatus),
-      soapThread_(in.soapThread),
-      vlanMembersTable_(in.vlanMembersTable) {
-  orbVi_.is(in.vi, this);
-  orbViConfig_.is(in.viConfig, this);
-  orbStatus_.is(in.status, this);
-  if (dynAllowedVlans_ && vlanIdSet_) restored_ = RestoredVlans::of(*dynAllowedVlans_, *vlanIdSet_);
+VlanSm::VlanSm(Inputs const& in) : StateMachine(in) {
+  if (in_.dynAllowedVlans && in_.vlanIdSet) restored_ = RestoredVlans::of(*in_.dynAllowedVlans, *in_.vlanIdSet);
 }
 
-VlanSm::~VlanSm() { orbTearDown(); }
-
-void VlanSm::handleInitialized() {
+void VlanSm::handleInitialSync() {
   GW_TRACE(8, "void GuestWatch::Vlan::VlanSm::handleInitialized()");
   initializedIs(true);
   sessAllowedVlans_ = BrixUtils::VlanIdSet::Ptr(new BrixUtils::VlanIdSet());
@@ -32,10 +20,10 @@ void VlanSm::handleInitialized() {
 }
 
 void VlanSm::handleAutoVlan() {
-  GW_TRACE(8, "void GuestWatch::Vlan::VlanSm::handleAutoVlan() autoVlan " << (viConfig()->autoVlan() ? 1 : 0));
+  GW_TRACE(8, "void GuestWatch::Vlan::VlanSm::handleAutoVlan() autoVlan " << (in_.viConfig->autoVlan() ? 1 : 0));
   if (!initialized()) return;
-  if (viConfig()->autoVlan()) {
-    handleSessAllowedVlans();
+  if (in_.viConfig->autoVlan()) {
+    handleAllowedVlans();
     handleIntfStatus();
     doClearStaleOutputs();
     handleInitialNetworkHints();
@@ -43,20 +31,20 @@ void VlanSm::handleAutoVlan() {
   }
   restored_.reset();
   intfStatusSm_.delAll(Ptr(this));
-  dynAllowedVlans_->vlansDelAll();
-  vlanMembersTable_->vlanMembersDelAll();
-  vlanIdSet_->vlansIs("");
+  in_.dynAllowedVlans->vlansDelAll();
+  in_.vlanMembersTable->vlanMembersDelAll();
+  in_.vlanIdSet->vlansIs("");
 }
 
 void VlanSm::doClearStaleOutputs() {
-  for (auto it = dynAllowedVlans_->vlansIterator(); it; ++it) {
+  for (auto it = in_.dynAllowedVlans->vlansIterator(); it; ++it) {
     if (intfStatusSm_(it.key().name())) continue;
     BrixUtils::VlanIdSet::Ptr const kept(new BrixUtils::VlanIdSet());
     doAddRestoredVlans(it.key(), *kept);
     if (kept->empty())
-      dynAllowedVlans_->vlansByIntfIdDel(it.key());
+      in_.dynAllowedVlans->vlansByIntfIdDel(it.key());
     else
-      dynAllowedVlans_->vlansByIntfIdIs(it.key(), BrixUtils::vlanSetToString(kept));
+      in_.dynAllowedVlans->vlansByIntfIdIs(it.key(), BrixUtils::vlanSetToString(kept));
   }
   doUpdateVlans();
 }
@@ -65,11 +53,11 @@ void VlanSm::doAddRestoredVlans(Lan::IntfId const& id, BrixUtils::VlanIdSet& set
   if (restored_) restored_->doAddIntfVlans(id, set, *sessAllowedVlans_);
 }
 
-void VlanSm::handleSessAllowedVlans() {
+void VlanSm::handleAllowedVlans() {
   GW_TRACE(8, "void GuestWatch::Vlan::VlanSm::handleSessAllowedVlans()");
   if (!initialized()) return;
   sessAllowedVlans_->doClear();
-  BrixUtils::computeVlanSet(sessAllowedVlans_, viConfig()->allowedVlans());
+  BrixUtils::computeVlanSet(sessAllowedVlans_, in_.viConfig->allowedVlans());
   intfStatusSm_.forEach(Ptr(this), [](IntfStatusSm& sm) { sm.doUpdateAllowedVlans(); });
   // What no watcher computes is kept within the new range too.
   if (restored_) doClearStaleOutputs();
@@ -77,7 +65,7 @@ void VlanSm::handleSessAllowedVlans() {
 
 void VlanSm::handleInitialNetworkHints() {
   GW_TRACE(8, "void GuestWatch::Vlan::VlanSm::handleInitialNetworkHints()");
-  if (!initialized() || !restored_ || !vi()->initialNetworkHints()) return;
+  if (!initialized() || !restored_ || !in_.vi->initialNetworkHints()) return;
   restored_.reset();
   intfStatusSm_.forEach(Ptr(this), [](IntfStatusSm& sm) { sm.doUpdateAllowedVlans(); });
   doClearStaleOutputs();
@@ -86,22 +74,21 @@ void VlanSm::handleInitialNetworkHints() {
 void VlanSm::handleIntfStatus(Orb::Name const& name) {
   GW_TRACE(8, "void GuestWatch::Vlan::VlanSm::handleIntfStatus(Orb::Name)");
   if (!initialized()) return;
-  auto const entry = status()->intfStatus(name);
+  auto const entry = in_.status->intfStatus(name);
   if (!entry) {
     GW_TRACE(8, "Delete vlan intfStatusSm " << name.stringValue());
     if (auto const gone = intfStatusSm_.del(name)) gone->destroy();
     return;
   }
-  if (!viConfig()->autoVlan()) return;
+  if (!in_.viConfig->autoVlan()) return;
   GW_TRACE(8, "Create vlan intfStatusSm " << name.stringValue());
-  replacedChildIs(intfStatusSm_, name,
-                  IntfStatusSm::Inputs{.intfStatus = Orb::Ptr<IntfStatus const>(entry), .parent = this});
+  intfStatusSm_.replace(name, {.intfStatus = entry, .parent = this}, Orb::switchedOff);
 }
 
 void VlanSm::handleIntfStatus() {
   GW_TRACE(8, "void GuestWatch::Vlan::VlanSm::handleIntfStatus()");
   if (!initialized()) return;
-  for (auto it = status()->intfStatusIteratorConst(); it; ++it) handleIntfStatus(it.key());
+  for (auto it = in_.status->intfStatusIteratorConst(); it; ++it) handleIntfStatus(it.key());
 }
 
 void VlanSm::doUpdateVlans() {
@@ -114,15 +101,15 @@ void VlanSm::doUpdateVlans() {
   };
   if (restored_) {
     BrixUtils::VlanIdSet inUse;
-    for (auto it = vlanMembersTable_->vlanMembersIteratorConst(); it; ++it) inUse.doAdd(it.key());
+    for (auto it = in_.vlanMembersTable->vlanMembersIteratorConst(); it; ++it) inUse.doAdd(it.key());
     restored_->doAddInUse(inUse, *sessAllowedVlans_);
     for (Orb::U16 id = ::Vlan::VlanId::kMin; id <= ::Vlan::VlanId::kMax; ++id)
       if (inUse.vlan(id)) append(id);
   } else {
-    for (auto it = vlanMembersTable_->vlanMembersIteratorConst(); it; ++it) append(it.key());
+    for (auto it = in_.vlanMembersTable->vlanMembersIteratorConst(); it; ++it) append(it.key());
   }
   GW_TRACE(9, "VlansIs " << text);
-  vlanIdSet_->vlansIs(text);
+  in_.vlanIdSet->vlansIs(text);
 }
 
 }  // namespace GuestWatch::Vlan

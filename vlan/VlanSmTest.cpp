@@ -27,14 +27,14 @@ struct VlanSmTest : ::testing::Test {
 
 TEST_F(VlanSmTest, BuiltInertOnItsInputsWithItsNotificationsOn) {
   VlanSm::Ptr const sm = make(true);
-  EXPECT_EQ(sm->vi(), w.vi);
-  EXPECT_EQ(sm->viConfig(), w.viConfig);
-  EXPECT_EQ(sm->status(), w.status);
-  EXPECT_EQ(sm->dynAllowedVlans(), w.allowed);
-  EXPECT_EQ(sm->vlanIdSet(), w.vlanIdSet);
-  EXPECT_EQ(sm->bridgingConfig(), w.bridgingConfig);
-  EXPECT_EQ(sm->netStatus(), w.netStatus);
-  EXPECT_EQ(sm->vlanMembersTable(), w.table);
+  EXPECT_EQ(sm->inputs().vi, w.vi);
+  EXPECT_EQ(sm->inputs().viConfig, w.viConfig);
+  EXPECT_EQ(sm->inputs().status, w.status);
+  EXPECT_EQ(sm->inputs().dynAllowedVlans, w.allowed);
+  EXPECT_EQ(sm->inputs().vlanIdSet, w.vlanIdSet);
+  EXPECT_EQ(sm->inputs().bridgingConfig, w.bridgingConfig);
+  EXPECT_EQ(sm->inputs().netStatus, w.netStatus);
+  EXPECT_EQ(sm->inputs().vlanMembersTable, w.table);
   EXPECT_FALSE(sm->initialized());
   EXPECT_TRUE(sm->hasNotificationActive());
   EXPECT_EQ(w.vi->orbNotifieeCount(), 1u);
@@ -44,9 +44,9 @@ TEST_F(VlanSmTest, BuiltInertOnItsInputsWithItsNotificationsOn) {
 
 TEST_F(VlanSmTest, AbsentWatchedInputsGetNoReactor) {
   VlanSm::Ptr const sm = make(false);
-  EXPECT_FALSE(sm->vi());
-  EXPECT_FALSE(sm->viConfig());
-  EXPECT_FALSE(sm->status());
+  EXPECT_FALSE(sm->inputs().vi);
+  EXPECT_FALSE(sm->inputs().viConfig);
+  EXPECT_FALSE(sm->inputs().status);
   sm->hasNotificationActiveIs(false);
   EXPECT_FALSE(sm->hasNotificationActive());
 }

@@ -8,7 +8,7 @@ GW_TRACE_FILE("GuestWatchSessSm");
 namespace GuestWatch {
 
 Orb::Name DVSSm::name() const {
-  auto const d = dvs();
+  auto const& d = in_.dvs.value;
   return d ? d->name() : Orb::Name();
 }
 
@@ -18,12 +18,11 @@ void DVSSm::handleInitialized() {
 }
 
 // The interfaces behind the switch are those whose switch id is its UUID; no UUID, no interface.
-void DVSSm::handledvsName() {
+void DVSSm::handleDvsName(VmwareVI::DVS const& d) {
   if (!initialized()) return;
-  auto const& d = *dvs();
   GW_TRACE(8, "void GuestWatch::DVSSm::handledvsName()( " << d.dvsName() << " )");
   if (d.uuId().empty()) return;
-  for (auto it = guestWatchSm_->status()->intfStatusIterator(); it; ++it) {
+  for (auto it = in_.guestWatchSm->status()->intfStatusIterator(); it; ++it) {
     if (it->switchId() != d.uuId()) continue;
     GW_TRACE(8, "changing switch " << d.uuId() << " name to " << d.dvsName() << " intf " << it->name());
     it->switchNameIs(d.dvsName());

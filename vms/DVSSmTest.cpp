@@ -128,12 +128,12 @@ TEST_F(DVSSmTest, RebindingToAnotherSwitchRenamesByIt) {
   other->uuIdIs("uuid-b");
   other->dvsNameIs("dvs-b");
   traces.clear();
-  machine->dvsIs(other);
+  machine->inputIs<&DVSSmInputs::dvs>(other);
   EXPECT_EQ(names(), (std::map<std::string, std::string>{{"Ethernet1", "dvs-b"}}));
   EXPECT_EQ(traces.recent(), (Strings{"void GuestWatch::DVSSm::handledvsName()( dvs-b )",
                                       "changing switch uuid-b name to dvs-b intf Ethernet1"}));
   traces.clear();
-  machine->dvsIs(other);  // the same switch: nothing
+  machine->inputIs<&DVSSmInputs::dvs>(other);  // the same switch: nothing
   EXPECT_TRUE(traces.recent().empty());
 }
 

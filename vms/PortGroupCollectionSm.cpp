@@ -1,15 +1,10 @@
 #include "vms/PortGroupCollectionSm.h"
 
 #include "platform/orb/Trace.h"
-#include "session/DropChildOnOther.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
-
-PortGroupCollectionSm::PortGroupCollectionSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) {
-  orbPortGroupCollection_.is(in.portGroupCollection, this);
-}
 
 void PortGroupCollectionSm::handleInitialized() {
   GW_TRACE(8, "void GuestWatch::PortGroupCollectionSm::handleInitialized()");
@@ -17,13 +12,16 @@ void PortGroupCollectionSm::handleInitialized() {
   handlePortGroup();
 }
 
+void PortGroupCollectionSm::enterPortGroup(Orb::Name const& name, Orb::Ptr<VmwareVI::PortGroup const> const& pg) {
+  portGroupSm_.replace<&PortGroupSm::Inputs::viPortGroup>(name, {pg, in_.guestWatchSm}, Orb::released);
+}
+
 // A port group replaced by another object under its name replaces its machine, the old one going first.
 void PortGroupCollectionSm::handlePortGroup(Orb::String8 const& name) {
   if (!initialized()) return;
-  if (auto const pg = portGroupCollection()->portGroup(name)) {
+  if (auto const pg = in_.portGroupCollection->portGroup(name)) {
     GW_TRACE(9, "New pgsm " << name);
-    dropChildOnOther(portGroupSm_, name, pg, &PortGroupSm::viPortGroup);
-    portGroupSmIs(pg, guestWatchSm_);
+    enterPortGroup(name, pg);
   } else {
     GW_TRACE(9, "Del pgsm " << name);
     portGroupSmDel(name);
@@ -33,12 +31,11 @@ void PortGroupCollectionSm::handlePortGroup(Orb::String8 const& name) {
 void PortGroupCollectionSm::handlePortGroup() {
   if (!initialized()) return;
   GW_TRACE(5, "void GuestWatch::PortGroupCollectionSm::handlePortGroup()");
-  auto const collection = portGroupCollection();
+  auto const collection = in_.portGroupCollection;
   if (!collection) return;
   for (auto it = collection->portGroupIteratorConst(); it; ++it) {
     GW_TRACE(9, " pgsm " << it->name());
-    dropChildOnOther(portGroupSm_, it.key(), it.ptr(), &PortGroupSm::viPortGroup);
-    portGroupSmIs(it.ptr(), guestWatchSm_);
+    enterPortGroup(it.key(), it.ptr());
   }
 }
 

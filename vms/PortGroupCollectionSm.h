@@ -8,47 +8,26 @@ namespace GuestWatch {
 
 class GuestWatchSessSm;
 
+// Either input may be empty; without a collection there is no reactor.
+struct PortGroupCollectionSmInputs {
+  Orb::Ptr<VmwareVI::PortGroupCollection const> portGroupCollection;
+  GuestWatchSessSm* guestWatchSm = nullptr;
+  bool operator==(PortGroupCollectionSmInputs const&) const = default;
+};
+
 // Follows one port-group collection: the inventory's distributed port groups, or one host's standard ones,
-// with one port-group machine per port group.
-class PortGroupCollectionSm : public Orb::StateMachine<PortGroupCollectionSm> {
+// with one port-group machine per port group. Another collection replays the whole-collection pass.
+class PortGroupCollectionSm : public Orb::StateMachine<PortGroupCollectionSm, PortGroupCollectionSmInputs,
+                                                       Orb::Watch<&PortGroupCollectionSmInputs::portGroupCollection,
+                                                                  VmwareVI::PortGroupCollection::kPortGroupAttr>> {
  public:
   using Ptr = Orb::Ptr<PortGroupCollectionSm>;
   using PortGroupSmMap = Orb::ChildMap<Orb::Name, PortGroupSm>;
-  using PortGroupSmIterator = PortGroupSmMap::Iterator<PortGroupCollectionSm>;
 
-  // Either input may be empty; without a collection there is no reactor.
-  struct Inputs {
-    Orb::Ptr<VmwareVI::PortGroupCollection const> portGroupCollection;
-    GuestWatchSessSm* guestWatchSm = nullptr;
-    bool operator==(Inputs const&) const = default;
-  };
-
-  class OrbPortGroupCollection
-      : public Orb::Reactor<PortGroupCollectionSm, VmwareVI::PortGroupCollection::NotifieeConst> {
-   public:
-    using Reactor::Reactor;
-    void onPortGroup(Orb::Name const& n) override {
-      forward([&](auto& sm) { sm.handlePortGroup(n); });
-    }
-    void onPortGrouporbImmediate() override {
-      forward([](auto& sm) { sm.handlePortGroup(); });
-    }
-
-   protected:
-    void orbReplay() override { onPortGrouporbImmediate(); }
-  };
-
-  explicit PortGroupCollectionSm(Inputs const& in);
+  using StateMachine::StateMachine;
   // Every port-group machine goes, and with it what it mirrors.
   ~PortGroupCollectionSm() override { orbTearDown(); }
-  auto orbParts() { return std::tie(orbPortGroupCollection_, portGroupSm_); }
-  Inputs inputs() const { return {portGroupCollection(), guestWatchSm()}; }
-
-  // The collection the reactor is bound to; empty without one.
-  Orb::Ptr<VmwareVI::PortGroupCollection const> portGroupCollection() const {
-    return orbPortGroupCollection_.notifier();
-  }
-  GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }
+  auto orbParts() { return std::tie(portGroupSm_); }
 
   // Port-group machines, one per name: kept on the same port group and session, refused on others
   // (Orb::NameInUseException). The handlers first drop a machine whose port group was replaced.
@@ -58,9 +37,6 @@ class PortGroupCollectionSm : public Orb::StateMachine<PortGroupCollectionSm> {
     return portGroupSm_.is(Orb::validPtr(viPortGroup)->name(), PortGroupSm::Inputs{viPortGroup, guestWatchSm});
   }
   Orb::Ptr<PortGroupSm> portGroupSmDel(Orb::Name const& name) { return portGroupSm_.del(name); }
-  Orb::Ptr<PortGroupSm> portGroupSmDel(PortGroupSmIterator& it) { return portGroupSm_.del(it.key()); }
-  void portGroupSmDelAll() { portGroupSm_.delAll(Ptr(this)); }
-  PortGroupSmIterator portGroupSmIterator() { return portGroupSm_.iterator(Ptr(this)); }
   std::size_t portGroupSms() const { return portGroupSm_.size(); }
 
   void handleInitialized();
@@ -69,8 +45,9 @@ class PortGroupCollectionSm : public Orb::StateMachine<PortGroupCollectionSm> {
   void handlePortGroup();
 
  private:
-  Orb::ReactorSlot<OrbPortGroupCollection> orbPortGroupCollection_;
-  GuestWatchSessSm* guestWatchSm_;
+  // The machine of a port group the collection holds; the machine of an object it replaced goes first.
+  void enterPortGroup(Orb::Name const& name, Orb::Ptr<VmwareVI::PortGroup const> const& pg);
+
   PortGroupSmMap portGroupSm_;
 };
 

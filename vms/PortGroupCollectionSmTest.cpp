@@ -23,7 +23,7 @@ TEST_F(PortGroupCollectionSmTest, FollowsTheCollectionKeyByKey) {
   auto const pg = vi.portGroupIs("dvportgroup-1");
   auto machine = collection.portGroupSm("dvportgroup-1");
   ASSERT_TRUE(machine);
-  EXPECT_EQ(machine->viPortGroup(), pg);
+  EXPECT_EQ(machine->inputs().viPortGroup.value, pg);
   EXPECT_TRUE(machine->hasNotificationActive());
   ASSERT_TRUE(status.portGroup("dvportgroup-1"));
 
@@ -86,7 +86,7 @@ TEST_F(PortGroupCollectionSmTest, AReplacedPortGroupReplacesItsMachine) {
       collection.handlePortGroup("dvportgroup-4");
     auto const machine = collection.portGroupSm("dvportgroup-4");
     ASSERT_TRUE(machine);
-    EXPECT_EQ(machine->viPortGroup(), replacement);
+    EXPECT_EQ(machine->inputs().viPortGroup.value, replacement);
     EXPECT_NE(status.portGroup("dvportgroup-4"), entry);
     EXPECT_EQ(roleKind("dvportgroup-4"), int(PortGroupRole::kStandardKind));
     EXPECT_FALSE(status.vtep("dvs-1"));

@@ -23,49 +23,49 @@ PortGroupSm::~PortGroupSm() {
 void PortGroupSm::handleInitialized() {
   GW_TRACE(8, "void GuestWatch::PortGroupSm::handleInitialized()");
   initializedIs(true);
-  auto const status = guestWatchSm_->status();
+  auto const status = in_.guestWatchSm->status();
   portGroupIs(makePg(status, name()));
-  guestWatchSm_->portGroupMirrors().add(name());
+  in_.guestWatchSm->portGroupMirrors().add(name());
   vtepSmIs(portGroup_, status);
 }
 
 void PortGroupSm::handlePgName() {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::PortGroupSm::handlePgName()");
-  portGroup_->pgNameIs(viPortGroup()->pgName());
-  guestWatchSm_->setTrigger();
+  portGroup_->pgNameIs(in_.viPortGroup->pgName());
+  in_.guestWatchSm->setTrigger();
 }
 
 void PortGroupSm::handleVlan() {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::PortGroupSm::handleVlan()");
-  auto const& pg = *viPortGroup();
+  auto const& pg = *in_.viPortGroup.value;
   portGroup_->accessVlanIdIs(pg.accessVlanId());
   portGroup_->trunkIs(pg.trunk());
   portGroup_->trunkAllowedVlansIs(pg.trunkAllowedVlans());
-  guestWatchSm_->setTrigger();
+  in_.guestWatchSm->setTrigger();
 }
 
 // The VLAN machines follow trunk changes through the status entry: no trigger.
-void PortGroupSm::handleMode() {
+void PortGroupSm::handleTrunk() {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::PortGroupSm::handleMode()");
-  portGroup_->trunkIs(viPortGroup()->trunk());
+  portGroup_->trunkIs(in_.viPortGroup->trunk());
 }
 
 void PortGroupSm::handleSwitchRef() {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::PortGroupSm::handleSwitchRef()");
-  portGroup_->switchRefIs(viPortGroup()->switchRef());
-  guestWatchSm_->setTrigger();
+  portGroup_->switchRefIs(in_.viPortGroup->switchRef());
+  in_.guestWatchSm->setTrigger();
 }
 
 void PortGroupSm::doDestroy() {
   GW_TRACE(8, "void GuestWatch::PortGroupSm::doDestroy()");
   if (!portGroup_) return;
   auto const pg = std::exchange(portGroup_, nullptr);
-  if (!guestWatchSm_->portGroupMirrors().lastRemoved(name())) return;
-  auto const status = guestWatchSm_->status();
+  if (!in_.guestWatchSm->portGroupMirrors().lastRemoved(name())) return;
+  auto const status = in_.guestWatchSm->status();
   auto const& role = pg->role();
   // The VTEP stays under the switch reference it was registered with, whatever the switch reference now.
   if (role && role->kind() == PortGroupRole::kVtepKind && status->vtep(role->name()) == role)

@@ -13,59 +13,30 @@ class GuestWatchSessSm;
 // after it. An existing entry keeps its role and fields.
 Orb::Ptr<GuestWatch::PortGroup> makePg(Orb::Ptr<GuestWatch::Status> status, Orb::Name name);
 
+// The back pointer does not own the session: the session's destructor takes its children down.
+struct PortGroupSmInputs {
+  Orb::Input<"viPortGroup", Orb::Ptr<VmwareVI::PortGroup const>> viPortGroup;
+  Orb::Input<"guestWatchSm", GuestWatchSessSm*> guestWatchSm;
+  bool operator==(PortGroupSmInputs const&) const = default;
+};
+
 // Mirrors one vCenter port group into the status entry of its name, which port groups of that name in other
-// collections share, and owns the entry's VTEP registration until that ends itself.
-class PortGroupSm : public Orb::StateMachine<PortGroupSm> {
+// collections share, and owns the entry's VTEP registration until that ends itself. Another port group
+// replays the VLANs, the mode, the name and the switch reference, in that order.
+class PortGroupSm
+    : public Orb::StateMachine<PortGroupSm, PortGroupSmInputs,
+                               Orb::Watch<&PortGroupSmInputs::viPortGroup, VmwareVI::PortGroup::kAccessVlanIdAttr,
+                                          VmwareVI::PortGroup::kTrunkAttr, VmwareVI::PortGroup::kPgNameAttr,
+                                          VmwareVI::PortGroup::kSwitchRefAttr>> {
  public:
   using Ptr = Orb::Ptr<PortGroupSm>;
-
-  // The back pointer does not own the session: the session's destructor takes its children down.
-  struct Inputs {
-    Orb::Input<"viPortGroup", Orb::Ptr<VmwareVI::PortGroup const>> viPortGroup;
-    Orb::Input<"guestWatchSm", GuestWatchSessSm*> guestWatchSm;
-    bool operator==(Inputs const&) const = default;
-  };
-
-  class OrbViPortGroup : public Orb::Reactor<PortGroupSm, VmwareVI::PortGroup::NotifieeConst> {
-   public:
-    using Reactor::Reactor;
-    void onPgName() override {
-      forward([](auto& sm) { sm.handlePgName(); });
-    }
-    void onAccessVlanId() override {
-      forward([](auto& sm) { sm.handleVlan(); });
-    }
-    void onSwitchRef() override {
-      forward([](auto& sm) { sm.handleSwitchRef(); });
-    }
-    void onTrunk() override {
-      forward([](auto& sm) { sm.handleMode(); });
-    }
-    void onTrunkAllowedVlans() override {
-      forward([](auto& sm) { sm.handleVlan(); });
-    }
-
-   protected:
-    void orbReplay() override {
-      onAccessVlanId();
-      onTrunk();
-      onPgName();
-      onSwitchRef();
-    }
-  };
-
-  explicit PortGroupSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) { orbViPortGroup_.is(in.viPortGroup, this); }
+  using StateMachine::StateMachine;
   // The status entry goes first (doDestroy), then the registration machine.
   ~PortGroupSm() override;
-  auto orbParts() { return std::tie(orbViPortGroup_, vtepSm_); }
-  Inputs inputs() const { return {viPortGroup(), guestWatchSm()}; }
+  auto orbParts() { return std::tie(vtepSm_); }
 
-  Orb::Ptr<VmwareVI::PortGroup const> viPortGroup() const { return orbViPortGroup_.notifier(); }
-  // Another port group replays the handlers; the same one does nothing.
-  void viPortGroupIs(Orb::Ptr<VmwareVI::PortGroup const> const& pg) { orbViPortGroup_.is(pg, this); }
-  GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }
   // The machine's key in its collection.
-  Orb::Name name() const { return viPortGroup()->name(); }
+  Orb::Name name() const { return in_.viPortGroup->name(); }
   // The status entry written; none before start-up and after doDestroy.
   Orb::Ptr<GuestWatch::PortGroup> const& portGroup() const { return portGroup_; }
   void portGroupIs(Orb::Ptr<GuestWatch::PortGroup> const& pg) { portGroup_ = pg; }
@@ -81,15 +52,16 @@ class PortGroupSm : public Orb::StateMachine<PortGroupSm> {
 
   void handleInitialized();
   void handlePgName();
+  void handleAccessVlanId() { handleVlan(); }
+  void handleTrunkAllowedVlans() { handleVlan(); }
   void handleVlan();
-  void handleMode();
+  // The mode alone.
+  void handleTrunk();
   void handleSwitchRef();
   // Lets the status entry go; the entry itself (with its VTEP) goes with its last mirror. Again: nothing.
   void doDestroy();
 
  private:
-  Orb::ReactorSlot<OrbViPortGroup> orbViPortGroup_;
-  GuestWatchSessSm* guestWatchSm_;
   Orb::ChildSlot<VtepRegistrationSm> vtepSm_;
   Orb::Ptr<GuestWatch::PortGroup> portGroup_;
 };

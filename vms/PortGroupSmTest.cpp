@@ -110,7 +110,7 @@ TEST_F(PortGroupSmTest, RebindingReplaysVlanModeNameSwitchInThisOrder) {
   other->trunkIs(true);
   other->switchRefIs("dvs-2");
   SessionTest::Traces traces;
-  machine->viPortGroupIs(other);
+  machine->inputIs<&PortGroupSmInputs::viPortGroup>(other);
   Strings handlers;
   for (auto const& m : traces.messages())
     if (m.starts_with("void GuestWatch::PortGroupSm::")) handlers.push_back(m);
@@ -120,7 +120,7 @@ TEST_F(PortGroupSmTest, RebindingReplaysVlanModeNameSwitchInThisOrder) {
                "void GuestWatch::PortGroupSm::handlePgName()", "void GuestWatch::PortGroupSm::handleSwitchRef()"}));
   expectMirrored(*other, *status.portGroup("dvportgroup-1"));
   traces.clear();
-  machine->viPortGroupIs(other);  // the same one: nothing
+  machine->inputIs<&PortGroupSmInputs::viPortGroup>(other);  // the same one: nothing
   EXPECT_TRUE(traces.recent().empty());
 }
 

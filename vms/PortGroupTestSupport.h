@@ -31,8 +31,8 @@ struct Session {
 
   // The VM-change event is armed (and then disarmed again).
   bool triggered() const {
-    bool const armed = sm->orbTriggerClock()->timeMin() < Orb::Clock::kNever;
-    sm->orbTriggerClock()->timeMinIs(Orb::Clock::kNever);
+    bool const armed = sm->reactor<&GuestWatch::GuestWatchSessSmInputs::triggerClock>()->timeMin() < Orb::Clock::kNever;
+    sm->reactor<&GuestWatch::GuestWatchSessSmInputs::triggerClock>()->timeMinIs(Orb::Clock::kNever);
     return armed;
   }
   // The published port group's role kind; -1 without entry or role.

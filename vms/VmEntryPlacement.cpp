@@ -1,6 +1,6 @@
+#include "common/EventLogCatalogue.h"
 #include "platform/orb/EventLog.h"
 #include "platform/orb/Trace.h"
-#include "session/EventLogCatalogue.h"
 #include "session/GuestWatchSessSm.h"
 #include "vms/FindPortGroup.h"
 #include "vms/VmEntryKeys.h"
@@ -27,24 +27,24 @@ void logVmEntry(char const* message, VmwareVI::Vm const& vm, VmwareVI::Vnic cons
 }  // namespace
 
 void VnicSm::doUpdateVmEntry() {
-  auto const& vm = *this->vm();
-  auto const& vnic = *this->vnic();
+  auto const& vm = *in_.vm.value;
+  auto const& vnic = *in_.vnic.value;
   GW_TRACE(8, "void GuestWatch::VnicSm::doUpdateVmEntry() : " << vm.vmName() << "/" << vnic.label());
-  auto const host = vi()->esxHost(vm.hostRef());
+  auto const host = in_.vi->esxHost(vm.hostRef());
   if (!host) {
     GW_TRACE(8, "host not set return");
     return;
   }
   auto const mac = vmEntryKey(vnic.macAddress());
   if (!mac) return;
-  auto const switchId = findSwitchId(this->vnic(), host, vi());
-  auto const pgKey = findPortGroupKey(this->vnic(), host, vi());
+  auto const switchId = findSwitchId(in_.vnic, host, in_.vi);
+  auto const pgKey = findPortGroupKey(in_.vnic, host, in_.vi);
   if (prevHost_ && (pgKey != prevPgKey_ || host != prevHost_)) doDeleteVmEntry(vnic.macAddress());
   prevPgKey_ = pgKey;
   prevHost_ = host;
 
   if (!pgKey.empty() && !switchId.empty()) {
-    auto const status = guestWatchSm_->status();
+    auto const status = in_.guestWatchSm->status();
     for (auto const& e : status->intfStatusIndex().tiedTo({vm.hostRef()})) {
       if (e->switchId() != switchId || e->hostRef() != vm.hostRef()) continue;
       auto const target = targetIntf(*status, e);
@@ -62,7 +62,7 @@ void VnicSm::doUpdateVmEntry() {
       entry->ftStatusIs(ftStatusOf(vm.ftStatus()));
       if (!e->lagName().empty()) entry->intfIs(Orb::String8(e->name()), true);
       if (pg) logVmEntry("GUESTWATCHSESS_ADD_VMENTRY", vm, vnic, vnic.macAddress(), *pg, *e);
-      guestWatchSm_->setTrigger();
+      in_.guestWatchSm->setTrigger();
     }
   }
   if (!vmotionPg_.empty()) doCleanupVmotion();
@@ -72,16 +72,16 @@ void VnicSm::doDeleteVmEntry(Orb::String8 const& strMacAddress) {
   GW_TRACE(8, "void GuestWatch::VnicSm::doDeleteVmEntry(Orb::String8)");
   auto const mac = vmEntryKey(strMacAddress);
   if (!mac) return;
-  auto const& vm = *this->vm();
-  for (auto const& e : guestWatchSm_->status()->intfStatusIndex().holding(*mac)) {
+  auto const& vm = *in_.vm.value;
+  for (auto const& e : in_.guestWatchSm->status()->intfStatusIndex().holding(*mac)) {
     for (auto s = e->portGroupSegmentIterator(); s; ++s) {
       if (!s->vmEntry(*mac)) continue;
       if (auto const& pg = s->portGroup())
-        logVmEntry("GUESTWATCHSESS_DEL_VMENTRY", vm, *vnic(), strMacAddress, *pg, *e);
+        logVmEntry("GUESTWATCHSESS_DEL_VMENTRY", vm, *in_.vnic.value, strMacAddress, *pg, *e);
       GW_TRACE(8, "Del VM " << vm.vmName() << " from pg " << s.key());
       GW_TRACE(8, " Delete mac Addr " << strMacAddress << " from " << s.key() << " " << e->name());
       s->vmEntryDel(*mac);
-      guestWatchSm_->setTrigger();
+      in_.guestWatchSm->setTrigger();
       if (s->vmEntrys() != 0) continue;
       GW_TRACE(8, "Delete PortGroup " << s.key() << " from intf " << e->name());
       e->portGroupSegmentDel(s);
@@ -93,13 +93,13 @@ void VnicSm::doDeleteVmEntry(Orb::String8 const& strMacAddress) {
 void VnicSm::doDestroy() {
   GW_TRACE(8, "void GuestWatch::VnicSm::doDestroy()");
   if (!vmotionPg_.empty()) doCleanupVmotion();
-  doDeleteVmEntry(vnic()->macAddress());
+  doDeleteVmEntry(in_.vnic->macAddress());
 }
 
-void VnicSm::handleMacAddr() {
+void VnicSm::handleMacAddress() {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::VnicSm::handleMacAddr()");
-  auto const& mac = vnic()->macAddress();
+  auto const& mac = in_.vnic->macAddress();
   GW_TRACE(9, "mac addr " << mac);
   if (!prevMacAddress_.empty()) {
     GW_TRACE(8, "Mac address changed from " << prevMacAddress_ << " " << mac);

@@ -1,20 +1,18 @@
 #include "vms/VmSm.h"
 
 #include "platform/orb/Trace.h"
-#include "session/DropChildOnOther.h"
 #include "session/GuestWatchSessSm.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-VmSm::VmSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) {
-  orbVm_.is(in.vm, this);
-  if (guestWatchSm_) {
-    hostIndex_ = guestWatchSm_->vmSmHostIndexHandle();
-    hostIndexOrder_ = guestWatchSm_->vmSmHostIndex().nextOrder();
+VmSm::VmSm(Inputs const& in) : StateMachine(in) {
+  if (in_.guestWatchSm) {
+    hostIndex_ = in_.guestWatchSm->vmSmHostIndexHandle();
+    hostIndexOrder_ = in_.guestWatchSm->vmSmHostIndex().nextOrder();
   }
-  fileUnder(in.vm);
+  fileUnder(in_.vm);
 }
 
 // Leaves the index first: the index holds plain pointers, and a walk must not count a machine going.
@@ -38,7 +36,7 @@ void VmSm::handleInitialized() {
 }
 
 // Only the host index follows the host: each vNIC machine places its entries itself.
-void VmSm::handleHostRef() { fileUnder(vm()); }
+void VmSm::handleHostRef() { fileUnder(in_.vm); }
 
 // Each vNIC machine follows the flag itself.
 void VmSm::handleInVmotion() {
@@ -46,22 +44,23 @@ void VmSm::handleInVmotion() {
 }
 
 void VmSm::enterVnic(Orb::Ptr<VmwareVI::Vnic const> const& vnic) {
-  dropChildOnOther(vnicSm_, vnic->name(), vnic, &VnicSm::vnic);
-  vnicSmIs({.vm = vm(),
-            .vnic = vnic,
-            .guestWatchSm = guestWatchSm_,
-            .vi = Orb::Ptr<VmwareVI::VI const>(guestWatchSm_->vi())});
+  vnicSm_.replace<&VnicSm::Inputs::vnic>(vnic->name(),
+                                         {.vm = in_.vm,
+                                          .vnic = vnic,
+                                          .guestWatchSm = in_.guestWatchSm,
+                                          .vi = Orb::Ptr<VmwareVI::VI const>(in_.guestWatchSm->vi())},
+                                         Orb::released);
 }
 
 void VmSm::handleVnic(Orb::String8 const& name) {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::VmSm::handleVnic( " << name << " )");
-  auto const vnic = vm()->vnic(name);
+  auto const vnic = in_.vm->vnic(name);
   if (!vnic) {
     vnicSmDel(name);
     return;
   }
-  GW_TRACE(9, "New NIC added  " << name << " for VM " << vm()->vmName());
+  GW_TRACE(9, "New NIC added  " << name << " for VM " << in_.vm->vmName());
   GW_TRACE(9, "vnic key " << vnic->name());
   enterVnic(vnic);
 }
@@ -70,8 +69,8 @@ void VmSm::handleVnic(Orb::String8 const& name) {
 void VmSm::handleVnic() {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::VmSm::handleVnic()");
-  GW_TRACE(9, "NICs added   for VM " << vm()->vmName());
-  for (auto it = vm()->vnicIteratorConst(); it; ++it) {
+  GW_TRACE(9, "NICs added   for VM " << in_.vm->vmName());
+  for (auto it = in_.vm->vnicIteratorConst(); it; ++it) {
     GW_TRACE(9, " VnicSm " << it.key());
     enterVnic(it.ptr());
   }

@@ -11,69 +11,37 @@ namespace GuestWatch {
 class GuestWatchSessSm;
 class VmSmHostIndex;
 
-// The state machine of one VM of the inventory: one vNIC machine per vNIC of the VM.
-class VmSm : public Orb::StateMachine<VmSm> {
+// The back pointer does not own the session: the session's destructor takes its children down.
+struct VmSmInputs {
+  Orb::Input<"vm", Orb::Ptr<VmwareVI::Vm const>> vm;
+  Orb::Input<"guestWatchSm", GuestWatchSessSm*> guestWatchSm;
+  bool operator==(VmSmInputs const&) const = default;
+};
+
+// The state machine of one VM of the inventory: one vNIC machine per vNIC of the VM. Another VM files the
+// machine under its host, then replays the vMotion flag and the vNIC pass.
+class VmSm : public Orb::StateMachine<VmSm, VmSmInputs,
+                                      Orb::Watch<&VmSmInputs::vm, VmwareVI::Vm::kHostRefAttr,
+                                                 VmwareVI::Vm::kInVmotionAttr, VmwareVI::Vm::kVnicAttr>> {
  public:
   using Ptr = Orb::Ptr<VmSm>;
   using VnicSmMap = Orb::ChildMap<Orb::Name, VnicSm>;
   using VnicSmIterator = VnicSmMap::Iterator<VmSm>;
   using VnicSmIteratorConst = VnicSmMap::Iterator<VmSm const>;
 
-  // The back pointer does not own the session: the session's destructor takes its children down.
-  struct Inputs {
-    Orb::Input<"vm", Orb::Ptr<VmwareVI::Vm const>> vm;
-    Orb::Input<"guestWatchSm", GuestWatchSessSm*> guestWatchSm;
-    bool operator==(Inputs const&) const = default;
-  };
-
-  class OrbVm : public Orb::Reactor<VmSm, VmwareVI::Vm::NotifieeConst> {
-   public:
-    using Reactor::Reactor;
-    void onHostRef() override {
-      forward([](auto& sm) { sm.handleHostRef(); });
-    }
-    void onInVmotion() override {
-      forward([](auto& sm) { sm.handleInVmotion(); });
-    }
-    void onVnic(Orb::Name const& n) override {
-      forward([&](auto& sm) { sm.handleVnic(n); });
-    }
-    void onVnicorbImmediate() override {
-      forward([](auto& sm) { sm.handleVnic(); });
-    }
-
-   protected:
-    void orbReplay() override {
-      onInVmotion();
-      onVnicorbImmediate();
-    }
-  };
-
+  // Files the machine under its VM's host in the session's index.
   explicit VmSm(Inputs const& in);
   ~VmSm() override;
-  auto orbParts() { return std::tie(orbVm_, vnicSm_); }
-  Inputs inputs() const { return {vm(), guestWatchSm()}; }
+  auto orbParts() { return std::tie(vnicSm_); }
 
-  // The VM the reactor is bound to; empty without one. Another VM replays the handlers.
-  Orb::Ptr<VmwareVI::Vm const> vm() const { return orbVm_.notifier(); }
-  void vmIs(Orb::Ptr<VmwareVI::Vm const> const& vm) {
-    fileUnder(vm);
-    orbVm_.is(vm, this);
-  }
-  GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }
-  Orb::Name name() const { return vm() ? vm()->name() : Orb::Name(); }
+  Orb::Name name() const { return in_.vm.value ? in_.vm->name() : Orb::Name(); }
 
-  // One child per vNIC, keyed by its name: Is keeps the child built on the same inputs and refuses other
-  // inputs under a name in use (Orb::NameInUseException); Del does not switch the removed child off.
+  // One child per vNIC, keyed by its name (the handlers enter them); Del does not switch the removed child off.
   Orb::Ptr<VnicSm> vnicSm(Orb::Name const& name) const { return vnicSm_(name); }
-  Orb::Ptr<VnicSm> vnicSmIs(VnicSm::Inputs const& in) { return vnicSm_.is(Orb::validPtr(in.vnic.value)->name(), in); }
   Orb::Ptr<VnicSm> vnicSmDel(Orb::Name const& name) { return vnicSm_.del(name); }
-  Orb::Ptr<VnicSm> vnicSmDel(VnicSmIterator& it) { return vnicSm_.del(it.key()); }
-  void vnicSmDelAll() { vnicSm_.delAll(Ptr(this)); }
   VnicSmIterator vnicSmIterator() { return vnicSm_.iterator(Ptr(this)); }
   VnicSmIteratorConst vnicSmIteratorConst() const { return vnicSm_.iterator(Orb::Ptr<VmSm const>(this)); }
   std::size_t vnicSms() const { return vnicSm_.size(); }
-  void vnicSmNotify(Orb::Name const&) {}
 
   // The machine's place in the session's host index: the order in which the machines were made.
   Orb::U64 hostIndexOrder() const { return hostIndexOrder_; }
@@ -90,8 +58,6 @@ class VmSm : public Orb::StateMachine<VmSm> {
   // Files the machine under the VM's host in the session's index (nowhere without a VM).
   void fileUnder(Orb::Ptr<VmwareVI::Vm const> const& vm);
 
-  Orb::ReactorSlot<OrbVm> orbVm_;
-  GuestWatchSessSm* guestWatchSm_;
   VnicSmMap vnicSm_;
   std::weak_ptr<VmSmHostIndex> hostIndex_;
   Orb::U64 hostIndexOrder_ = 0;

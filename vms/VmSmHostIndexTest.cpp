@@ -56,7 +56,7 @@ TEST(VmSmHostIndexTest, FollowsTheHostOfEveryVmInTheCollectionsOrder) {
        {"vm-b", "vm-c", "vm-a"},
        {"vm-d"}},
       {"machine bound to another VM",
-       [](Inventory& in) { in.sm->vmSm("vm-c")->vmIs(in.vi.vm("vm-d")); },
+       [](Inventory& in) { in.sm->vmSm("vm-c")->inputIs<&VmSmInputs::vm>(in.vi.vm("vm-d")); },
        {"vm-a", "vm-b"},
        {"vm-d", "vm-d"}},
   };

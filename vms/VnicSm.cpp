@@ -6,11 +6,6 @@ GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-VnicSm::VnicSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm), vi_(in.vi) {
-  orbVm_.is(in.vm, this);
-  orbVnic_.is(in.vnic, this);
-}
-
 VnicSm::~VnicSm() {
   doDestroy();
   orbTearDown();
@@ -24,13 +19,13 @@ void VnicSm::handleInitialized() {
 
 void VnicSm::handleVmName() {
   if (!initialized()) return;
-  GW_TRACE(8, "void GuestWatch::VnicSm::handleVmName() : " << vnic()->label());
+  GW_TRACE(8, "void GuestWatch::VnicSm::handleVmName() : " << in_.vnic->label());
   doUpdateVmEntry();
 }
 
 // Notifications reach the machine only once it is initialised.
 void VnicSm::handleConfigId() {
-  GW_TRACE(8, "void GuestWatch::VnicSm::handleConfigId() : " << vnic()->label());
+  GW_TRACE(8, "void GuestWatch::VnicSm::handleConfigId() : " << in_.vnic->label());
   doUpdateVmEntry();
 }
 
@@ -40,7 +35,7 @@ void VnicSm::handlePowerState() {
   doUpdateVmEntry();
 }
 
-void VnicSm::handleFTStatus() {
+void VnicSm::handleFtStatus() {
   if (!initialized()) return;
   GW_TRACE(8, "void GuestWatch::VnicSm::handleFTStatus()");
   doUpdateVmEntry();

@@ -70,21 +70,21 @@ TEST_F(VnicSmTest, RebindingReplaysInItsOrderAndTheSameEntityNothing) {
   otherVm->hostRefIs("host-1");
   auto const otherNic = otherVm->vnicIs("4000");
   handlers();
-  vnicSm->vmIs(otherVm);
+  vnicSm->inputIs<&VnicSmInputs::vm>(otherVm);
   EXPECT_EQ(handlers(), (Texts{"VnicSm::handleConfigId", "VnicSm::handleVmName", "VnicSm::handlePowerState",
                                "VnicSm::handleVmotion", "VnicSm::handleFTStatus"}));
-  vnicSm->vmIs(otherVm);
-  vnicSm->vnicIs(otherNic);
+  vnicSm->inputIs<&VnicSmInputs::vm>(otherVm);
+  vnicSm->inputIs<&VnicSmInputs::vnic>(otherNic);
   EXPECT_EQ(handlers(), (Texts{"VnicSm::handleMacAddr", "VnicSm::handleConfigId"}));
-  vnicSm->vnicIs(otherNic);
-  vnicSm->viIs(Orb::Ptr<VmwareVI::VI const>(new VmwareVI::VI("other")));
+  vnicSm->inputIs<&VnicSmInputs::vnic>(otherNic);
+  vnicSm->inputIs<&VnicSmInputs::vi>(Orb::Ptr<VmwareVI::VI const>(new VmwareVI::VI("other")));
   EXPECT_EQ(handlers(), Texts{});
-  vnicSm->viIs(inputs.vi);
+  vnicSm->inputIs<&VnicSmInputs::vi>(inputs.vi);
 
   auto const vmSm = sm->vmSm("vm-1");
-  vmSm->vmIs(otherVm);
+  vmSm->inputIs<&VmSmInputs::vm>(otherVm);
   EXPECT_EQ(handlers(), (Texts{"VmSm::handleInVmotion", "VmSm::handleVnic"}));
-  vmSm->vmIs(otherVm);
+  vmSm->inputIs<&VmSmInputs::vm>(otherVm);
   EXPECT_EQ(handlers(), Texts{});
 }
 
@@ -93,8 +93,8 @@ TEST_F(VnicSmTest, EveryVnicGetsOneChildUnderItsNameAndNoEntryYet) {
   auto const first = vmSm->vnicSm("4000");
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->initialized());
-  EXPECT_EQ(first->vnic(), nic);
-  EXPECT_EQ(first->vi(), inputs.vi);
+  EXPECT_EQ(first->inputs().vnic.value, nic);
+  EXPECT_EQ(first->inputs().vi.value, inputs.vi);
   EXPECT_EQ(entry("Ethernet1", "dvportgroup-1"), nullptr);
   traces.clear();
   vmSm->handleVnic("4000");
@@ -120,7 +120,7 @@ TEST_F(VnicSmTest, AReplacedVnicReplacesItsMachine) {
   auto const fresh = vnic("4000", VmEntryTest::kMac);
   vmSm->hasNotificationActiveIs(true);
   vmSm->handleVnic("4000");
-  EXPECT_EQ(vnicSm()->vnic(), fresh);
+  EXPECT_EQ(vnicSm()->inputs().vnic.value, fresh);
   EXPECT_EQ(messages(), (Texts{"DEL web Ethernet1"}));
 }
 

@@ -9,41 +9,41 @@ GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-void VnicSm::handleVmotion() {
-  GW_TRACE(8, "void GuestWatch::VnicSm::handleVmotion() : " << vnic()->label());
-  if (vm()->inVmotion()) return startVmotion();
+void VnicSm::handleInVmotion() {
+  GW_TRACE(8, "void GuestWatch::VnicSm::handleVmotion() : " << in_.vnic->label());
+  if (in_.vm->inVmotion()) return startVmotion();
   doUpdateVmEntry();
-  if (vm()->vmotionFailed()) GW_TRACE(1, "Vmotion failed for " << vm()->vmName());
+  if (in_.vm->vmotionFailed()) GW_TRACE(1, "Vmotion failed for " << in_.vm->vmName());
 }
 
 // Marks the entries behind the source host and gives every destination interface a segment of a
 // temporary port group with the destination's VLANs, so that they are ready before the VM lands.
 void VnicSm::startVmotion() {
-  auto const& vm = *this->vm();
-  auto const dst = vi()->esxHost(vm.vmotionDst());
+  auto const& vm = *in_.vm.value;
+  auto const dst = in_.vi->esxHost(vm.vmotionDst());
   if (!dst) {
     GW_TRACE(1, "Cannot find dst. host " << vm.vmotionDst());
     return;
   }
-  auto const dstSwitchId = findSwitchId(vnic(), dst, vi());
-  auto const dstPg = findPortGroup(vnic(), dst, vi());
+  auto const dstSwitchId = findSwitchId(in_.vnic, dst, in_.vi);
+  auto const dstPg = findPortGroup(in_.vnic, dst, in_.vi);
   if (!dstPg) {
-    GW_TRACE(1, "Cannot find portgroup " << findPortGroupKey(vnic(), dst, vi()));
+    GW_TRACE(1, "Cannot find portgroup " << findPortGroupKey(in_.vnic, dst, in_.vi));
     return;
   }
-  auto const src = vi()->esxHost(vm.hostRef());
+  auto const src = in_.vi->esxHost(vm.hostRef());
   if (!src) {
     GW_TRACE(8, "current host not set return");
     return;
   }
-  auto const srcSwitchId = findSwitchId(vnic(), src, vi());
-  auto const srcPgKey = findPortGroupKey(vnic(), src, vi());
-  auto const mac = vmEntryKey(vnic()->macAddress());
+  auto const srcSwitchId = findSwitchId(in_.vnic, src, in_.vi);
+  auto const srcPgKey = findPortGroupKey(in_.vnic, src, in_.vi);
+  auto const mac = vmEntryKey(in_.vnic->macAddress());
   if (!mac) return;
 
-  auto const status = guestWatchSm_->status();
+  auto const status = in_.guestWatchSm->status();
   Orb::String8 const tempName(vm.vmName().stringValue() + dst->hostName().stringValue() +
-                              dstPg->pgName().stringValue() + vnic()->macAddress().stringValue());
+                              dstPg->pgName().stringValue() + in_.vnic->macAddress().stringValue());
   for (auto const& e : status->intfStatusIndex().tiedTo({dst->name(), vm.hostRef()})) {
     if (dstSwitchId.empty() || e->hostRef().empty()) continue;
     auto const target = targetIntf(*status, e);
@@ -79,7 +79,7 @@ void VnicSm::startVmotion() {
 void VnicSm::doCleanupVmotion() {
   GW_TRACE(5, "void GuestWatch::VnicSm::doCleanupVmotion() vmotionPg: " << vmotionPg_);
   if (vmotionPg_.empty()) return;
-  auto const status = guestWatchSm_->status();
+  auto const status = in_.guestWatchSm->status();
   for (auto const& e : status->intfStatusIndex().holdingSegment(vmotionPg_))
     if (e->portGroupSegment(vmotionPg_)) e->portGroupSegmentDel(vmotionPg_);
   status->portGroupDel(vmotionPg_);

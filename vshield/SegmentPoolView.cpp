@@ -3,7 +3,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "agent/StringHelpers.h"
+#include "common/StringHelpers.h"
 #include "platform/orb/Printable.h"
 #include "platform/orb/Trace.h"
 #include "vshield/CliAnswer.h"
@@ -84,8 +84,8 @@ void VShieldCallback::handleShowGuestWatchVxlanSegmentPoolDetail(Orb::U32 socket
                        row.host.hostName().stringValue(),
                        row.vmk.ipAddrWithMask().stringValue().stringValue(),
                        dvs,
-                       toString(row.vtepPg.vlanId()),
-                       toString(row.vmk.mtu())};
+                       std::to_string(row.vtepPg.vlanId()),
+                       std::to_string(row.vmk.mtu())};
                    GW_TRACE(6, "Adding row: " << joinTexts(cells, "  "));
                    writeTableRow(os, kColumns, cells);
                  });

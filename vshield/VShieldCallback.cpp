@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "agent/StringHelpers.h"
 #include "platform/orb/Exception.h"
 #include "platform/orb/Printable.h"
 #include "platform/orb/Trace.h"
@@ -29,7 +28,7 @@ void VShieldCallback::handleCommand(Orb::U32 socket, Orb::String8 command) {
   GW_TRACE(5, "virtual void GuestWatch::VShieldCallback::handleCommand(U32, Orb::String8) socket: "
                   << socket << " cmd: " << Orb::printable(command.stringValue()));
   std::string const& text = command.stringValue();
-  if (startsWith(text, std::string(kPoolCommand))) {
+  if (text.starts_with(kPoolCommand)) {
     // The character after the prefix is taken for the separating blank, whatever it is.
     std::size_t const skip = kPoolCommand.size() + 1;
     handleShowGuestWatchVxlanSegmentPoolDetail(socket, text.size() > skip ? text.substr(skip) : std::string());

@@ -42,9 +42,9 @@ VmwareVI::RestRequest::Ptr restGet(Orb::Name const& name, VmwareVI::VsDataType d
 
 }  // namespace
 
-VShieldSessionAgentSm::VShieldSessionAgentSm(Inputs const& in) : in_(in) {
-  heartbeat_.is(in.clock, this);
-  synchronize_.is(in.clock, this);
+VShieldSessionAgentSm::VShieldSessionAgentSm(Inputs const& in) : StateMachine(in) {
+  heartbeat_.is(in_.clock, this);
+  synchronize_.is(in_.clock, this);
 }
 
 VShieldSessionAgentSm::~VShieldSessionAgentSm() { orbTearDown(); }

@@ -160,7 +160,7 @@ TEST_F(VShieldSessionAgentSmTest, StartUpRegistersTheVxlanCallbackWithBothModels
   EXPECT_TRUE(driver->initialized());
   ASSERT_TRUE(driver->cliRequestDirSm());
   EXPECT_TRUE(driver->cliRequestDirSm()->hasNotificationActive());
-  EXPECT_EQ(driver->cliRequestDirSm()->commandDir(), cliRequestDir);
+  EXPECT_EQ(driver->cliRequestDirSm()->inputs().commandDir, cliRequestDir);
   EXPECT_EQ(driver->cliRequestDirSm()->status(), cliRequestStatus);
   auto const callback =
       Orb::ptrCast<VShieldCallback>(driver->cliRequestDirSm()->agentCommandCallback("VShieldCallback"));

@@ -278,6 +278,7 @@ TEST_F(VxlanViewTest, DispatchByCommandText) {
       {"show guestwatch vxlan vm ", ""},
       {"show guestwatch vxlan vms", ""},
       {"SHOW GUESTWATCH VXLAN VM", ""},
+      {"show guestwatch vxlan segment POOL tz-1", ""},
       {"show guestwatch vxlan segment", ""},
       {"", ""},
   };

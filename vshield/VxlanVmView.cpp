@@ -5,10 +5,10 @@
 #include <array>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "agent/StringHelpers.h"
 #include "platform/orb/Trace.h"
 #include "vshield/CliAnswer.h"
 #include "vshield/TextTable.h"
@@ -148,7 +148,7 @@ void VShieldCallback::handleShowGuestWatchVxlanVm(Orb::U32 socket) const {
                    auto const names = wireVtepToVmNames.find(namesKey(row.segment, row.vmk));
                    std::array<std::string, kColumns.size()> const cells{
                        row.segment.displayName().stringValue(), row.vmk.ipAddrWithMask().stringValue().stringValue(),
-                       toString(row.vtepPg.vlanId()), names == wireVtepToVmNames.end() ? "--" : names->second};
+                       std::to_string(row.vtepPg.vlanId()), names == wireVtepToVmNames.end() ? "--" : names->second};
                    GW_TRACE(6, "Adding row: " << joinTexts(cells, "  "));
                    writeTableRow(os, kColumns, cells);
                  });

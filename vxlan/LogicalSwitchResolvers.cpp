@@ -35,11 +35,11 @@ void assignVtep(Orb::Ptr<LogicalSwitchSm> const& logicalSwitchSm,
 
 void LSPortGroupResolverSm::handlePortGroup(Orb::Name const& key) {
   GW_TRACE(8, "void GuestWatch::LSPortGroupResolverSm::handlePortGroup(Name)");
-  if (key != name_) return;
-  auto const pg = status()->portGroup(key);
+  if (key != in_.name.value) return;
+  auto const pg = in_.status->portGroup(key);
   if (!pg) return;
-  GW_TRACE(9, "Resolving pg " << name_ << " to logical switch ");
-  auto const parent = Orb::Ptr<LogicalSwitchSm>(parent_);
+  GW_TRACE(9, "Resolving pg " << in_.name.value << " to logical switch ");
+  auto const parent = Orb::Ptr<LogicalSwitchSm>(in_.parent);
   auto const self = parent->roleResolverSmDel(key);
   assignLogicalSwitch(parent, pg);
 }
@@ -47,26 +47,24 @@ void LSPortGroupResolverSm::handlePortGroup(Orb::Name const& key) {
 void LSPortGroupResolverSm::handlePortGroup() {
   GW_TRACE(8, "void GuestWatch::LSPortGroupResolverSm::handlePortGroup()");
   Ptr const pin(this);
-  for (auto it = status()->portGroupIteratorConst(); it && hasNotificationActive(); ++it) handlePortGroup(it.key());
+  for (auto it = in_.status->portGroupIteratorConst(); it && hasNotificationActive(); ++it) handlePortGroup(it.key());
 }
 
-Orb::Name VtepSwitchRefResolverSm::name() const {
-  auto const pg = portGroup();
-  return pg ? pg->name() : Orb::Name();
-}
+Orb::Name VtepSwitchRefResolverSm::name() const { return in_.portGroup.value ? in_.portGroup->name() : Orb::Name(); }
 
 void VtepSwitchRefResolverSm::handleSwitchRef() {
-  auto const pg = portGroup();
+  auto const pg = in_.portGroup.value;
   if (pg->switchRef().empty()) return;
   GW_TRACE(9, "Found VTEP switchRef " << pg->switchRef() << " for " << pg->name());
-  auto const parent = Orb::Ptr<LogicalSwitchSm>(parent_);
+  auto const parent = Orb::Ptr<LogicalSwitchSm>(in_.parent);
   Ptr const pin(this);
   assignVtep(parent, pg);
   parent->vtepSwitchRefResolverSmDel(pg->name());
 }
 
 Orb::String8 VtepResolverSm::switchRef() const {
-  auto const pg = logicalSwitch_ ? logicalSwitch_->portGroup() : GuestWatch::PortGroup::PtrConst();
+  auto const& role = in_.logicalSwitch.value;
+  auto const pg = role ? role->portGroup() : GuestWatch::PortGroup::PtrConst();
   return pg ? pg->switchRef() : Orb::String8();
 }
 
@@ -74,17 +72,18 @@ Orb::String8 VtepResolverSm::switchRef() const {
 void VtepResolverSm::handleVtep(Orb::Name const& key) {
   GW_TRACE(8, "void GuestWatch::VtepResolverSm::handleVtep(String8)");
   if (key.stringValue() != switchRef().stringValue()) return;
-  auto const vtep = status()->vtep(key);
+  auto const vtep = in_.status->vtep(key);
   if (!vtep) return;
   GW_TRACE(9, "Resolving vtep " << key << " to portgroup");
-  auto const self = parent_->vtepResolverSmDel(logicalSwitch_->name());
-  logicalSwitch_->vtepIs(vtep);
+  auto const role = in_.logicalSwitch.value;
+  auto const self = in_.parent->vtepResolverSmDel(role->name());
+  role->vtepIs(vtep);
 }
 
 void VtepResolverSm::handleVtep() {
   GW_TRACE(8, "void GuestWatch::VtepResolverSm::handleVtep()");
   Ptr const pin(this);
-  for (auto it = status()->vtepIteratorConst(); it && hasNotificationActive(); ++it) handleVtep(it.key());
+  for (auto it = in_.status->vtepIteratorConst(); it && hasNotificationActive(); ++it) handleVtep(it.key());
 }
 
 }  // namespace GuestWatch

@@ -160,7 +160,7 @@ TEST(LogicalSwitchResolversTest, AnotherObjectUnderAWaitingKeyReplacesTheResolve
   Orb::Ptr<GuestWatch::PortGroup const> const fresh(new GuestWatch::PortGroup(kPg));
   auto const replaced = ls->vtepSwitchRefResolverSmIs(fresh);
   EXPECT_NE(replaced, first);
-  EXPECT_EQ(replaced->portGroup(), fresh);
+  EXPECT_EQ(replaced->inputs().portGroup.value, fresh);
   EXPECT_EQ(ls->vtepSwitchRefResolverSm(kPg), replaced);
 }
 

@@ -11,21 +11,14 @@ GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-LogicalSwitchSm::LogicalSwitchSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm), parent_(in.parent) {
-  orbVxlanSegment_.is(in.vxlanSegment, this);
-}
-
 LogicalSwitchSm::~LogicalSwitchSm() {
   doDestroy();
   orbTearDown();
 }
 
-Orb::Ptr<GuestWatch::Status> LogicalSwitchSm::status() const { return guestWatchSm_->status(); }
+Orb::Ptr<GuestWatch::Status> LogicalSwitchSm::status() const { return in_.guestWatchSm->status(); }
 
-Orb::Name LogicalSwitchSm::name() const {
-  auto const segment = vxlanSegment();
-  return segment ? segment->name() : Orb::Name();
-}
+Orb::Name LogicalSwitchSm::name() const { return in_.vxlanSegment.value ? in_.vxlanSegment->name() : Orb::Name(); }
 
 void LogicalSwitchSm::handleInitialized() {
   GW_TRACE(8, "void GuestWatch::LogicalSwitchSm::handleInitialized()");
@@ -39,19 +32,19 @@ void LogicalSwitchSm::handleInitialized() {
 void LogicalSwitchSm::handleDisplayName() {
   GW_TRACE(8, "void GuestWatch::LogicalSwitchSm::handleDisplayName()");
   if (!logicalSwitch_) return;
-  if (auto const& v = vxlanSegment()->displayName(); !v.empty()) logicalSwitch_->switchNameIs(v);
+  if (auto const& v = in_.vxlanSegment->displayName(); !v.empty()) logicalSwitch_->switchNameIs(v);
 }
 
 void LogicalSwitchSm::handleVni() {
   GW_TRACE(8, "void GuestWatch::LogicalSwitchSm::handleVni()");
   if (!logicalSwitch_) return;
-  if (auto const v = vxlanSegment()->vni(); v != 0) logicalSwitch_->vniIs(Vxlan::VniOrNone(v));
+  if (auto const v = in_.vxlanSegment->vni(); v != 0) logicalSwitch_->vniIs(Vxlan::VniOrNone(v));
 }
 
 void LogicalSwitchSm::handleTransportZone() {
   GW_TRACE(8, "void GuestWatch::LogicalSwitchSm::handleTransportZone()");
   if (!logicalSwitch_) return;
-  if (auto const& v = vxlanSegment()->networkScope(); !v.empty()) logicalSwitch_->transportZoneIs(v);
+  if (auto const& v = in_.vxlanSegment->networkScope(); !v.empty()) logicalSwitch_->transportZoneIs(v);
 }
 
 void LogicalSwitchSm::handleDvsPortGroup(Orb::Name const& name) {
@@ -59,7 +52,7 @@ void LogicalSwitchSm::handleDvsPortGroup(Orb::Name const& name) {
   if (!logicalSwitch_) return;
   auto const st = status();
   auto const pg = st->portGroup(name);
-  if (vxlanSegment()->dvsPortGroup(name.stringValue())) {
+  if (in_.vxlanSegment->dvsPortGroup(name.stringValue())) {
     GW_TRACE(9, "Add pg to logical switch: " << name);
     if (!pg) {
       roleResolverSmIs(name, st);
@@ -78,14 +71,14 @@ void LogicalSwitchSm::handleDvsPortGroup(Orb::Name const& name) {
 }
 
 void LogicalSwitchSm::handlePortGroupUnbound(Orb::Name const& name) {
-  if (!logicalSwitch_ || !vxlanSegment()->dvsPortGroup(name.stringValue())) return;
+  if (!logicalSwitch_ || !in_.vxlanSegment->dvsPortGroup(name.stringValue())) return;
   auto const role = logicalSwitch_->role(name);
   auto const pg = status()->portGroup(name);
   if (role && pg && pg->role() != role) handleDvsPortGroup(name);
 }
 
 void LogicalSwitchSm::handleDvsPortGroup() {
-  for (auto it = vxlanSegment()->dvsPortGroupIteratorConst(); it; ++it) handleDvsPortGroup(Orb::Name(it.key()));
+  for (auto it = in_.vxlanSegment->dvsPortGroupIteratorConst(); it; ++it) handleDvsPortGroup(Orb::Name(it.key()));
 }
 
 void LogicalSwitchSm::handleVtepDel(Orb::Name const& key) {
@@ -101,7 +94,7 @@ void LogicalSwitchSm::handleVtepDel(Orb::Name const& key) {
 
 Orb::Ptr<GuestWatch::LogicalSwitchRole> LogicalSwitchSm::roleIs(
     Orb::Name const& name, Orb::Ptr<GuestWatch::PortGroup const> const& portGroup) {
-  if (parent_) parent_->roleHeldIs(name, this->name(), true);
+  if (in_.parent) in_.parent->roleHeldIs(name, this->name(), true);
   return logicalSwitch_->roleIs(name, portGroup);
 }
 
@@ -110,7 +103,7 @@ void LogicalSwitchSm::roleDel(Orb::Name const& name) {
   vtepSwitchRefResolverSmDel(name);
   vtepResolverSmDel(name);
   logicalSwitch_->roleDel(name);
-  if (parent_) parent_->roleHeldIs(name, this->name(), false);
+  if (in_.parent) in_.parent->roleHeldIs(name, this->name(), false);
 }
 
 // Only a role of this switch is given back: the port group may have moved on to another switch or a VTEP.
@@ -123,7 +116,7 @@ bool LogicalSwitchSm::restoreStandardRole(Orb::Name const& name) {
 }
 
 void LogicalSwitchSm::boundByOthersIs(Orb::Name const& name) const {
-  if (parent_) parent_->handlePortGroup(name);
+  if (in_.parent) in_.parent->handlePortGroup(name);
 }
 
 // A bound port group outlives the switch: it gets a standard role back, so that none holds an orphaned role,
@@ -134,7 +127,7 @@ void LogicalSwitchSm::doDestroy() {
   std::vector<Orb::Name> given;
   for (auto it = logicalSwitch_->roleIteratorConst(); it; ++it) {
     if (restoreStandardRole(it.key())) given.push_back(it.key());
-    if (parent_) parent_->roleHeldIs(it.key(), name(), false);
+    if (in_.parent) in_.parent->roleHeldIs(it.key(), name(), false);
   }
   status()->logicalSwitchDel(name());
   logicalSwitch_ = nullptr;
@@ -143,17 +136,17 @@ void LogicalSwitchSm::doDestroy() {
 
 Orb::Ptr<LSPortGroupResolverSm> LogicalSwitchSm::roleResolverSmIs(Orb::Name const& name,
                                                                   Orb::Ptr<GuestWatch::Status> const& status) {
-  return replacingIs(roleResolverSm_, name, {name, status, this});
+  return roleResolverSm_.replace(name, {name, status, this}, Orb::released);
 }
 
 Orb::Ptr<VtepSwitchRefResolverSm> LogicalSwitchSm::vtepSwitchRefResolverSmIs(
     Orb::Ptr<GuestWatch::PortGroup const> const& portGroup) {
-  return replacingIs(vtepSwitchRefResolverSm_, Orb::validPtr(portGroup)->name(), {portGroup, this});
+  return vtepSwitchRefResolverSm_.replace(Orb::validPtr(portGroup)->name(), {portGroup, this}, Orb::released);
 }
 
 Orb::Ptr<VtepResolverSm> LogicalSwitchSm::vtepResolverSmIs(Orb::Ptr<GuestWatch::LogicalSwitchRole> const& logicalSwitch,
                                                            Orb::Ptr<GuestWatch::Status const> const& status) {
-  return replacingIs(vtepResolverSm_, Orb::validPtr(logicalSwitch)->name(), {logicalSwitch, status, this});
+  return vtepResolverSm_.replace(Orb::validPtr(logicalSwitch)->name(), {logicalSwitch, status, this}, Orb::released);
 }
 
 }  // namespace GuestWatch

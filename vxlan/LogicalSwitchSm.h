@@ -11,58 +11,31 @@ namespace GuestWatch {
 class GuestWatchSessSm;
 class VxlanSegmentSm;
 
+struct LogicalSwitchSmInputs {
+  Orb::Input<"vxlanSegment", Orb::Ptr<VmwareVI::VxlanSegment const>> vxlanSegment;
+  Orb::Input<"guestWatchSm", GuestWatchSessSm*> guestWatchSm;
+  // The owner, told of the roles made and gone; it does not own it.
+  Orb::Input<"parent", VxlanSegmentSm*> parent;
+  bool operator==(LogicalSwitchSmInputs const&) const = default;
+};
+
 // Publishes one vShield segment as a logical switch and binds each of its port groups, waiting through its
-// resolvers for what is still missing. The published entry lives as long as the machine.
-class LogicalSwitchSm : public Orb::StateMachine<LogicalSwitchSm> {
+// resolvers for what is still missing. The published entry lives as long as the machine. Another segment
+// replays its port groups, then its display name, VNI and transport zone.
+class LogicalSwitchSm : public Orb::StateMachine<
+                            LogicalSwitchSm, LogicalSwitchSmInputs,
+                            Orb::Watch<&LogicalSwitchSmInputs::vxlanSegment, VmwareVI::VxlanSegment::kDvsPortGroupAttr,
+                                       VmwareVI::VxlanSegment::kDisplayNameAttr, VmwareVI::VxlanSegment::kVniAttr,
+                                       VmwareVI::VxlanSegment::kNetworkScopeAttr>> {
  public:
   using Ptr = Orb::Ptr<LogicalSwitchSm>;
-
-  struct Inputs {
-    Orb::Input<"vxlanSegment", Orb::Ptr<VmwareVI::VxlanSegment const>> vxlanSegment;
-    Orb::Input<"guestWatchSm", GuestWatchSessSm*> guestWatchSm;
-    // The owner, told of the roles made and gone; it does not own it.
-    Orb::Input<"parent", VxlanSegmentSm*> parent;
-    bool operator==(Inputs const&) const = default;
-  };
-
-  class OrbVxlanSegment : public Orb::Reactor<LogicalSwitchSm, VmwareVI::VxlanSegment::NotifieeConst> {
-   public:
-    using Reactor::Reactor;
-    void onDisplayName() override {
-      forward([](auto& sm) { sm.handleDisplayName(); });
-    }
-    void onVni() override {
-      forward([](auto& sm) { sm.handleVni(); });
-    }
-    void onNetworkScope() override {
-      forward([](auto& sm) { sm.handleTransportZone(); });
-    }
-    void onDvsPortGroup(Orb::String8 const& n) override {
-      forward([&](auto& sm) { sm.handleDvsPortGroup(Orb::Name(n)); });
-    }
-    void onDvsPortGrouporbImmediate() override {
-      forward([](auto& sm) { sm.handleDvsPortGroup(); });
-    }
-
-   protected:
-    void orbReplay() override {
-      onDvsPortGrouporbImmediate();
-      onDisplayName();
-      onVni();
-      onNetworkScope();
-    }
-  };
-
-  explicit LogicalSwitchSm(Inputs const& in);
+  using StateMachine::StateMachine;
   // The published entry goes first (doDestroy), then the resolvers.
   ~LogicalSwitchSm() override;
-  auto orbParts() { return std::tie(orbVxlanSegment_, roleResolverSm_, vtepResolverSm_, vtepSwitchRefResolverSm_); }
-  Inputs inputs() const { return {vxlanSegment(), guestWatchSm(), parent_}; }
+  auto orbParts() { return std::tie(roleResolverSm_, vtepResolverSm_, vtepSwitchRefResolverSm_); }
   // The owner going: it is told of nothing more.
-  void parentDel() { parent_ = nullptr; }
+  void parentDel() { in_.parent = nullptr; }
 
-  Orb::Ptr<VmwareVI::VxlanSegment const> vxlanSegment() const { return orbVxlanSegment_.notifier(); }
-  GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }
   Orb::Ptr<GuestWatch::Status> status() const;
   // The segment's name; empty without a segment.
   Orb::Name name() const;
@@ -75,6 +48,8 @@ class LogicalSwitchSm : public Orb::StateMachine<LogicalSwitchSm> {
   void handleInitialized();
   void handleDisplayName();
   void handleVni();
+  // The segment's network scope is the switch's transport zone.
+  void handleNetworkScope() { handleTransportZone(); }
   void handleTransportZone();
   void handleDvsPortGroup(Orb::Name const& name);
   void handleDvsPortGroup();
@@ -117,9 +92,6 @@ class LogicalSwitchSm : public Orb::StateMachine<LogicalSwitchSm> {
   // A port group this switch gave back is bound by the other segments that list it.
   void boundByOthersIs(Orb::Name const& name) const;
 
-  Orb::ReactorSlot<OrbVxlanSegment> orbVxlanSegment_;
-  GuestWatchSessSm* guestWatchSm_;
-  VxlanSegmentSm* parent_;
   Orb::ChildMap<Orb::Name, LSPortGroupResolverSm> roleResolverSm_;
   Orb::ChildMap<Orb::Name, VtepResolverSm> vtepResolverSm_;
   Orb::ChildMap<Orb::Name, VtepSwitchRefResolverSm> vtepSwitchRefResolverSm_;

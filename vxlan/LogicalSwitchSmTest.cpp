@@ -193,7 +193,7 @@ TEST(LogicalSwitchSmTest, AnotherSegmentObjectUnderTheNameReplacesTheSwitch) {
   Orb::Ptr<VmwareVI::VxlanSegment> const other(new VmwareVI::VxlanSegment(kLs));
   other->vniIs(5002);
   auto const replaced = s.sm->vxlanSegmentSm()->logicalSwitchSmIs(other, s.sm.ptr());
-  EXPECT_EQ(replaced->vxlanSegment(), other);
+  EXPECT_EQ(replaced->inputs().vxlanSegment.value, other);
   EXPECT_EQ(s.logicalSwitchSm(kLs), replaced);
   EXPECT_EQ(s.status.logicalSwitch(kLs)->vni(), Vxlan::VniOrNone(5002));
   EXPECT_EQ(s.orphans(), Strings{});

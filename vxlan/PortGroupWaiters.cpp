@@ -7,27 +7,20 @@
 
 namespace GuestWatch {
 
-class PortGroupWaiters::OrbStatus : public Status::NotifieeConst {
- public:
-  OrbStatus(Status::PtrConst const& status, PortGroupWaiters* owner) : NotifieeConst(status), owner_(owner) {}
-  void ownerIs(PortGroupWaiters* owner) { owner_ = owner; }
-  void onPortGroup(Orb::Name const& key) override {
-    if (owner_) owner_->visit(&key.stringValue(), [&](VtepIpResolverSm& w) { w.handlePortGroup(key); });
-  }
-  void onPortGrouporbImmediate() override {
-    if (owner_) owner_->visit(nullptr, [](VtepIpResolverSm& w) { w.handlePortGroup(); });
-  }
-
- private:
-  PortGroupWaiters* owner_;
-};
-
 PortGroupWaiters::PortGroupWaiters(Status::PtrConst const& status)
-    : status_(status), reactor_(Orb::make<OrbStatus>(status, this)) {}
+    : status_(status), reactor_(Orb::make<Status::Forward<PortGroupWaiters>>(status, this)) {}
 
 PortGroupWaiters::~PortGroupWaiters() {
   reactor_->ownerIs(nullptr);
   reactor_->hasNotificationActiveIs(false);
+}
+
+void PortGroupWaiters::handlePortGroup(Orb::Name const& key) {
+  visit(&key.stringValue(), [&](VtepIpResolverSm& w) { w.handlePortGroup(key); });
+}
+
+void PortGroupWaiters::handlePortGroup() {
+  visit(nullptr, [](VtepIpResolverSm& w) { w.handlePortGroup(); });
 }
 
 void PortGroupWaiters::waiterIs(VtepIpResolverSm* waiter, std::string const& key) {

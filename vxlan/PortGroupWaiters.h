@@ -28,9 +28,11 @@ class PortGroupWaiters : public Orb::PtrInterface {
   void waiterDel(VtepIpResolverSm const* waiter);
   std::size_t waiters() const { return keyOf_.size(); }
 
- private:
-  class OrbStatus;
+  // A port group of the status changed: its resolvers are told; every one on the whole-collection pass.
+  void handlePortGroup(Orb::Name const& key);
+  void handlePortGroup();
 
+ private:
   // Runs `f` on each resolver of `key` (of every key for none) still waiting and switched on when its turn
   // comes: a handler may end any of them.
   void visit(std::string const* key, std::function<void(VtepIpResolverSm&)> const& f);
@@ -38,7 +40,7 @@ class PortGroupWaiters : public Orb::PtrInterface {
   Status::PtrConst status_;
   std::unordered_map<std::string, std::vector<VtepIpResolverSm*>> byKey_;
   std::unordered_map<VtepIpResolverSm const*, std::string> keyOf_;
-  Orb::Ptr<OrbStatus> reactor_;
+  Orb::Ptr<Status::Forward<PortGroupWaiters>> reactor_;
 };
 
 }  // namespace GuestWatch

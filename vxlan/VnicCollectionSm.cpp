@@ -14,16 +14,14 @@ VnicCollectionSm::~VnicCollectionSm() {
   orbTearDown();
 }
 
-Orb::Ptr<GuestWatch::Status> VnicCollectionSm::status() const { return esxSm_->guestWatchSm()->status(); }
+Orb::Ptr<GuestWatch::Status> VnicCollectionSm::status() const { return in_.esxSm->guestWatchSm()->status(); }
 
 Orb::Ptr<PortGroupWaiters> VnicCollectionSm::portGroupWaiters(Orb::Ptr<GuestWatch::Status const> const& status) const {
-  return esxSm_->guestWatchSm()->portGroupWaiters(status);
+  return in_.esxSm->guestWatchSm()->portGroupWaiters(status);
 }
 
 Orb::Ptr<VnicPortGroupSm> VnicCollectionSm::portGroupSmIs(VnicPortGroupSm::Inputs const& in) {
-  auto const name = Orb::validPtr(in.vnic.value)->name();
-  if (auto const held = portGroupSm_(name); held && !(held->inputs() == in)) portGroupSmDel(name);
-  return portGroupSm_.is(name, in);
+  return portGroupSm_.replace(Orb::validPtr(in.vnic.value)->name(), in, [](VnicPortGroupSm& old) { old.vtepIpDel(); });
 }
 
 Orb::Ptr<VnicPortGroupSm> VnicCollectionSm::portGroupSmDel(Orb::Name const& name) {
@@ -33,7 +31,7 @@ Orb::Ptr<VnicPortGroupSm> VnicCollectionSm::portGroupSmDel(Orb::Name const& name
 }
 
 Orb::Ptr<VtepIpResolverSm> VnicCollectionSm::vtepIpResolverSmIs(VtepIpResolverSm::Inputs const& in) {
-  return replacingIs(vtepIpResolverSm_, Orb::validPtr(in.vnic.value)->name(), in);
+  return vtepIpResolverSm_.replace(Orb::validPtr(in.vnic.value)->name(), in, Orb::released);
 }
 
 Orb::Ptr<VtepIpResolverSm> VnicCollectionSm::vtepIpResolverSmDel(Orb::Name const& name) {
@@ -52,21 +50,21 @@ Orb::Ptr<VnicPortGroupSm> VnicCollectionSm::otherOnVtep(VnicPortGroupSm const& s
 // its vmknic at once: a record may come filled.
 void VnicCollectionSm::handleVnic(Orb::String8 const& name) {
   GW_TRACE(8, "void GuestWatch::VnicCollectionSm::handleVnic(Orb::String)");
-  Orb::Ptr<VmwareVI::Vnic const> const nic = esxHost()->vnic(name);
+  Orb::Ptr<VmwareVI::Vnic const> const nic = in_.esxHost->vnic(name);
   if (!nic) {
     portGroupSmDel(name);
     vtepIpResolverSmDel(name);
     return;
   }
   GW_TRACE(9, "Found possible VNIC " << name);
-  if (auto const held = portGroupSm_(name); held && held->vnic() == nic) return;
+  if (auto const held = portGroupSm_(name); held && held->inputs().vnic.value == nic) return;
   vtepIpResolverSmDel(name);
   portGroupSmIs({.vnic = nic, .collectionSm = this})->handlePortGroup();
 }
 
 void VnicCollectionSm::handleVnic() {
   GW_TRACE(8, "void GuestWatch::VnicCollectionSm::handleVnic()");
-  for (auto it = esxHost()->vnicIteratorConst(); it; ++it) handleVnic(it.key());
+  for (auto it = in_.esxHost->vnicIteratorConst(); it; ++it) handleVnic(it.key());
 }
 
 }  // namespace GuestWatch

@@ -10,45 +10,29 @@ namespace GuestWatch {
 
 class EsxSm;
 
+// The back pointer does not own the host's machine: that machine owns this one.
+struct VnicCollectionSmInputs {
+  Orb::Ptr<VmwareVI::EsxHost const> esxHost;
+  EsxSm* esxSm = nullptr;
+  bool operator==(VnicCollectionSmInputs const&) const = default;
+};
+
 // Follows one ESX host's VMkernel NICs, for the host's VTEP addresses: one machine per vmknic, and a
 // resolver for each vmknic whose port group is not settled yet. Its owner, the host's machine, holds the
-// only reference.
-class VnicCollectionSm : public Orb::StateMachine<VnicCollectionSm> {
+// only reference. Another host replays the whole-collection pass.
+class VnicCollectionSm
+    : public Orb::StateMachine<VnicCollectionSm, VnicCollectionSmInputs,
+                               Orb::Watch<&VnicCollectionSmInputs::esxHost, VmwareVI::EsxHost::kVnicAttr>> {
  public:
   using Ptr = Orb::Ptr<VnicCollectionSm>;
   using PortGroupSmMap = Orb::ChildMap<Orb::Name, VnicPortGroupSm>;
   using VtepIpResolverSmMap = Orb::ChildMap<Orb::Name, VtepIpResolverSm>;
 
-  // The back pointer does not own the host's machine: that machine owns this one.
-  struct Inputs {
-    Orb::Ptr<VmwareVI::EsxHost const> esxHost;
-    EsxSm* esxSm = nullptr;
-    bool operator==(Inputs const&) const = default;
-  };
-
-  class OrbEsxHost : public Orb::Reactor<VnicCollectionSm, VmwareVI::EsxHost::NotifieeConst> {
-   public:
-    using Reactor::Reactor;
-    void onVnic(Orb::Name const& n) override {
-      forward([&](auto& sm) { sm.handleVnic(n); });
-    }
-    void onVnicorbImmediate() override {
-      forward([](auto& sm) { sm.handleVnic(); });
-    }
-
-   protected:
-    void orbReplay() override { onVnicorbImmediate(); }
-  };
-
-  explicit VnicCollectionSm(Inputs const& in) : esxSm_(in.esxSm) { orbEsxHost_.is(in.esxHost, this); }
+  using StateMachine::StateMachine;
   // Every vmknic first takes back what it wrote, then the machines go.
   ~VnicCollectionSm() override;
-  auto orbParts() { return std::tie(orbEsxHost_, portGroupSm_, vtepIpResolverSm_); }
-  Inputs inputs() const { return {esxHost(), esxSm()}; }
+  auto orbParts() { return std::tie(portGroupSm_, vtepIpResolverSm_); }
 
-  // The host the reactor is bound to; empty without one.
-  Orb::Ptr<VmwareVI::EsxHost const> esxHost() const { return orbEsxHost_.notifier(); }
-  EsxSm* esxSm() const { return esxSm_; }
   // The session's status, through the host's machine.
   Orb::Ptr<GuestWatch::Status> status() const;
   // The session's index of resolvers waiting on `status`.
@@ -73,8 +57,6 @@ class VnicCollectionSm : public Orb::StateMachine<VnicCollectionSm> {
   void handleVnic();
 
  private:
-  Orb::ReactorSlot<OrbEsxHost> orbEsxHost_;
-  EsxSm* esxSm_;
   PortGroupSmMap portGroupSm_;
   VtepIpResolverSmMap vtepIpResolverSm_;
 };

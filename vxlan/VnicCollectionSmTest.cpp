@@ -228,7 +228,7 @@ TEST(VnicCollectionSmTest, AVmknicReAddedUnderItsNameWhileItsResolverWaitsIsReso
   EXPECT_EQ(w.resolvers(), 0u);
   EXPECT_NO_THROW(w.vmknic("vmk1", "10.20.30.12/24"));
   ASSERT_EQ(w.resolvers(), 1u);
-  EXPECT_EQ(w.vnics()->vtepIpResolverSm("vmk1")->vnic(), w.vi.esxHost(kHost)->vnic("vmk1"));
+  EXPECT_EQ(w.vnics()->vtepIpResolverSm("vmk1")->inputs().vnic.value, w.vi.esxHost(kHost)->vnic("vmk1"));
   w.vtepPortGroup();
   EXPECT_EQ(w.address(), "10.20.30.12/24");
   EXPECT_EQ(w.resolvers(), 0u);
@@ -250,9 +250,9 @@ TEST(VnicCollectionSmTest, AnotherVmknicObjectUnderAWaitingNameReplacesItsMachin
   fresh->portGroupIs(kPg);
   collection->hasNotificationActiveIs(true);
   EXPECT_NO_THROW(collection->handleVnic());
-  EXPECT_EQ(collection->portGroupSm("vmk1")->vnic(), fresh);
+  EXPECT_EQ(collection->portGroupSm("vmk1")->inputs().vnic.value, fresh);
   ASSERT_TRUE(collection->vtepIpResolverSm("vmk1"));
-  EXPECT_EQ(collection->vtepIpResolverSm("vmk1")->vnic(), fresh);
+  EXPECT_EQ(collection->vtepIpResolverSm("vmk1")->inputs().vnic.value, fresh);
   w.vi.portGroup(kPg)->pgNameIs(kVtepName);
   w.vi.portGroup(kPg)->switchRefIs(kSwitch);
   EXPECT_EQ(w.address(), "10.20.30.12/24");

@@ -10,18 +10,15 @@ GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-Orb::Name VnicPortGroupSm::name() const {
-  auto const nic = vnic();
-  return nic ? nic->name() : Orb::Name();
-}
+Orb::Name VnicPortGroupSm::name() const { return in_.vnic.value ? in_.vnic->name() : Orb::Name(); }
 
 // A VTEP port group takes the address at once. One missing, without a role, or whose role may still become
 // a VTEP role gets the vmknic a resolver; any other port group settles it without a write. Whatever does
 // not write here takes back an earlier write: the vmknic has left that VTEP.
 void VnicPortGroupSm::handlePortGroup() {
   GW_TRACE(8, "void GuestWatch::VnicPortGroupSm::handlePortGroup()");
-  auto const nic = vnic();
-  auto* const collection = collectionSm_;
+  auto const nic = in_.vnic.value;
+  auto* const collection = in_.collectionSm.value;
   Orb::Name const me = name();
   auto const& key = nic->portGroup();
   if (key.empty()) {
@@ -59,15 +56,15 @@ void VnicPortGroupSm::handlePortGroup() {
 }
 
 // The whole evaluation again: a VTEP port group gets the new address in the same entry.
-void VnicPortGroupSm::handleIpAddr() {
+void VnicPortGroupSm::handleIpAddrWithMask() {
   GW_TRACE(8, "void GuestWatch::VnicPortGroupSm::handleIpAddr()");
   handlePortGroup();
 }
 
 void VnicPortGroupSm::vtepIpIs(PortGroup const& portGroup) {
-  auto const host = collectionSm_->esxHost();
-  auto const nic = vnic();
-  auto const to = assignVtepIp(portGroup, *collectionSm_->status(), *host, *nic);
+  auto const host = in_.collectionSm->inputs().esxHost;
+  auto const nic = in_.vnic.value;
+  auto const to = assignVtepIp(portGroup, *in_.collectionSm->status(), *host, *nic);
   if (to != written_.vtep) vtepIpDel();
   if (to) written_ = {to, host->name(), nic->ipAddrWithMask()};
 }
@@ -77,7 +74,7 @@ void VnicPortGroupSm::vtepIpDel() {
   if (!gone.vtep) return;
   auto const entry = gone.vtep->vtepHostNic(gone.host);
   if (!entry || !(entry->ipAddr() == gone.ip)) return;
-  if (auto const other = collectionSm_->otherOnVtep(*this, gone.vtep))
+  if (auto const other = in_.collectionSm->otherOnVtep(*this, gone.vtep))
     entry->ipAddrIs(other->writtenIp());
   else
     gone.vtep->vtepHostNicDel(gone.host);

@@ -8,43 +8,26 @@ namespace GuestWatch {
 
 class VnicCollectionSm;
 
+// The back pointer does not own the collection.
+struct VnicPortGroupSmInputs {
+  Orb::Input<"vnic", Orb::Ptr<VmwareVI::Vnic const>> vnic;
+  Orb::Input<"collectionSm", VnicCollectionSm*> collectionSm;
+  bool operator==(VnicPortGroupSmInputs const&) const = default;
+};
+
 // Follows one vmknic's port group and address: writes the address as its host's entry of the port group's
 // VTEP, or hands the vmknic to a resolver until the port group is settled. It takes back what it wrote when
-// the vmknic leaves the VTEP or goes. Its collection owns it; the back pointer does not own the collection.
-class VnicPortGroupSm : public Orb::StateMachine<VnicPortGroupSm> {
+// the vmknic leaves the VTEP or goes. Its collection owns it. Another vmknic replays the port group, then the
+// address.
+class VnicPortGroupSm
+    : public Orb::StateMachine<VnicPortGroupSm, VnicPortGroupSmInputs,
+                               Orb::Watch<&VnicPortGroupSmInputs::vnic, VmwareVI::Vnic::kPortGroupAttr,
+                                          VmwareVI::Vnic::kIpAddrWithMaskAttr>> {
  public:
   using Ptr = Orb::Ptr<VnicPortGroupSm>;
-
-  struct Inputs {
-    Orb::Input<"vnic", Orb::Ptr<VmwareVI::Vnic const>> vnic;
-    Orb::Input<"collectionSm", VnicCollectionSm*> collectionSm;
-    bool operator==(Inputs const&) const = default;
-  };
-
-  class OrbVnic : public Orb::Reactor<VnicPortGroupSm, VmwareVI::Vnic::NotifieeConst> {
-   public:
-    using Reactor::Reactor;
-    void onPortGroup() override {
-      forward([](auto& sm) { sm.handlePortGroup(); });
-    }
-    void onIpAddrWithMask() override {
-      forward([](auto& sm) { sm.handleIpAddr(); });
-    }
-
-   protected:
-    void orbReplay() override {
-      onPortGroup();
-      onIpAddrWithMask();
-    }
-  };
-
-  explicit VnicPortGroupSm(Inputs const& in) : collectionSm_(in.collectionSm) { orbVnic_.is(in.vnic.value, this); }
+  using StateMachine::StateMachine;
   ~VnicPortGroupSm() override { orbTearDown(); }
-  auto orbParts() { return std::tie(orbVnic_); }
-  Inputs inputs() const { return {vnic(), collectionSm_}; }
 
-  Orb::Ptr<VmwareVI::Vnic const> vnic() const { return orbVnic_.notifier(); }
-  VnicCollectionSm* collectionSm() const { return collectionSm_; }
   // The vmknic's name; empty without one.
   Orb::Name name() const;
   // The VTEP this vmknic's address was last written to, and that address; null while it wrote none.
@@ -52,7 +35,7 @@ class VnicPortGroupSm : public Orb::StateMachine<VnicPortGroupSm> {
   Lan::IpAddrWithMask const& writtenIp() const { return written_.ip; }
 
   void handlePortGroup();
-  void handleIpAddr();
+  void handleIpAddrWithMask();
   // Writes the address through the port group (with a role), taking back a write to another VTEP.
   void vtepIpIs(PortGroup const& portGroup);
   // Takes back what it wrote: the host's entry goes when it still holds this address, unless another vmknic
@@ -67,8 +50,6 @@ class VnicPortGroupSm : public Orb::StateMachine<VnicPortGroupSm> {
     Lan::IpAddrWithMask ip;
   };
 
-  Orb::ReactorSlot<OrbVnic> orbVnic_;
-  VnicCollectionSm* collectionSm_;
   Written written_;
 };
 

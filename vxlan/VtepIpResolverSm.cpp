@@ -9,9 +9,7 @@ GW_TRACE_FILE("GuestWatchSessSm");
 namespace GuestWatch {
 
 VtepIpResolverSm::VtepIpResolverSm(Inputs const& in)
-    : vnicCollectionSm_(in.vnicCollectionSm), waiters_(vnicCollectionSm_->portGroupWaiters(in.status)) {
-  orbVnic_.is(in.vnic.value, this);
-  orbStatus_.is(in.status.value, this);
+    : StateMachine(in), waiters_(in_.vnicCollectionSm->portGroupWaiters(in_.status)) {
   awaitedIs();
 }
 
@@ -20,29 +18,26 @@ VtepIpResolverSm::~VtepIpResolverSm() {
   orbTearDown();
 }
 
-void VtepIpResolverSm::awaitedIs() { waiters_->waiterIs(this, vnic()->portGroup().stringValue()); }
+void VtepIpResolverSm::awaitedIs() { waiters_->waiterIs(this, in_.vnic->portGroup().stringValue()); }
 
-Orb::Name VtepIpResolverSm::name() const {
-  auto const nic = vnic();
-  return nic ? nic->name() : Orb::Name();
-}
+Orb::Name VtepIpResolverSm::name() const { return in_.vnic.value ? in_.vnic->name() : Orb::Name(); }
 
 // Only the vmknic's current port group matters, whatever key changed.
 void VtepIpResolverSm::handlePortGroup(Orb::Name const& key) {
   GW_TRACE(8, "void GuestWatch::VtepIpResolverSm::handlePortGroup(Orb::String)");
-  if (key.stringValue() != vnic()->portGroup().stringValue()) return;
-  auto const pg = status()->portGroup(key);
+  if (key.stringValue() != in_.vnic->portGroup().stringValue()) return;
+  auto const pg = in_.status->portGroup(key);
   if (!pg) return;
   GW_TRACE(9, "Resolving vtep ip for vnic " << name() << " pg " << pg->name());
   // Binding to another port group runs the role handler itself.
-  bool const replays = orbPortGroup_ && portGroup() != pg;
+  bool const replays = portGroup_ && portGroup() != pg;
   portGroupIs(pg);
   if (!replays) handlePortGroupRole();
 }
 
 void VtepIpResolverSm::handlePortGroup() {
   GW_TRACE(8, "void GuestWatch::VtepIpResolverSm::handlePortGroup()");
-  handlePortGroup(Orb::Name(vnic()->portGroup()));
+  handlePortGroup(Orb::Name(in_.vnic->portGroup()));
 }
 
 // A standard role on a port group still unnamed or named as a VTEP port group keeps it waiting; a VTEP role
@@ -52,7 +47,7 @@ void VtepIpResolverSm::handlePortGroupRole() {
   if (!pg || !pg->role()) return;
   bool const vtep = pg->role()->kind() == PortGroupRole::kVtepKind;
   if (!vtep && mayBecomeVtep(*pg)) return;
-  auto* const collection = vnicCollectionSm_;
+  auto* const collection = in_.vnicCollectionSm.value;
   Orb::Name const key = name();
   Ptr const self = collection->vtepIpResolverSmDel(key);
   if (!vtep) return;

@@ -8,15 +8,7 @@ GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-VtepRegistrationSm::VtepRegistrationSm(Inputs const& in) : parent_(in.parent) {
-  orbPortGroup_.is(in.portGroup, this);
-  orbStatus_.is(in.status, this);
-}
-
-Orb::Name VtepRegistrationSm::name() const {
-  auto const pg = orbPortGroup_.notifier();
-  return pg ? pg->name() : Orb::Name();
-}
+Orb::Name VtepRegistrationSm::name() const { return in_.portGroup ? in_.portGroup->name() : Orb::Name(); }
 
 // Ending itself here, while the owner is still creating it, leaves the owner without a machine.
 void VtepRegistrationSm::handleInitialized() {
@@ -27,8 +19,8 @@ void VtepRegistrationSm::handleInitialized() {
 
 void VtepRegistrationSm::handlePgName() {
   GW_TRACE(8, "void GuestWatch::VtepRegistrationSm::handlePgName()");
-  if (!mayBeVtepName(portGroup()->pgName().stringValue())) {
-    parent_->vtepSmDel();
+  if (!mayBeVtepName(in_.portGroup->pgName().stringValue())) {
+    in_.parent->vtepSmDel();
     return;
   }
   registerVtep();
@@ -38,11 +30,11 @@ void VtepRegistrationSm::handlePgName() {
 // name, since every other name has ended it.
 void VtepRegistrationSm::registerVtep() {
   GW_TRACE(8, "void GuestWatch::VtepRegistrationSm::registerVtep()");
-  auto const pg = portGroup();
+  auto const pg = in_.portGroup;
   if (pg->pgName().empty() || pg->switchRef().empty()) return;
   GW_TRACE(9, "Registered VTEP for switch " << pg->switchRef());
-  pg->roleIs(status()->vtepIs(pg->switchRef(), pg));
-  parent_->vtepSmDel();
+  pg->roleIs(in_.status->vtepIs(pg->switchRef(), pg));
+  in_.parent->vtepSmDel();
 }
 
 }  // namespace GuestWatch

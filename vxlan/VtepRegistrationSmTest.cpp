@@ -80,7 +80,7 @@ TEST(VtepRegistrationSmTest, KeptOnTheSameEntryAndStatusElseReplaced) {
   auto const machine = s.sm->portGroupCollectionSm()->portGroupSm(kKey);
   auto const waiting = machine->vtepSm();
   ASSERT_TRUE(waiting);
-  EXPECT_EQ(waiting->parent(), machine.ptr());
+  EXPECT_EQ(waiting->inputs().parent, machine.ptr());
   EXPECT_EQ(waiting->name(), Orb::Name(kKey));
   EXPECT_TRUE(waiting->initialized());
   EXPECT_TRUE(waiting->hasNotificationActive());
@@ -89,7 +89,7 @@ TEST(VtepRegistrationSmTest, KeptOnTheSameEntryAndStatusElseReplaced) {
   auto const other = s.status.portGroupIs("other");
   auto const replaced = machine->vtepSmIs(other, s.inputs.status);
   EXPECT_NE(replaced, waiting);
-  EXPECT_EQ(replaced->portGroup(), other);
+  EXPECT_EQ(replaced->inputs().portGroup, other);
   EXPECT_EQ(machine->vtepSmDel(), replaced);
   EXPECT_FALSE(replaced->hasNotificationActive());
   EXPECT_FALSE(machine->vtepSmDel());

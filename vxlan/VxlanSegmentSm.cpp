@@ -1,16 +1,14 @@
 #include "vxlan/VxlanSegmentSm.h"
 
 #include "platform/orb/Trace.h"
-#include "session/DropChildOnOther.h"
 #include "session/GuestWatchSessSm.h"
 
 GW_TRACE_FILE("GuestWatchSessSm");
 
 namespace GuestWatch {
 
-VxlanSegmentSm::VxlanSegmentSm(Inputs const& in) : guestWatchSm_(in.guestWatchSm) {
-  orbVs_.is(in.vs, this);
-  if (guestWatchSm_) orbStatus_.is(guestWatchSm_->status(), this);
+VxlanSegmentSm::VxlanSegmentSm(Inputs const& in) : StateMachine(in) {
+  if (in_.guestWatchSm) status_.is(in_.guestWatchSm->status(), this);
 }
 
 // A logical switch that something else keeps alive must not reach this machine once it has gone.
@@ -21,22 +19,22 @@ VxlanSegmentSm::~VxlanSegmentSm() {
 
 void VxlanSegmentSm::handleVxlanSegment(Orb::Name const& name) {
   GW_TRACE(8, "void GuestWatch::VxlanSegmentSm::handleVxlanSegment(String8)");
-  if (auto const segment = vs()->vxlanSegment(name)) {
+  if (auto const segment = in_.vs->vxlanSegment(name)) {
     GW_TRACE(9, "Add logical switch" << name);
-    logicalSwitchSmIs(segment, guestWatchSm_);
+    logicalSwitchSmIs(segment, in_.guestWatchSm);
   } else {
     logicalSwitchSmDel(name);
   }
 }
 
 void VxlanSegmentSm::handleVxlanSegment() {
-  if (!vs()) return;
-  for (auto it = vs()->vxlanSegmentIteratorConst(); it; ++it) handleVxlanSegment(it.key());
+  if (!in_.vs) return;
+  for (auto it = in_.vs->vxlanSegmentIteratorConst(); it; ++it) handleVxlanSegment(it.key());
 }
 
 void VxlanSegmentSm::handleVtep(Orb::Name const& key) {
   GW_TRACE(8, "void GuestWatch::VxlanSegmentSm::handleVtep(Name)");
-  if (orbStatus_.notifier()->vtep(key)) return;
+  if (status_.notifier()->vtep(key)) return;
   logicalSwitchSm_.forEach(Ptr(this), [&](LogicalSwitchSm& ls) { ls.handleVtepDel(key); });
 }
 
@@ -45,7 +43,7 @@ void VxlanSegmentSm::handlePortGroup(Orb::Name const& name) {
   // Going down, every switch gives its port groups back.
   if (orbMarkedForDeletion()) return;
   auto const holders = roleHolders_.find(name);
-  if (holders == roleHolders_.end() || !orbStatus_.notifier()->portGroup(name)) return;
+  if (holders == roleHolders_.end() || !status_.notifier()->portGroup(name)) return;
   // A copy: binding again replaces roles.
   std::set<Orb::Name> const segments = holders->second;
   Ptr const pin(this);
@@ -66,9 +64,8 @@ void VxlanSegmentSm::roleHeldIs(Orb::Name const& portGroup, Orb::Name const& seg
 
 Orb::Ptr<LogicalSwitchSm> VxlanSegmentSm::logicalSwitchSmIs(Orb::Ptr<VmwareVI::VxlanSegment const> const& segment,
                                                             GuestWatchSessSm* guestWatchSm) {
-  auto const name = Orb::validPtr(segment)->name();
-  dropChildOnOther(logicalSwitchSm_, name, segment, &LogicalSwitchSm::vxlanSegment);
-  return logicalSwitchSm_.is(name, LogicalSwitchSm::Inputs{segment, guestWatchSm, this});
+  return logicalSwitchSm_.replace<&LogicalSwitchSm::Inputs::vxlanSegment>(Orb::validPtr(segment)->name(),
+                                                                          {segment, guestWatchSm, this}, Orb::released);
 }
 
 }  // namespace GuestWatch

@@ -11,54 +11,28 @@ namespace GuestWatch {
 
 class GuestWatchSessSm;
 
-// Follows the vShield model while the published status carries one: one logical switch per segment.
-class VxlanSegmentSm : public Orb::StateMachine<VxlanSegmentSm> {
+// The model may be empty (no reactor then). The back pointer does not own the session: the session's
+// destructor takes its children down.
+struct VxlanSegmentSmInputs {
+  Orb::Ptr<VmwareVI::VS const> vs;
+  GuestWatchSessSm* guestWatchSm = nullptr;
+  bool operator==(VxlanSegmentSmInputs const&) const = default;
+};
+
+// Follows the vShield model while the published status carries one: one logical switch per segment. Another
+// model replays the whole-collection pass. One watcher of the session's VTEPs and port groups serves all
+// logical switches.
+class VxlanSegmentSm
+    : public Orb::StateMachine<VxlanSegmentSm, VxlanSegmentSmInputs,
+                               Orb::Watch<&VxlanSegmentSmInputs::vs, VmwareVI::VS::kVxlanSegmentAttr>> {
  public:
   using Ptr = Orb::Ptr<VxlanSegmentSm>;
   using LogicalSwitchSmMap = Orb::ChildMap<Orb::Name, LogicalSwitchSm>;
 
-  // The model may be empty (no reactor then). The back pointer does not own the session: the session's
-  // destructor takes its children down.
-  struct Inputs {
-    Orb::Ptr<VmwareVI::VS const> vs;
-    GuestWatchSessSm* guestWatchSm = nullptr;
-    bool operator==(Inputs const&) const = default;
-  };
-
-  class OrbVs : public Orb::Reactor<VxlanSegmentSm, VmwareVI::VS::NotifieeConst> {
-   public:
-    using Reactor::Reactor;
-    void onVxlanSegment(Orb::Name const& n) override {
-      forward([&](auto& sm) { sm.handleVxlanSegment(n); });
-    }
-    void onVxlanSegmentorbImmediate() override {
-      forward([](auto& sm) { sm.handleVxlanSegment(); });
-    }
-
-   protected:
-    void orbReplay() override { onVxlanSegmentorbImmediate(); }
-  };
-
-  // One watcher of the session's VTEPs and port groups for all logical switches.
-  class OrbStatus : public Orb::Reactor<VxlanSegmentSm, GuestWatch::Status::NotifieeConst> {
-   public:
-    using Reactor::Reactor;
-    void onVtep(Orb::Name const& n) override {
-      forward([&](auto& sm) { sm.handleVtep(n); });
-    }
-    void onPortGroup(Orb::Name const& n) override {
-      forward([&](auto& sm) { sm.handlePortGroup(n); });
-    }
-  };
-
+  // Watches the session's status too.
   explicit VxlanSegmentSm(Inputs const& in);
   ~VxlanSegmentSm() override;
-  auto orbParts() { return std::tie(orbVs_, orbStatus_, logicalSwitchSm_); }
-  Inputs inputs() const { return {vs(), guestWatchSm()}; }
-
-  // The model the reactor is bound to; empty without one.
-  Orb::Ptr<VmwareVI::VS const> vs() const { return orbVs_.notifier(); }
-  GuestWatchSessSm* guestWatchSm() const { return guestWatchSm_; }
+  auto orbParts() { return std::tie(status_, logicalSwitchSm_); }
 
   // Segments already in the model when the machine is built come with the reactor's first replay.
   void handleVxlanSegment(Orb::Name const& name);
@@ -76,12 +50,9 @@ class VxlanSegmentSm : public Orb::StateMachine<VxlanSegmentSm> {
   Orb::Ptr<LogicalSwitchSm> logicalSwitchSmIs(Orb::Ptr<VmwareVI::VxlanSegment const> const& segment,
                                               GuestWatchSessSm* guestWatchSm);
   Orb::Ptr<LogicalSwitchSm> logicalSwitchSmDel(Orb::Name const& name) { return logicalSwitchSm_.del(name); }
-  std::size_t logicalSwitchSms() const { return logicalSwitchSm_.size(); }
 
  private:
-  Orb::ReactorSlot<OrbVs> orbVs_;
-  Orb::ReactorSlot<OrbStatus> orbStatus_;
-  GuestWatchSessSm* guestWatchSm_;
+  Orb::ReactorSlot<GuestWatch::Status::Forward<VxlanSegmentSm>> status_;
   LogicalSwitchSmMap logicalSwitchSm_;
   // Port group -> the segments whose logical switches hold a role for it, so that a port group's change
   // visits those alone.

@@ -27,15 +27,12 @@ class SocketRelease {
 
 AgentCommandRequestDirSm::Ptr AgentCommandRequestDirSm::AgentCommandRequestDirSmIs(
     Orb::Ptr<Orb::ActivityConfig> const& orbFwkActivity, Orb::Ptr<Orb::Dir> const& commandDir) {
-  return Orb::validPtr(Ptr(new AgentCommandRequestDirSm(orbFwkActivity, commandDir)));
+  return Orb::validPtr(Ptr(new AgentCommandRequestDirSm({.orbFwkActivity = orbFwkActivity, .commandDir = commandDir})));
 }
 
-AgentCommandRequestDirSm::AgentCommandRequestDirSm(Orb::Ptr<Orb::ActivityConfig> const& orbFwkActivity,
-                                                   Orb::Ptr<Orb::Dir> const& commandDir)
-    : orbFwkActivity_(orbFwkActivity), commandDir_(commandDir) {
-  // The machine starts switched off, and so does its reactor.
-  commandDirReactor_.is(commandDir, this);
-  if (commandDirReactor_) commandDirReactor_->hasNotificationActiveIs(false);
+// The machine starts switched off, and so does its reactor.
+AgentCommandRequestDirSm::AgentCommandRequestDirSm(Inputs const& in) : StateMachine(in) {
+  if (auto& reactor = orbWatched<&Inputs::commandDir>()) reactor->hasNotificationActiveIs(false);
 }
 
 AgentCommandCallback::Ptr AgentCommandRequestDirSm::agentCommandCallback(Orb::String8 const& commandType) const {
@@ -48,27 +45,27 @@ void AgentCommandRequestDirSm::agentCommandCallbackIs(AgentCommandCallback::Ptr 
   GW_TRACE(8, "agentCommandCallbackIs " << callback->name() << " " << callback->commandType());
   callbacks_[callback->commandType()] = callback;
   // Requests of this type may already be waiting.
-  if (hasNotificationActive()) handleRequests();
+  if (hasNotificationActive()) handleEntityPtr();
 }
 
 void AgentCommandRequestDirSm::hasNotificationActiveIs(bool on) {
   if (on == hasNotificationActive()) return;
   StateMachine::hasNotificationActiveIs(on);
-  if (on) handleRequests();
+  if (on) handleEntityPtr();
 }
 
-void AgentCommandRequestDirSm::handleRequests() {
-  if (!commandDir_) return;
-  for (auto it = commandDir_->entryIterator(); it; ++it) handleRequest(it.key());
+void AgentCommandRequestDirSm::handleEntityPtr() {
+  if (!in_.commandDir) return;
+  for (auto it = in_.commandDir->entryIterator(); it; ++it) handleEntityPtr(it.key());
 }
 
-void AgentCommandRequestDirSm::handleRequest(Orb::Name const& name) {
+void AgentCommandRequestDirSm::handleEntityPtr(Orb::Name const& name) {
   if (!hasNotificationActive() || orbMarkedForDeletion()) return;
-  auto const request = commandDir_->entityPtr<AgentCommandRequest>(name);
+  auto const request = in_.commandDir->entityPtr<AgentCommandRequest>(name);
   if (!request) return;
   auto const callback = agentCommandCallback(request->commandType());
   if (!callback) return;
-  commandDir_->entityDel(name);
+  in_.commandDir->entityDel(name);
   Orb::U32 const socket = request->socket();
   GW_TRACE(8, "handleRequest " << name << " type: " << request->commandType() << " socket: " << socket
                                << " cmd: " << Orb::printable(request->command().stringValue()));

@@ -10,25 +10,29 @@
 
 namespace Agent {
 
+// Either input may be empty; without a directory the machine takes nothing.
+struct AgentCommandRequestDirSmInputs {
+  Orb::Ptr<Orb::ActivityConfig> orbFwkActivity;
+  Orb::Ptr<Orb::Dir> commandDir;
+  bool operator==(AgentCommandRequestDirSmInputs const&) const = default;
+};
+
 // Hands the requests written into an agent's command directory to the callbacks registered here, one
 // per command type. A request is taken (removed from the directory) by the machine that holds a
 // callback of its type and answered at once, on the loop, by `handleCommand(socket, command)`; requests
 // of other types are left to the other machines over the same directory. Requests that wait while the
 // machine is switched off or before their callback registers are taken when that changes.
-class AgentCommandRequestDirSm : public Orb::StateMachine<AgentCommandRequestDirSm> {
+class AgentCommandRequestDirSm
+    : public Orb::StateMachine<AgentCommandRequestDirSm, AgentCommandRequestDirSmInputs,
+                               Orb::Watch<&AgentCommandRequestDirSmInputs::commandDir, Orb::Dir::kEntityPtrAttr>> {
  public:
   using Ptr = Orb::Ptr<AgentCommandRequestDirSm>;
   using PtrConst = Orb::Ptr<AgentCommandRequestDirSm const>;
 
-  // Either input may be empty; without a directory the machine takes nothing. Notifications start off.
+  // Notifications start off.
   static Ptr AgentCommandRequestDirSmIs(Orb::Ptr<Orb::ActivityConfig> const& orbFwkActivity,
                                         Orb::Ptr<Orb::Dir> const& commandDir);
   ~AgentCommandRequestDirSm() override { orbTearDown(); }
-  auto orbParts() { return std::tie(commandDirReactor_); }
-
-  Orb::Ptr<Orb::ActivityConfig> const& orbFwkActivity() const { return orbFwkActivity_; }
-  void orbFwkActivityIs(Orb::Ptr<Orb::ActivityConfig> const& config) { orbFwkActivity_ = config; }
-  Orb::Ptr<Orb::Dir> const& commandDir() const { return commandDir_; }
 
   Orb::Ptr<AgentCommandRequestStatus> const& status() const { return status_; }
   void statusIs(Orb::Ptr<AgentCommandRequestStatus> const& status) { status_ = status; }
@@ -42,32 +46,14 @@ class AgentCommandRequestDirSm : public Orb::StateMachine<AgentCommandRequestDir
   // Whatever arrived while switched off is waiting in the directory: switching on takes it.
   void hasNotificationActiveIs(bool on) override;
 
+  // Takes and answers the request under `name` when it is one of ours; the same for every request in the
+  // directory.
+  void handleEntityPtr(Orb::Name const& name);
+  void handleEntityPtr();
+
  private:
-  // The reactor on the command directory.
-  class CommandDir : public Orb::Reactor<AgentCommandRequestDirSm, Orb::Dir::NotifieeConst> {
-   public:
-    using Reactor::Reactor;
-    void onEntityPtr(Orb::Name const& n) override {
-      forward([&](auto& sm) { sm.handleRequest(n); });
-    }
-    void onEntityPtrorbImmediate() override { orbReplay(); }
+  explicit AgentCommandRequestDirSm(Inputs const& in);
 
-   protected:
-    void orbReplay() override {
-      forward([](auto& sm) { sm.handleRequests(); });
-    }
-  };
-
-  AgentCommandRequestDirSm(Orb::Ptr<Orb::ActivityConfig> const& orbFwkActivity, Orb::Ptr<Orb::Dir> const& commandDir);
-
-  // Takes and answers the request under `name` when it is one of ours.
-  void handleRequest(Orb::Name const& name);
-  // The same for every request in the directory.
-  void handleRequests();
-
-  Orb::Ptr<Orb::ActivityConfig> orbFwkActivity_;
-  Orb::Ptr<Orb::Dir> commandDir_;
-  Orb::ReactorSlot<CommandDir> commandDirReactor_;
   Orb::Ptr<AgentCommandRequestStatus> status_;
   std::unordered_map<Orb::String8, AgentCommandCallback::Ptr> callbacks_;
 };

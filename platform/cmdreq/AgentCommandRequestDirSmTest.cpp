@@ -193,7 +193,7 @@ TEST_F(AgentCommandRequestDirSmTest, MachineWithoutDirectoryOrActivityConfigTake
   auto sm = AgentCommandRequestDirSm::AgentCommandRequestDirSmIs(nullptr, nullptr);
   sm->agentCommandCallbackIs(callback("ShowGuestWatchAllCallback"));
   sm->hasNotificationActiveIs(true);
-  EXPECT_FALSE(sm->commandDir());
+  EXPECT_FALSE(sm->inputs().commandDir);
   EXPECT_TRUE(sm->agentCommandCallback("ShowGuestWatchAllCallback"));
   EXPECT_FALSE(sm->agentCommandCallback("VShieldCallback"));
   EXPECT_THROW(sm->agentCommandCallbackIs(nullptr), Orb::RangeException);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "platform/orb/Collection.h"
@@ -111,6 +112,18 @@ class ChildMap {
     return fresh;
   }
 
+  // The child under k built on `in`, where the outside data may have put another entity under the key: a
+  // child held there on other inputs is removed first and handed to `gone` (Orb::released, Orb::switchedOff or
+  // the owner's own withdrawal), then the new one is made as by `is`. With `Entity` (the input naming the
+  // key's entity, `&Inputs::vnic`) only another entity replaces; other inputs that differ are refused as by
+  // `is`.
+  template <auto Entity = nullptr, class Inputs = typename Child::Inputs, class Gone>
+  Ptr<Child> replace(K const& k, std::type_identity_t<Inputs> const& in, Gone&& gone) {
+    if (auto const held = (*this)(k); held && !same<Entity>(held->inputs(), in))
+      if (auto const old = del(k)) gone(*old);
+    return is(k, in);
+  }
+
   // Removing the key being created means the new child ends itself: it is not kept. Other keys go as usual.
   Ptr<Child> del(K const& k) {
     if (creating_ && *creating_ == k) {
@@ -149,9 +162,21 @@ class ChildMap {
   }
 
  private:
+  template <auto Entity, class Inputs>
+  static bool same(Inputs const& held, Inputs const& given) {
+    if constexpr (std::is_null_pointer_v<decltype(Entity)>)
+      return held == given;
+    else
+      return held.*Entity == given.*Entity;
+  }
+
   Map map_;
   std::optional<K> creating_;
   bool ended_ = false;
 };
+
+// What becomes of a keyed child replaced by ChildMap::replace: let go as it is, or switched off first.
+inline constexpr auto released = [](auto&) {};
+inline constexpr auto switchedOff = [](auto& old) { old.hasNotificationActiveIs(false); };
 
 }  // namespace Orb

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,54 @@ TEST_F(ChildrenTest, KeyedRemovalDoesNotSwitchOffAndDeleteAllEmpties) {
   owner->keyed.delAll(owner);
   EXPECT_EQ(owner->keyed.size(), 0u);
   EXPECT_EQ(owner->journal, (std::vector<std::string>{"gone a", "gone b"}));
+}
+
+// Another entity under a held key replaces the child, the old one going first as the policy says; the
+// same inputs keep it. Naming the entity's input, other differing inputs are refused as by `is`.
+TEST_F(ChildrenTest, ReplacingAKeyedChildRemovesTheOldOneFirstByItsPolicy) {
+  using Journal = std::vector<std::string>;
+  Ptr<Host const> const hostA = a;
+  struct Case {
+    char const* policy;
+    std::function<Ptr<Child>(Owner&, Child::Inputs const&)> replace;
+    Journal replaced;  // after "init" and "on" of the first child
+  };
+  auto const withdrawn = [](Child& old) { old.in.owner->journal.push_back("withdrawn"); };
+  std::vector<Case> const cases = {
+      {"released",
+       [](Owner& o, auto const& in) { return o.keyed.replace("a", in, Orb::released); },
+       {"gone a", "new a", "init", "on"}},
+      {"switched off",
+       [](Owner& o, auto const& in) { return o.keyed.replace("a", in, Orb::switchedOff); },
+       {"off", "gone a", "new a", "init", "on"}},
+      {"withdrawn",
+       [&](Owner& o, auto const& in) { return o.keyed.replace("a", in, withdrawn); },
+       {"withdrawn", "gone a", "new a", "init", "on"}},
+      {"by the entity",
+       [](Owner& o, auto const& in) { return o.keyed.replace<&Child::Inputs::host>("a", in, Orb::released); },
+       {"gone a", "new a", "init", "on"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.policy);
+    Ptr<Owner> const o{new Owner};
+    Ptr<Child> first = c.replace(*o, Child::Inputs{.host = hostA, .owner = o.ptr()});
+    EXPECT_EQ(c.replace(*o, Child::Inputs{.host = hostA, .owner = o.ptr()}), first);
+    first = nullptr;
+    o->journal.clear();
+    Ptr<Host const> const replacement{new Host("a")};
+    Ptr<Child> const second = c.replace(*o, Child::Inputs{.host = replacement, .owner = o.ptr()});
+    EXPECT_EQ(o->journal, c.replaced);
+    EXPECT_EQ(o->keyed("a"), second);
+    EXPECT_EQ(second->in.host.value, replacement);
+  }
+  // The same entity with another owner: replaced on whole inputs, refused when only the entity replaces.
+  Owner other;  // outlives the child that names it
+  Ptr<Owner> const o{new Owner};
+  auto const first = o->keyed.replace("a", {.host = hostA, .owner = o.ptr()}, Orb::released);
+  EXPECT_THROW(o->keyed.replace<&Child::Inputs::host>("a", {.host = hostA, .owner = &other}, Orb::released),
+               Orb::NameInUseException);
+  EXPECT_EQ(o->keyed("a"), first);
+  EXPECT_NE(o->keyed.replace("a", {.host = hostA, .owner = &other}, Orb::released), first);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/orb/Entity.h"
+#include "platform/orb/Reactor.h"
 
 namespace Orb {
 
@@ -60,6 +61,38 @@ class Clock : public Entity {
     bool timerParked_ = false;
   };
   using Notifiee = NotifieeConst;
+
+  // A timer that runs the owner's handleTime(); a rebinding to another clock runs it at once.
+  template <class Owner, AttributeId... Replay>
+  class Forward : public Reactor<Owner, NotifieeConst> {
+   public:
+    static_assert(sizeof...(Replay) == 0, "a clock's timer replays its tick");
+    using Reactor<Owner, NotifieeConst>::Reactor;
+    void onTime() override {
+      if constexpr (requires(Owner & o) { o.handleTime(); }) this->forward([](Owner& o) { o.handleTime(); });
+    }
+
+   protected:
+    void orbReplay() override { onTime(); }
+  };
+};
+
+// A timer that runs one handler of its owner, for an owner with several timers on one clock:
+//   Orb::ReactorSlot<Orb::Timer<&Sm::handleHeartBeat>> heartbeat_;
+// A rebinding to another clock runs the handler at once.
+template <auto Handler>
+class Timer;
+
+template <class Owner, void (Owner::*Handler)()>
+class Timer<Handler> : public Reactor<Owner, Clock::NotifieeConst> {
+ public:
+  using Reactor<Owner, Clock::NotifieeConst>::Reactor;
+  void onTime() override {
+    this->forward([](Owner& o) { (o.*Handler)(); });
+  }
+
+ protected:
+  void orbReplay() override { onTime(); }
 };
 
 // The current time of the activity loop's clock.

@@ -5,6 +5,7 @@
 #include "platform/orb/Collection.h"
 #include "platform/orb/Entity.h"
 #include "platform/orb/Notifiee.h"
+#include "platform/orb/Reactor.h"
 
 namespace Orb {
 
@@ -68,6 +69,25 @@ class Dir : public Entity {
     void orbReplayCollections() override { onEntityPtrorbImmediate(); }
   };
   using Notifiee = NotifieeConst;
+
+  // An entry runs the owner's handleEntityPtr(name), the whole directory its handleEntityPtr(); a rebinding
+  // replays the whole directory where Replay lists kEntityPtrAttr (Orb::Forwarding).
+  template <class Owner, AttributeId... Replay>
+  class Forward : public Forwarding<Owner, NotifieeConst, Replay...> {
+   public:
+    using Forwarding<Owner, NotifieeConst, Replay...>::Forwarding;
+    static_assert(((Replay == kEntityPtrAttr || isReplayFlag(Replay)) && ...), "a directory replays its entries");
+    void onEntityPtr(Name const& k) override {
+      if constexpr (requires(Owner & o, Name const& key) { o.handleEntityPtr(key); })
+        this->forward([&](Owner& o) { o.handleEntityPtr(k); });
+    }
+    void onEntityPtrorbImmediate() override {
+      if constexpr (requires(Owner & o) { o.handleEntityPtr(); }) this->forward([](Owner& o) { o.handleEntityPtr(); });
+    }
+
+   protected:
+    void orbReplayAttr(AttributeId) override { onEntityPtrorbImmediate(); }
+  };
 
  private:
   void changed(Name name);

@@ -23,7 +23,10 @@ struct InputName {
 template <InputName Name, class T>
 struct Input {
   Input() = default;
-  Input(T v) : value(std::move(v)) {}
+  // From anything that converts to T (a writable entity's pointer for a read-only one, too).
+  template <class U>
+  requires(!std::is_same_v<std::remove_cvref_t<U>, Input> && std::is_convertible_v<U, T>) Input(U&& v)
+      : value(std::forward<U>(v)) {}
   operator T const&() const { return value; }
   T const& operator->() const { return value; }
   bool operator==(Input const&) const = default;

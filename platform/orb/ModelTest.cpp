@@ -265,4 +265,76 @@ TEST(ModelKinds, AModelReportsItsClassNameAndIsNotRegistered) {
   EXPECT_STREQ(Sample::Host::kOrbTypeName, "Sample::Host");
 }
 
+// Writes down each member it is shown, by kind and name, with what it was given.
+struct MemberNotes {
+  std::vector<std::string> seen;
+  void note(char const* kind, char const* name, std::string const& what = "") {
+    seen.push_back(std::string(kind) + " " + name + (what.empty() ? "" : "=" + what));
+  }
+  template <class T>
+  void attr(char const* name, T const& v) {
+    note("attr", name, Orb::valueToString(v));
+  }
+  void secret(char const* name, Orb::String8 const&) { note("secret", name); }
+  void ref(char const* name, Ptr<Sample::Host const> const& p) { note("ref", name, p ? p->name().stringValue() : ""); }
+  void ptr(char const* name, Sample::Host* p) { note("ptr", name, p ? p->name().stringValue() : ""); }
+  void child(char const* name, Ptr<Sample::Port> const& p) { note("child", name, p ? p->name().stringValue() : ""); }
+  void list(char const* name, std::vector<Ptr<Sample::Host const>> const& v) {
+    note("list", name, std::to_string(v.size()));
+  }
+  void queue(char const* name, std::vector<Orb::U16> const& v) { note("queue", name, std::to_string(v.size())); }
+  template <class Iterator>
+  void keyed(char const* kind, char const* name, Iterator it) {
+    std::string keys;
+    for (; it; ++it) keys += (keys.empty() ? "" : ",") + Orb::valueToString(it.key());
+    note(kind, name, keys);
+  }
+  template <class Iterator>
+  void collection(char const* name, Iterator it) {
+    keyed("collection", name, it);
+  }
+  template <class Iterator>
+  void values(char const* name, Iterator it) {
+    keyed("values", name, it);
+  }
+  template <class Iterator>
+  void refs(char const* name, Iterator it) {
+    keyed("refs", name, it);
+  }
+};
+
+TEST(ModelKinds, VisitingShowsEachMemberOfTheTypeOnceInDeclarationOrderWithItsValue) {
+  Ptr<Sample::BigHost> const h(new Sample::BigHost("h"));
+  Ptr<Sample::Host> const other(new Sample::Host("other"));
+  h->labelIs("lab");
+  h->passwordIs("hunter2");
+  h->countIs(7);
+  h->peerIs(other);
+  h->statusIs("st");
+  h->nicIs("vmnic1", "aa");
+  h->portIs(3);
+  h->portIs(1);
+  h->tagIs("t", true);
+  h->buddyIs(other);
+  h->rackIs("r1");
+  h->slotIs("s1");
+  MemberNotes host;
+  static_cast<Sample::Host const&>(*h).orbVisitMembers(host);
+  EXPECT_EQ(host.seen,
+            (std::vector<std::string>{"attr label=lab", "secret password", "attr load=0", "attr power=off",
+                                      "attr count=7", "ref peer=other", "child status=st", "collection nic=vmnic1",
+                                      "collection port=1,3", "values tag=t", "refs buddy=other"}));
+  MemberNotes bigHost;
+  h->orbVisitMembers(bigHost);
+  EXPECT_EQ(bigHost.seen, (std::vector<std::string>{"attr rack=r1", "collection slot=s1"}));
+
+  Ptr<Sample::Rack> const rack(new Sample::Rack("r", "m", 4));
+  rack->ownerIs(other.ptr());
+  rack->memberIs(other);
+  MemberNotes rackNotes;
+  rack->orbVisitMembers(rackNotes);
+  EXPECT_EQ(rackNotes.seen,
+            (std::vector<std::string>{"attr row=4", "ptr owner=other", "list member=1", "queue slot=0"}));
+}
+
 }  // namespace

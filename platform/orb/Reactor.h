@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/orb/Entity.h"
 #include "platform/orb/Make.h"
 #include "platform/orb/Ptr.h"
 
@@ -57,6 +58,41 @@ class HoldingReactor : public Reactor<Owner, NotifieeT> {
   void notifierIs(NotifierPtr const& n) override {
     Reactor<Owner, NotifieeT>::notifierIs(n);
     this->isRegisteredNotifieeIs(false);
+  }
+};
+
+// Flags a replay list may carry besides attribute ids (see Forwarding).
+// The replay takes every collection in: the loop's whole-collection replay that the rebinding queued is dropped.
+inline constexpr AttributeId kTakesLoopReplay = ~AttributeId(0);
+// The whole-collection callback from the loop is never followed (a rebinding still replays).
+inline constexpr AttributeId kIgnoresLoopReplay = ~AttributeId(1);
+
+constexpr bool isReplayFlag(AttributeId id) { return id == kTakesLoopReplay || id == kIgnoresLoopReplay; }
+
+// What the generated forwarding reactors (`X::Forward<Owner, Replay...>`) share. Each callback calls the
+// owner's handler of its name where the owner declares one: `onVmName()` runs `handleVmName()`, `onVnic(k)`
+// runs `handleVnic(k)` and the whole-collection `onVnicorbImmediate()` runs `handleVnic()`; a handler that
+// takes the notifier first (`handleIntfStatus(dir, k)`) is preferred, for an owner watching two entities
+// whose attributes share a name. A rebinding replays the attributes `Replay` lists, in that order, as if
+// each had changed (a collection: its whole-collection callback); the flags above may follow them.
+template <class Owner, class NotifieeT, AttributeId... Replay>
+class Forwarding : public Reactor<Owner, NotifieeT> {
+ public:
+  using Reactor<Owner, NotifieeT>::Reactor;
+
+ protected:
+  // Generated: runs the callback of attribute `id`.
+  virtual void orbReplayAttr(AttributeId id) = 0;
+
+  // A handler may end the owner and release this reactor: it stays alive for the rest of the replay.
+  void orbReplay() override {
+    Ptr<Forwarding> const hold(this->references() ? this : nullptr);
+    ((isReplayFlag(Replay) ? void() : orbReplayAttr(Replay)), ...);
+    if constexpr (((Replay == kTakesLoopReplay) || ...)) this->orbReplayTaken();
+  }
+
+  void orbReplayCollections() override {
+    if constexpr (!((Replay == kIgnoresLoopReplay) || ...)) NotifieeT::orbReplayCollections();
   }
 };
 

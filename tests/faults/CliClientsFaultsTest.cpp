@@ -207,8 +207,10 @@ TEST(CliClientsFaultsTest, RawClientBytesComeBackPrintable) {
     EXPECT_TRUE(std::ranges::all_of(answer, [](char b) { return b == '\n' || (b >= 0x20 && b < 0x7f); }))
         << Orb::printable(c.line) << ": " << Orb::printable(answer);
   }
+  // The slice writes its traces when the loop's pass ends, which may be after the client has its answer.
+  EXPECT_TRUE(daemon.waitFor([&] { return daemon.logCount("Unknown vmname: \\x1b]0;owned\\x07\\x00\n") > 0; }, 50.0))
+      << daemon.log();
   std::string const log = daemon.log();
-  EXPECT_NE(log.find("Unknown vmname: \\x1b]0;owned\\x07\\x00\n"), std::string::npos) << log;
   EXPECT_EQ(log.find_first_of("\x1b\x07\xff\xfe"s + '\0'), std::string::npos) << Orb::printable(log);
 }
 

@@ -2,10 +2,11 @@
 
 import os
 
+from forward import forward_decl
 from members import kind_of, param
 
 FRAMEWORK_HEADERS = ["platform/orb/Collection.h", "platform/orb/Entity.h", "platform/orb/Exception.h",
-                     "platform/orb/Notifiee.h", "platform/orb/ValueText.h"]
+                     "platform/orb/Notifiee.h", "platform/orb/Reactor.h", "platform/orb/ValueText.h"]
 
 
 def comment_lines(comments, indent=""):
@@ -118,6 +119,7 @@ class Gen:
         for m, k in zip(e.members, self.kinds(e)):
             self.h += comment_lines(m.comments, "  ")
             k.decl(self, e)
+        self.visit_decl(e)
         w("  char const* orbTypeName() const override { return kOrbTypeName; }")
         w("  std::string attributeString(Orb::AttributeId id) const override;")
         w("  void orbDumpAttributes(json_t* object) const override;")
@@ -125,11 +127,26 @@ class Gen:
         w("")
         self.notifiee_decl(e)
         w("")
+        forward_decl(self, e)
+        w("")
         w(" private:")
         for k in self.kinds(e):
             if k.field():
                 w(f"  {k.field()}")
         w("};")
+        w("")
+
+    def visit_decl(self, e):
+        w = self.h.append
+        calls = [c for c in (k.visit() for k in self.kinds(e)) if c]
+        w("  // Calls `v` once per member this type declares (its bases' not included), in declaration order:")
+        w("  // v.attr(name, value) (v.secret for a secret one), v.ref, v.ptr, v.child, v.list, v.queue with what")
+        w("  // the getter gives, v.collection, v.values, v.refs with a const iterator.")
+        w("  template <class Visitor>")
+        w(f"  void orbVisitMembers(Visitor&&{' v' if calls else ''}) const {{")
+        for c in calls:
+            w(f"    {c}")
+        w("  }")
         w("")
 
     def notifiee_decl(self, e):

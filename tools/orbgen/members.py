@@ -50,6 +50,13 @@ class Kind:
     def renewal(self):
         return None
 
+    def visit(self):
+        """The call orbVisitMembers makes for this member: v.KIND(name, what the getter gives); None for none."""
+        return None
+
+    def visited(self, kind, getter):
+        return f'v.{kind}("{self.m.name}", {getter});'
+
     def set_if_changed(self, g, e, signature):
         """An inline mutator that stores a changed value and notifies."""
         m, w = self.m, g.h.append
@@ -95,6 +102,9 @@ class Attr(Settable):
 
     def arg(self):
         return f"{param(self.m.type)}v"
+
+    def visit(self):
+        return self.visited("secret" if self.m.secret else "attr", f"{self.m.name}()")
 
     def dump(self, g):
         m, w = self.m, g.cpp.append
@@ -151,6 +161,9 @@ class Computed(Kind):
     def callbacks(self):
         return []
 
+    def visit(self):
+        return self.visited("attr", f"{self.m.name}()")
+
     def dump(self, g):
         g.cpp.append(f'  json_object_set_new(object, "{self.m.name}", Orb::orbJson({self.m.name}()));')
 
@@ -167,6 +180,9 @@ class Ref(Settable):
     def decl(self, g, e):
         super().decl(g, e)
         g.h.append(f"  void {self.m.name}Del() {{ {self.m.name}Is(nullptr); }}")
+
+    def visit(self):
+        return self.visited("ref", f"{self.m.name}()")
 
     def dump(self, g):
         if not self.m.opaque:
@@ -186,6 +202,9 @@ class Plain(Settable):
     def arg(self):
         return f"{self.m.type}* v"
 
+    def visit(self):
+        return self.visited("ptr", f"{self.m.name}()")
+
 
 class Child(Kind):
     """A named single child."""
@@ -198,6 +217,9 @@ class Child(Kind):
 
     def field(self):
         return f"Orb::Ptr<{self.m.type}> {self.m.name}_;"
+
+    def visit(self):
+        return self.visited("child", f"{self.m.name}()")
 
     def dtor(self, g):
         g.cpp.append(f"  if ({self.m.name}_) {self.m.name}_->parentIs(nullptr);")
@@ -271,6 +293,9 @@ class List(Sequence):
     def item(self):
         return f"Orb::Ptr<{self.m.type}{' const' if self.m.const else ''}>"
 
+    def visit(self):
+        return self.visited("list", f"{self.m.name}s()")
+
     def decl(self, g, e):
         m, w = self.m, g.h.append
         w(f"  std::vector<{self.item()}> const& {m.name}s() const {{ return {m.name}_; }}")
@@ -288,6 +313,9 @@ class Queue(Sequence):
 
     def item(self):
         return self.m.type
+
+    def visit(self):
+        return self.visited("queue", f"{self.m.name}Queue()")
 
     def decl(self, g, e):
         m, w = self.m, g.h.append
@@ -311,6 +339,9 @@ class Keyed(Kind):
 
     def field(self):
         return f"{self.c}Map {self.m.name}_;"
+
+    def visit(self):
+        return self.visited(self.m.kind, f"{self.m.name}IteratorConst()")
 
     def callbacks(self):
         c, m = self.c, self.m

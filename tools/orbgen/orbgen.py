@@ -34,7 +34,9 @@ go into the header above what follows them):
 Every collection gives onX(key), onX() (never called) and onXorbImmediate() (replayed after binding),
 iterators XIterator / XIteratorConst, xIterator(), xIteratorConst(), the count xs() (or 'count NAME')
 and xDelAll(). Lists and queues notify onX() on each append. Types without ctor inputs and without 'as'
-can be created by their qualified name.
+can be created by their qualified name. Every entity gives orbVisitMembers(v), which calls v.attr(name, value)
+(v.secret for a secret attr), v.ref, v.ptr, v.child, v.list, v.queue, v.collection, v.values or v.refs once per
+member it declares, in their order: code that shows every member (the debug views) follows the schema.
 """
 
 import os

@@ -155,6 +155,15 @@ class OutputTest(GenTest):
                 for line in absent:
                     self.assertNotIn(line, out)
 
+    def test_the_member_visit_covers_the_types_own_inputs_and_computed_values_not_a_bases_inputs(self):
+        h = self.header("namespace N\nentity AModel : Other::Base as A\n  ctor kind : Orb::String8 inherited\n"
+                        "  ctor row : U32\n  computed load : U32\nentity B : AModel\n")
+        self.assertIn("  template <class Visitor>\n  void orbVisitMembers(Visitor&& v) const {\n"
+                      '    v.attr("row", row());\n    v.attr("load", load());\n  }\n', h)
+        self.assertIn("  void orbVisitMembers(Visitor&&) const {\n  }\n", h)
+        self.assertNotIn('"kind"', h)
+
+
 class CommandLineTest(GenTest):
     def run_main(self, *args):
         err = io.StringIO()
@@ -185,6 +194,33 @@ class CommandLineTest(GenTest):
         self.assertEqual(self.run_main(path, self.dir.name, "platform/x")[0], 0)
         with open(os.path.join(self.dir.name, "platform", "x", "Model.cpp")) as f:
             self.assertIn('#include "platform/x/Model.h"', f.read())
+
+
+class ForwardTest(GenTest):
+    """The forwarding reactor: one override per callback of the entity and its schema bases, each calling the
+    handler of its name (the form taking the notifier first preferred), and the replay by attribute id."""
+
+    def test_each_callback_calls_its_handler_and_the_replay_dispatches_by_id(self):
+        h = self.header("namespace N\nentity A\n  attr size : U32\n  ctor fixed : U8\nentity B : A\n"
+                        "  collection c : Orb::Name -> A\n")
+        forward = h[h.index("class B : public A"):]
+        forward = forward[forward.index("class Forward"):forward.index("  };\n", forward.index("class Forward"))]
+        for line in ["class Forward : public Orb::Forwarding<Owner, NotifieeConst, Replay...> {",
+                     "    void onSize() override {",
+                     "      if constexpr (requires(Owner& o, B const& n) { o.handleSize(n); })",
+                     "        this->forward([&](Owner& o) { o.handleSize(*this->notifier()); });",
+                     "      else if constexpr (requires(Owner& o) { o.handleSize(); })",
+                     "    void onC(Orb::Name const& k) override {",
+                     "      else if constexpr (requires(Owner& o, Orb::Name const& key) { o.handleC(key); })",
+                     "        this->forward([&](Owner& o) { o.handleC(k); });",
+                     "    void onCorbImmediate() override {",
+                     "        this->forward([&](Owner& o) { o.handleC(); });",
+                     "      if (id == A::kSizeAttr) return onSize();",
+                     "      if (id == B::kCAttr) return onCorbImmediate();",
+                     "          || id == B::kCAttr;"]:
+            self.assertIn(line, forward)
+        self.assertNotIn("onFixed", forward)  # an input that never changes has no callback
+        self.assertIn('#include "platform/orb/Reactor.h"', h)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-#include "session/EventLogCatalogue.h"
+#include "common/EventLogCatalogue.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,4 +1,4 @@
-#include "agent/StringHelpers.h"
+#include "common/StringHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,29 +8,6 @@
 
 namespace GuestWatch {
 namespace {
-
-TEST(StringHelpers, PrefixAndSuffixTests) {
-  struct Case {
-    char const* text;
-    char const* part;
-    bool starts;
-    bool ends;
-  } const cases[] = {
-      {"", "", true, true},
-      {"show", "", true, true},
-      {"", "show", false, false},
-      {"show", "show guestwatch", false, false},
-      {"show guestwatch all", "show guestwatch", true, false},
-      {"show guestwatch all", "all", false, true},
-      {"Show guestwatch", "show", false, false},
-      {"abc", "abc", true, true},
-      {"show guestwatch ALL", "all", false, false},
-  };
-  for (auto const& c : cases) {
-    EXPECT_EQ(startsWith(c.text, c.part), c.starts) << c.text << " / " << c.part;
-    EXPECT_EQ(endsWith(c.text, c.part), c.ends) << c.text << " / " << c.part;
-  }
-}
 
 TEST(StringHelpers, FormatDisplayMarksOnlyEmptyCells) {
   EXPECT_EQ(formatDisplay(""), "--");
@@ -91,13 +68,6 @@ TEST(StringHelpers, NumberOfDigitsOfACounterIsExactWhereTheDoubleRounds) {
   for (auto const& c : cases) EXPECT_EQ(numberOfDigits(c.value), c.digits) << c.value;
   // The double nearest 10^16 - 1 is 10^16.
   EXPECT_EQ(numberOfDigits(static_cast<double>(9999999999999999ULL)), 17);
-}
-
-TEST(StringHelpers, ToStringAsAStreamWritesIt) {
-  EXPECT_EQ(toString(0), "0");
-  EXPECT_EQ(toString(-42), "-42");
-  EXPECT_EQ(toString(std::numeric_limits<int>::min()), "-2147483648");
-  EXPECT_EQ(toString(std::numeric_limits<int>::max()), "2147483647");
 }
 
 }  // namespace

@@ -1,16 +1,8 @@
-#include "agent/StringHelpers.h"
+#include "common/StringHelpers.h"
 
 #include <cmath>
 
 namespace GuestWatch {
-
-bool startsWith(std::string const& text, std::string const& prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool endsWith(std::string const& text, std::string const& suffix) {
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 std::string formatDisplay(std::string const& text) { return text.empty() ? "--" : text; }
 
@@ -31,7 +23,5 @@ int numberOfDigits(std::uint64_t value) {
   for (; value >= 10; value /= 10) ++digits;
   return digits;
 }
-
-std::string toString(int value) { return std::to_string(value); }
 
 }  // namespace GuestWatch
