@@ -70,7 +70,8 @@ Outcome readAnswer(int fd, SteadyClock::time_point deadline, std::string& answer
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return Outcome::broken;
     if (ready == 0) return Outcome::timedOut;
-    char buffer[4096];
+    // Large answers (hundreds of KiB) come in few reads.
+    char buffer[64 * 1024];
     ssize_t const n = recv(fd, buffer, sizeof(buffer), 0);
     if (n == 0) return Outcome::answered;
     if (n < 0 && errno == EINTR) continue;
@@ -160,16 +161,16 @@ SwitchContext switchContext(ClientOptions const& options, SteadyClock::time_poin
   return context;
 }
 
-// A session that is not connected shows what the inventory still held: say so, and since when.
+// A session that is not connected shows what the inventory still held: say so, and since when. Only the
+// sessions' vCenter state is asked for: their whole status holds every interface's entries.
 void noteSession(ClientOptions const& options, SteadyClock::time_point deadline, std::ostream& err) {
-  Orb::JsonOwner const sessions(
-      json_loads(lookUp(options, "dump guestwatch/status/session", deadline).c_str(), 0, nullptr));
+  Orb::JsonOwner const sessions(json_loads(
+      lookUp(options, "dump guestwatch/status/session/*/vCenterSessionStatus", deadline).c_str(), 0, nullptr));
   char const* slice;
-  json_t* status;
-  json_object_foreach(sessions.get(), slice, status) {
-    json_t const* vc = json_object_get(status, "vCenterSessionStatus");
+  json_t* vc;
+  json_object_foreach(sessions.get(), slice, vc) {
     json_int_t const state = json_integer_value(json_object_get(vc, "sessionState"));
-    if (!vc || state == 2) continue;
+    if (state == 2) continue;
     err << "guestwatch: the vCenter session of slice " << slice << " is "
         << (state == 1 ? "not logged in" : "not connected") << " since "
         << localTime(json_real_value(json_object_get(vc, "lastStateChangeTime")))

@@ -363,8 +363,8 @@ TEST_F(GuestWatchClientServerTest, ShowAllIsRenderedWithTheSwitchsPortChannelsAn
     asked.push_back(p);
     if (p == "cell/0/sys/net/status") return R"({"domainName": "lab", "hostname": "leaf1"})";
     if (p == "interface/status/eth/lag") return R"({"intfStatus": {"Port-Channel10": {"member": {"Ethernet6": {}}}}})";
-    if (p == "guestwatch/status/session")
-      return R"({"1": {"vCenterSessionStatus": {"lastStateChangeTime": 0, "sessionState": 0}}})";
+    if (p == "guestwatch/status/session/*/vCenterSessionStatus")
+      return R"({"1": {"lastStateChangeTime": 0, "sessionState": 0}})";
     return "% nothing at \"" + p + "\"\n";
   });
   auto const shown = ask({"show", "guestwatch", "all"});
@@ -382,12 +382,12 @@ TEST_F(GuestWatchClientServerTest, ShowAllIsRenderedWithTheSwitchsPortChannelsAn
   asked.clear();
   auto const json = ask({"--json", "show", "guestwatch", "all"});
   EXPECT_EQ(json.out, allAnswer + "\n");
-  EXPECT_EQ(asked, std::vector<std::string>{"guestwatch/status/session"});
+  EXPECT_EQ(asked, std::vector<std::string>{"guestwatch/status/session/*/vCenterSessionStatus"});
   auto const pretty = ask({"--json", "show", "guestwatch", "all"}, true);
   EXPECT_TRUE(pretty.out.starts_with("{\n  \"_renderMode\": \"summary\",\n  \"switches\": {\n    \"leaf1.lab\""))
       << pretty.out;
 
-  server->dumpHandlerIs([](std::string) { return R"({"1": {"vCenterSessionStatus": {"sessionState": 2}}})"; });
+  server->dumpHandlerIs([](std::string) { return R"({"1": {"sessionState": 2}})"; });
   EXPECT_EQ(ask({"--json", "show", "guestwatch", "all"}).err, "");
 }
 

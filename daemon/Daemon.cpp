@@ -1,8 +1,12 @@
 #include "daemon/Daemon.h"
 
+#include <cstdlib>
+
 #include "daemon/ConfigReload.h"
+#include "daemon/DumpPath.h"
 #include "daemon/SwitchBuilder.h"
 #include "platform/ledger/Cell.h"
+#include "platform/ledger/Path.h"
 #include "platform/orb/Exit.h"
 #include "platform/orb/Json.h"
 #include "platform/orb/Printable.h"
@@ -61,8 +65,14 @@ std::string Daemon::dump(std::string const& path) const {
   constexpr std::string_view kAgents = "agents/";
   auto entity =
       path.starts_with(kAgents) ? launcher_->agent(Orb::Name(path.substr(kAgents.size()))) : em_->getEntity(path);
-  if (!entity) return "% nothing at \"" + Orb::printable(path) + "\"\n";
-  return Orb::dumpJsonText(*entity) + "\n";
+  if (entity) return Orb::dumpJsonText(*entity) + "\n";
+  // Below the directories: an entity's children, attributes and collections' entries.
+  Orb::JsonOwner const below = dumpAt(*em_->root(), Ledger::pathNames(path));
+  char* const text = below ? json_dumps(below.get(), JSON_INDENT(2) | JSON_SORT_KEYS | JSON_ENCODE_ANY) : nullptr;
+  if (!text) return "% nothing at \"" + Orb::printable(path) + "\"\n";
+  std::string answer = std::string(text) + "\n";
+  std::free(text);
+  return answer;
 }
 
 }  // namespace Host

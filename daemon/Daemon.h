@@ -35,7 +35,8 @@ class Daemon {
   Ledger::EntityManager::Ptr const& entityManager() const { return em_; }
   AgentBase::Launcher::Ptr const& launcher() const { return launcher_; }
   Agent::CommandServer& commandServer() const { return *server_; }
-  // The state-database subtree at `path` as JSON, or with "agents/S" the agent of slice S; secrets masked.
+  // The state-database subtree at `path` as JSON (see dumpAt for paths below the directories), or with
+  // "agents/S" the agent of slice S; secrets masked.
   std::string dump(std::string const& path) const;
 
  private:

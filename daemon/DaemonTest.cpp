@@ -10,6 +10,7 @@
 
 #include "platform/agentfw/TestAgent.h"
 #include "platform/orb/ActivityManager.h"
+#include "platform/orb/JsonOwner.h"
 #include "platform/switch/SwitchInterface.h"
 
 namespace Host {
@@ -60,6 +61,45 @@ TEST_F(DaemonTest, BuildsTheSwitchAndSessionEntitiesAndStartsTheEnabledSlice) {
   ASSERT_TRUE(daemon->launcher()->agent("1"));
   EXPECT_EQ(daemon->dump("no/such/path"), "% nothing at \"no/such/path\"\n");
   EXPECT_EQ(daemon->dump("no/\x1b[2J\xff"), "% nothing at \"no/\\x1b[2J\\xff\"\n");
+}
+
+// Below the directories a path goes on through an entity's collections, children and attributes, "*" taking
+// each: a client asks for the one value it needs instead of a whole large status.
+TEST_F(DaemonTest, APathBelowADirectoryTakesPartsOfTheEntityAsTheWholeDumpHasThem) {
+  auto const parsed = [](std::string const& text) {
+    return Orb::JsonOwner(json_loads(text.c_str(), JSON_DECODE_ANY, nullptr));
+  };
+  Orb::JsonOwner const whole = parsed(daemon->dump("interface/status/eth/phy/all"));
+  json_t* const intfs = json_object_get(whole.get(), "intfStatus");
+  json_t* const e3 = json_object_get(intfs, "Ethernet3");
+  ASSERT_TRUE(json_is_object(e3));
+  char const* attribute = nullptr;
+  json_t* ignored;
+  json_object_foreach(e3, attribute, ignored) if (attribute[0] != '_') break;
+  ASSERT_TRUE(attribute && attribute[0] != '_');
+  Orb::JsonOwner const each(json_object());
+  char const* name;
+  json_t* intf;
+  json_object_foreach(intfs, name, intf) json_object_set(each.get(), name, json_object_get(intf, attribute));
+  Orb::JsonOwner const underAll(json_pack("{s:O}", "all", e3));
+  Orb::JsonOwner const masked(json_string("*****"));
+  struct Case {
+    std::string path;
+    json_t const* expected;
+  } const cases[] = {
+      {"interface/status/eth/phy/all/intfStatus/Ethernet3", e3},
+      {"interface/status/eth/phy/all/intfStatus", intfs},
+      {"interface/status/eth/phy/all/intfStatus/*/" + std::string(attribute), each.get()},
+      {"interface/status/eth/phy/*/intfStatus/Ethernet3", underAll.get()},
+      {"guestwatch/config/session/1/viConfig/password", masked.get()},
+  };
+  for (auto const& c : cases) {
+    std::string const text = daemon->dump(c.path);
+    Orb::JsonOwner const got = parsed(text);
+    EXPECT_TRUE(got && json_equal(got.get(), c.expected)) << c.path << ": " << text;
+  }
+  EXPECT_EQ(daemon->dump("interface/status/eth/phy/all/intfStatus/Ethernet99"),
+            "% nothing at \"interface/status/eth/phy/all/intfStatus/Ethernet99\"\n");
 }
 
 TEST_F(DaemonTest, NoPasswordInAnyDump) {

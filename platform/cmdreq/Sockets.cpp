@@ -1,7 +1,6 @@
 #include "platform/cmdreq/Sockets.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "platform/cmdreq/UnixSocket.h"
 #include "platform/orb/ActivityManager.h"
 #include "platform/orb/Alarm.h"
+#include "platform/orb/FreeMemory.h"
 #include "platform/orb/Trace.h"
 
 GW_TRACE_FILE("Sockets");
@@ -187,7 +187,7 @@ void SocketRegistry::finish(int fd) {
   bool const large = it->second.written >= kLargeAnswerBytes;
   connections_.erase(it);
   ::close(fd);
-  if (large) malloc_trim(0);
+  if (large) Orb::freeMemoryGiveBack();
 }
 
 void SocketRegistry::handleDeadline() {

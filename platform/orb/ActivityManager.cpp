@@ -3,9 +3,11 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/orb/ErrorLines.h"
 #include "platform/orb/Exit.h"
+#include "platform/orb/FreeMemory.h"
 #include "platform/orb/Notifiee.h"
 
 namespace Orb {
@@ -14,6 +16,9 @@ namespace {
 
 // A loop that re-arms work for the current time on every pass would never be idle.
 constexpr unsigned kMaxIdlePasses = 100000;
+// A pass this long did large work (an inventory applied, a state file written whole, a large answer built)
+// and may have freed much: that goes back to the system. At rest passes are far shorter.
+constexpr std::chrono::milliseconds kLongPass{100};
 
 double realNow() {
   timespec ts{};
@@ -80,12 +85,14 @@ double ActivityManager::waitFor(double timeout) const {
 
 bool ActivityManager::runOnce(double timeout) {
   poller_.wait(waitFor(timeout));
+  auto const start = std::chrono::steady_clock::now();
   ErrorLinesHeld const lines;
   bool const replays = NotifieeBase::orbReplaysPending();
   NotifieeBase::orbRunReplays();
   std::size_t ran = poller_.dispatch();
   ran += posts_.runQueued();
   ran += timers_.fireDue(now());
+  if (std::chrono::steady_clock::now() - start >= kLongPass) freeMemoryGiveBack();
   return replays || ran != 0;
 }
 

@@ -2,7 +2,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -234,6 +237,49 @@ TEST_F(ActivityManagerTest, ResetDropsTasksWatchesAndTimers) {
   loop->advanceBy(10);
   EXPECT_TRUE(seen.empty());
   EXPECT_EQ(t->timeMin(), Orb::Clock::kNever);
+}
+
+// Pages resident now, in KiB.
+long residentKiB() {
+  long size = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// What a long pass freed goes back to the system, also when blocks still in use lie between (glibc keeps
+// it otherwise); a short pass leaves the allocator alone. The sanitizers' allocators keep memory their own way.
+TEST_F(ActivityManagerTest, WhatALongPassFreedIsGivenBackToTheSystem) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator does not give memory back when told";
+#endif
+  constexpr std::size_t kBlocks = 200'000;
+  constexpr std::size_t kBlockBytes = 512;
+  constexpr long kFreedKiB = kBlocks * kBlockBytes / 1024;
+  std::vector<std::unique_ptr<char[]>> kept;
+  auto const work = [&](std::chrono::milliseconds duration) {
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+      blocks.emplace_back(new char[kBlockBytes]);
+      std::fill_n(blocks.back().get(), kBlockBytes, 'x');
+    }
+    // One block in a thousand stays, so the freed memory lies between blocks in use.
+    for (std::size_t i = 999; i < kBlocks; i += 1000) kept.push_back(std::move(blocks[i]));
+    std::this_thread::sleep_for(duration);
+  };
+  struct Case {
+    std::chrono::milliseconds duration;
+    bool givenBack;
+  } const cases[] = {{std::chrono::milliseconds(150), true}, {std::chrono::milliseconds(0), false}};
+  for (auto const& c : cases) {
+    long const before = residentKiB();
+    loop->post([&] { work(c.duration); });
+    loop->runOnce(0.0);
+    long const grown = residentKiB() - before;
+    if (c.givenBack)
+      EXPECT_LT(grown, kFreedKiB / 4) << c.duration.count() << " ms";
+    else
+      EXPECT_GT(grown, kFreedKiB / 2) << c.duration.count() << " ms";
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -247,6 +248,28 @@ TEST_F(ShowAllEndToEndTest, TheClientShowsATableTheJsonAsWrittenAndTheUsageOfAMa
       daemon.reply({"show", "guestwatch", "interface", "Ethernet5", "Port-Channel10", "vnic", "summary"});
   EXPECT_EQ(summary.out, "TBD\n");
   EXPECT_EQ(summary.status, 0);
+}
+
+// A session that cannot reach its vCenter: the answer comes with the note that says so, which the client
+// takes from the session's vCenter state alone.
+TEST(ShowAllNotConnectedEndToEndTest, TheClientNotesASessionThatIsNotConnected) {
+  DaemonProcess daemon{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  daemon.configIs(std::regex_replace(readFile(daemon.config()), std::regex(R"("url": "sim:sim-inventory.json")"),
+                                     R"("url": "https://127.0.0.1:1/sdk")", std::regex_constants::format_first_only));
+  daemon.start();
+  std::string const note = "guestwatch: the vCenter session of slice 1 is not connected since ";
+  std::string const end = ": the answer shows what the inventory held then; see the daemon's log\n";
+  DaemonProcess::Reply r;
+  ASSERT_TRUE(daemon.waitFor(
+      [&] {
+        return (r = daemon.reply({"--json", "show", "guestwatch", "all"})).err.starts_with(note);
+      },
+      30))
+      << r.err << daemon.log();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.err.starts_with(note) && r.err.ends_with(end)) << r.err;
+  auto const table = daemon.reply({"show", "guestwatch", "all"});
+  EXPECT_TRUE(table.err.starts_with(note) && table.err.ends_with(end)) << table.err;
 }
 
 }  // namespace

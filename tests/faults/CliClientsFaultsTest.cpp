@@ -170,7 +170,9 @@ TEST(CliClientsFaultsTest, TwoHundredClientsSomeHangingUp) {
   EXPECT_TRUE(parse(daemon.show({"--json", "show", "guestwatch", "all"}))) << daemon.log();
   EXPECT_EQ(daemon.processes(), slices);
   EXPECT_EQ(sortedLines(daemon.reply(words(intfCounters)).out), sortedLines(intfTable));
-  EXPECT_TRUE(daemon.waitFor([&] { return daemon.descriptors() == descriptors; }, 5.0))
+  // At most as many: the count before may hold one a request had just opened (the answer's socket, a
+  // connection to vCenter).
+  EXPECT_TRUE(daemon.waitFor([&] { return daemon.descriptors() <= descriptors; }, 5.0))
       << daemon.descriptors() << " descriptors, before " << descriptors;
 }
 

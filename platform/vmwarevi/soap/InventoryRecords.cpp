@@ -97,8 +97,8 @@ Data::Pnic pnicOf(PhysicalNic const& nic, std::size_t index, std::string const& 
   switchOf(p, nic, hostKey, host);
   for (auto const& device : host.pciDevices) {
     if (device.id != nic.pci) continue;
-    p.vendor = device.vendorName;
-    p.model = device.deviceName;
+    p.vendor = device.vendorName.str();
+    p.model = device.deviceName.str();
   }
   bool const up = nic.linkSpeed.has_value();
   if (up) {
@@ -234,11 +234,11 @@ Data::Vm InventoryState::record(std::string const& key, Vm const& vm) const {
     Data::Vnic& n = r.vnics.emplace_back();
     n.key = std::to_string(nic.key);
     n.macAddress = nic.mac;
-    n.label = nic.label;
-    n.portGroup = nic.portGroup;
+    n.label = nic.label.str();
+    n.portGroup = nic.portGroup.str();
     n.portKey = nic.portKey;
-    n.switchId = nic.switchUuid;
-    if (!nic.switchUuid.empty()) n.dvsName = dvsName(nic.switchUuid);
+    n.switchId = nic.switchUuid.str();
+    if (!nic.switchUuid.empty()) n.dvsName = dvsName(nic.switchUuid.str());
     n.active = nic.connected;
     n.vnicType = PeerType::vmNic;
     n.configId = nic.configId;

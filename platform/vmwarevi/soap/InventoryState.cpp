@@ -19,7 +19,7 @@ T take(PropertyChange& change) {
 }
 
 // How each kind of object takes a change of one of its properties.
-void assign(InventoryState::Host& host, PropertyChange& c) {
+void assign(InventoryState::Host& host, PropertyChange& c, TextPool& texts) {
   switch (c.property) {
     case Property::name:
       host.name = take<std::string>(c);
@@ -34,7 +34,11 @@ void assign(InventoryState::Host& host, PropertyChange& c) {
       host.hardware = take<HostHardwareSummary>(c);
       return;
     case Property::hostPciDevices:
-      host.pciDevices = take<std::vector<HostPciDevice>>(c);
+      host.pciDevices.clear();
+      for (auto& d : take<std::vector<HostPciDevice>>(c))
+        host.pciDevices.push_back(
+            {std::move(d.id), texts.of(std::move(d.vendorName)), texts.of(std::move(d.deviceName))});
+      host.pciDevices.shrink_to_fit();
       return;
     case Property::hostPnics:
       host.pnics = take<std::vector<PhysicalNic>>(c);
@@ -56,21 +60,21 @@ void assign(InventoryState::Host& host, PropertyChange& c) {
   }
 }
 
-InventoryState::Nic nicOf(VirtualEthernetCard&& card) {
+InventoryState::Nic nicOf(VirtualEthernetCard&& card, TextPool& texts) {
   InventoryState::Nic nic;
   nic.key = card.key;
   nic.mac = std::move(card.macAddress);
-  nic.label = std::move(card.deviceInfo.label);
+  nic.label = texts.of(std::move(card.deviceInfo.label));
   nic.connected = card.connectable.connected;
   EthernetCardBacking& b = card.backing;
   if (b.xsiType == "VirtualEthernetCardDistributedVirtualPortBackingInfo") {
-    nic.portGroup = std::move(b.port.portgroupKey);
+    nic.portGroup = texts.of(std::move(b.port.portgroupKey));
     nic.portKey = std::move(b.port.portKey);
-    nic.switchUuid = std::move(b.port.switchUuid);
+    nic.switchUuid = texts.of(std::move(b.port.switchUuid));
   } else if (b.xsiType == "VirtualEthernetCardOpaqueNetworkBackingInfo") {
-    nic.portGroup = std::move(b.opaqueNetworkId);
+    nic.portGroup = texts.of(std::move(b.opaqueNetworkId));
   } else {
-    nic.portGroup = std::move(b.deviceName);  // a standard port group, by name
+    nic.portGroup = texts.of(std::move(b.deviceName));  // a standard port group, by name
   }
   return nic;
 }
@@ -90,7 +94,7 @@ bool faultTolerant(std::string const& state) {
   return !state.empty() && state != "notConfigured" && state != "disabled";
 }
 
-void assign(InventoryState::Vm& vm, PropertyChange& c) {
+void assign(InventoryState::Vm& vm, PropertyChange& c, TextPool& texts) {
   switch (c.property) {
     case Property::name:
       vm.name = take<std::string>(c);
@@ -117,7 +121,7 @@ void assign(InventoryState::Vm& vm, PropertyChange& c) {
       auto const before = std::move(vm.nics);
       vm.nics.clear();
       vm.nics.reserve(cards.size());
-      for (auto& card : cards) configIdIs(vm.nics.emplace_back(nicOf(std::move(card))), before);
+      for (auto& card : cards) configIdIs(vm.nics.emplace_back(nicOf(std::move(card), texts)), before);
       return;
     }
     default:
@@ -125,23 +129,23 @@ void assign(InventoryState::Vm& vm, PropertyChange& c) {
   }
 }
 
-void assign(Data::Dvs& dvs, PropertyChange& c) {
+void assign(Data::Dvs& dvs, PropertyChange& c, TextPool&) {
   if (c.property == Property::name) dvs.dvsName = take<std::string>(c);
   if (c.property == Property::dvsUuid) dvs.uuId = take<std::string>(c);
 }
 
-void assign(InventoryState::PortGroup& pg, PropertyChange& c) {
+void assign(InventoryState::PortGroup& pg, PropertyChange& c, TextPool&) {
   if (c.property == Property::name) pg.name = take<std::string>(c);
   if (c.property == Property::portgroupDvs) pg.dvs = take<MoRef>(c).value;
   if (c.property == Property::portgroupVlan) pg.vlan = take<DvsVlanSpec>(c);
 }
 
-void assign(InventoryState::Datacenter& dc, PropertyChange& c) {
+void assign(InventoryState::Datacenter& dc, PropertyChange& c, TextPool&) {
   if (c.property == Property::name) dc.name = take<std::string>(c);
   if (c.property == Property::datacenterHostFolder) dc.hostFolder = take<MoRef>(c).value;
 }
 
-void assign(InventoryState::Container& container, PropertyChange& c) {
+void assign(InventoryState::Container& container, PropertyChange& c, TextPool&) {
   if (c.property == Property::parent) container.parent = take<MoRef>(c).value;
 }
 
@@ -194,7 +198,7 @@ void InventoryState::applyObject(std::map<std::string, Object>& objects, Changed
                      });
   // Both the objects that showed the old value and those that show the new one get new records.
   if (shown) dependentsOf(key, object);
-  for (auto& c : update.changeSet) assign(object, c);
+  for (auto& c : update.changeSet) assign(object, c, texts_);
   if (shown) dependentsOf(key, object);
   if (keepsChanges_ && changed) changed->keys.insert(key);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/vmwarevi/InventoryData.h"
+#include "platform/vmwarevi/soap/TextPool.h"
 #include "platform/vmwarevi/soap/VimTypes.h"
 
 // vCenter's inventory as the property changes of the inventory filter leave it, kept on the worker
@@ -39,13 +40,21 @@ class InventoryState {
   std::size_t hosts() const { return hosts_.size(); }
   std::size_t vms() const { return vms_.size(); }
 
-  // The objects as their properties have them. A host's record is made when it is handed out.
+  using Text = TextPool::Text;
+
+  // The objects as their properties have them, what many of them repeat pooled. A host's record is made
+  // when it is handed out.
+  struct PciDevice {  // of the host's PCI devices, what its NICs' records show
+    std::string id;
+    Text vendorName;
+    Text deviceName;
+  };
   struct Host {
     std::string name;
     std::string parent;  // its compute resource
     MoRef networkSystem;
     HostHardwareSummary hardware;
-    std::vector<HostPciDevice> pciDevices;
+    std::vector<PciDevice> pciDevices;
     std::vector<PhysicalNic> pnics;
     std::vector<HostVirtualNic> vnics;
     std::vector<HostVirtualSwitch> vswitches;
@@ -57,10 +66,10 @@ class InventoryState {
   struct Nic {
     std::int32_t key = 0;
     std::string mac;
-    std::string label;
-    std::string portGroup;  // a distributed port group's key, else a network's name
+    Text label;
+    Text portGroup;  // a distributed port group's key, else a network's name
     std::string portKey;
-    std::string switchUuid;
+    Text switchUuid;
     bool connected = false;
     // Counts the card's configurations: another backing, MAC or connection is a new one.
     std::uint32_t configId = 1;
@@ -126,6 +135,8 @@ class InventoryState {
   std::string datacenterOf(std::string const& computeResource) const;
   std::string dvsName(std::string const& uuid) const;
 
+  // Before the objects that hold its texts.
+  TextPool texts_;
   std::map<std::string, Datacenter> datacenters_;
   std::map<std::string, Container> containers_;
   std::map<std::string, Data::Dvs> dvses_;

@@ -1,13 +1,10 @@
 #include "platform/vmwarevi/soap/SoapBackend.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <cmath>
 #include <utility>
 
 #include "platform/orb/Clock.h"
+#include "platform/orb/FreeMemory.h"
 #include "platform/orb/Trace.h"
 #include "platform/vmwarevi/BackendRegistry.h"
 #include "platform/vmwarevi/ClientGlobals.h"
@@ -38,14 +35,6 @@ Fault faultOf(char const* rpc, VimError const& error) {
       break;
   }
   return Fault{kind, rpc, describe(error)};
-}
-
-// Hands the free pages of every heap back to the system. A retrieval leaves many: the pieces of the
-// answer lie freed between the objects kept, and its records are freed by the loop into this thread's heap.
-void returnFreePages() {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
 }
 
 VimClientConfig clientConfig(std::string const& url, TlsSettings const& tls) {
@@ -174,13 +163,15 @@ Result<Data::Inventory> SoapBackend::retrieveInventory() {
     return failed("WaitForUpdatesEx", *error);
   }
   GW_TRACE(6, client_.url() << ": " << state_.hosts() << " hosts, " << state_.vms() << " VMs");
-  returnFreePages();
+  // The pieces of the answer lie freed between the objects kept.
+  Orb::freeMemoryGiveBack();
   trimDue_ = true;
   return state_.inventory();
 }
 
 Result<Data::Updates> SoapBackend::waitForUpdates(double maxWait, Pause& pause) {
-  if (std::exchange(trimDue_, false)) returnFreePages();  // the retrieval's records are gone by now
+  // The retrieval's records, freed by the loop into this thread's heap, are gone by now.
+  if (std::exchange(trimDue_, false)) Orb::freeMemoryGiveBack();
   // A worker that must stop, or one that must not block, is not kept waiting on the server. The server
   // waits in real time; `maxWait` is on the loop's clock.
   int const wait = WebServiceThread::deterministic() ? 0 : static_cast<int>(std::ceil(Orb::realSeconds(maxWait)));
