@@ -142,6 +142,16 @@ void checkRows(std::type_identity_t<World>& w, std::vector<Case<World>> const& c
   }
 }
 
+// A world of its own for each row: rows may watch inputs of one machine, and a removed input may tear a
+// machine down.
+template <class World>
+void checkEachInAWorldOfItsOwn(std::vector<Case<World>> const& cases) {
+  for (auto const& c : cases) {
+    World w;
+    checkRows<World>(w, {c});
+  }
+}
+
 TEST_F(WatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
   auto const root = [](WatchedInputsTest& w) -> RootSm& { return *w.root(); };
   auto const config = [](WatchedInputsTest& w) -> ConfigSm& { return w.config(); };
@@ -195,7 +205,6 @@ TEST_F(WatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) 
   checkRows(*this, cases);
 }
 
-// A world of its own for each row: two rows watch inputs of one vNIC machine.
 TEST(SessionWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
   using W = SessionWorld;
   auto const dvs = [](W& w) -> DVSSm& { return *w.sm->dvsSm("dvs-1"); };
@@ -227,10 +236,7 @@ TEST(SessionWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHe
           "PortGroupCollectionSm portGroupCollection", "void GuestWatch::PortGroupSm::handleInitialized()", portGroups,
           collectionOfOne, [](W& w) { w.vi.portGroupIs("dvportgroup-9"); }),
   };
-  for (auto const& c : cases) {
-    SessionWorld w;
-    checkRows<W>(w, {c});
-  }
+  checkEachInAWorldOfItsOwn(cases);
 }
 
 TEST(VxlanWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
@@ -249,10 +255,7 @@ TEST(VxlanWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHear
           "LogicalSwitchSm vxlanSegment", "void GuestWatch::LogicalSwitchSm::handleDisplayName()", logicalSwitch,
           fresh<VmwareVI::VxlanSegment>("ls-1"), [](W& w) { w.vs->vxlanSegment("ls-1")->displayNameIs("app"); }),
   };
-  for (auto const& c : cases) {
-    VxlanWorld w;
-    checkRows<W>(w, {c});
-  }
+  checkEachInAWorldOfItsOwn(cases);
 }
 
 TEST(ResolverWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
@@ -293,10 +296,7 @@ TEST(ResolverWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerH
           "VtepRegistrationSm portGroup", "void GuestWatch::VtepRegistrationSm::handlePgName()", registration,
           vtepNamed, [](W& w) { w.vi.portGroup("vmk-dvs-1")->pgNameIs("vxw-vmknicPg-dvs-1-9"); }),
   };
-  for (auto const& c : cases) {
-    W w;
-    checkRows<W>(w, {c});
-  }
+  checkEachInAWorldOfItsOwn(cases);
 }
 
 TEST(VmknicWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
@@ -313,10 +313,7 @@ TEST(VmknicWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHea
           fresh<VmwareVI::Vnic>("vmk2"),
           [=](W& w) { host(w)->vnic("vmk1")->ipAddrWithMaskIs(*Lan::IpAddrWithMask::parse("10.0.0.1/24")); }),
   };
-  for (auto const& c : cases) {
-    W w;
-    checkRows<W>(w, {c});
-  }
+  checkEachInAWorldOfItsOwn(cases);
 }
 
 }  // namespace
