@@ -17,6 +17,8 @@
 #include "agent/ViSessionStatusSm.h"
 #include "agent/VsConfigSm.h"
 #include "vms/VmEntryTestWorld.h"
+#include "vxlan/LogicalSwitchResolvers.h"
+#include "vxlan/VnicCollectionSm.h"
 #include "vxlan/VxlanTestSupport.h"
 
 namespace GuestWatch::Test {
@@ -69,6 +71,28 @@ struct VxlanWorld : Traced<VxlanTest::Session> {
   }
 };
 
+// The host machines' vmknic followers: one host with one vmknic.
+struct VmknicWorld : VxlanWorld {
+  VmknicWorld() {
+    vi.esxHostIs("host-1")->vnicIs("vmk1");
+    Orb::activityManager()->runUntilIdle();
+  }
+  VnicCollectionSm& vmknics() { return *sm->esxSm("host-1")->vnicCollectionSm(); }
+};
+
+// The logical switch's resolvers, one waiting for each missing input: its port group in the status, that
+// port group's switch reference, that switch's VTEP; and the registration of a VTEP port group still
+// without its switch.
+struct ResolverWorld : VxlanWorld {
+  ResolverWorld() {
+    segment("ls-1", {"pg-absent", "pg-unswitched", "pg-vtepless"});
+    portGroup("pg-unswitched");
+    portGroup("pg-vtepless", "dvs-1");
+    vi.portGroupIs("vmk-dvs-1")->pgNameIs("vxw-vmknicPg-dvs-1");
+    Orb::activityManager()->runUntilIdle();
+  }
+};
+
 template <class World>
 struct Case {
   using Step = std::function<void(World&)>;
@@ -115,6 +139,16 @@ void checkRows(std::type_identity_t<World>& w, std::vector<Case<World>> const& c
     EXPECT_EQ(w.handled(c.handlerTrace), before + 1);
     w.apply([&] { c.rebind(w); });
     EXPECT_EQ(w.handled(c.handlerTrace), before + 1);
+  }
+}
+
+// A world of its own for each row: rows may watch inputs of one machine, and a removed input may tear a
+// machine down.
+template <class World>
+void checkEachInAWorldOfItsOwn(std::vector<Case<World>> const& cases) {
+  for (auto const& c : cases) {
+    World w;
+    checkRows<World>(w, {c});
   }
 }
 
@@ -171,7 +205,6 @@ TEST_F(WatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) 
   checkRows(*this, cases);
 }
 
-// A world of its own for each row: two rows watch inputs of one vNIC machine.
 TEST(SessionWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
   using W = SessionWorld;
   auto const dvs = [](W& w) -> DVSSm& { return *w.sm->dvsSm("dvs-1"); };
@@ -179,6 +212,13 @@ TEST(SessionWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHe
   auto const vnicSm = [](W& w) -> VnicSm& { return *w.vnicSm(); };
   auto const portGroupSm = [](W& w) -> PortGroupSm& {
     return *w.sm->portGroupCollectionSm()->portGroupSm("dvportgroup-1");
+  };
+  auto const portGroups = [](W& w) -> PortGroupCollectionSm& { return *w.sm->portGroupCollectionSm(); };
+  // Its whole-collection handler traces at a level the capture leaves out: a machine it makes tells it ran.
+  auto const collectionOfOne = [](W&) {
+    Orb::Ptr<VmwareVI::PortGroupCollection> const collection(new VmwareVI::PortGroupCollection("other"));
+    collection->portGroupIs("dvportgroup-2");
+    return collection;
   };
   std::vector<Case<W>> const cases = {
       row<&DVSSmInputs::dvs, W>("DVSSm dvs", "void GuestWatch::DVSSm::handledvsName()", dvs,
@@ -192,11 +232,11 @@ TEST(SessionWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHe
       row<&PortGroupSmInputs::viPortGroup, W>("PortGroupSm viPortGroup", "void GuestWatch::PortGroupSm::handlePgName()",
                                               portGroupSm, fresh<VmwareVI::PortGroup>("dvportgroup-2"),
                                               [](W& w) { w.vi.portGroup("dvportgroup-1")->pgNameIs("app"); }),
+      row<&PortGroupCollectionSmInputs::portGroupCollection, W>(
+          "PortGroupCollectionSm portGroupCollection", "void GuestWatch::PortGroupSm::handleInitialized()", portGroups,
+          collectionOfOne, [](W& w) { w.vi.portGroupIs("dvportgroup-9"); }),
   };
-  for (auto const& c : cases) {
-    SessionWorld w;
-    checkRows<W>(w, {c});
-  }
+  checkEachInAWorldOfItsOwn(cases);
 }
 
 TEST(VxlanWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
@@ -215,10 +255,65 @@ TEST(VxlanWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHear
           "LogicalSwitchSm vxlanSegment", "void GuestWatch::LogicalSwitchSm::handleDisplayName()", logicalSwitch,
           fresh<VmwareVI::VxlanSegment>("ls-1"), [](W& w) { w.vs->vxlanSegment("ls-1")->displayNameIs("app"); }),
   };
-  for (auto const& c : cases) {
-    VxlanWorld w;
-    checkRows<W>(w, {c});
-  }
+  checkEachInAWorldOfItsOwn(cases);
+}
+
+TEST(ResolverWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
+  using W = ResolverWorld;
+  auto const portGroupWait = [](W& w) -> LSPortGroupResolverSm& {
+    return *w.logicalSwitchSm("ls-1")->roleResolverSm("pg-absent");
+  };
+  auto const switchRefWait = [](W& w) -> VtepSwitchRefResolverSm& {
+    return *w.logicalSwitchSm("ls-1")->vtepSwitchRefResolverSm("pg-unswitched");
+  };
+  auto const vtepWait = [](W& w) -> VtepResolverSm& {
+    return *w.logicalSwitchSm("ls-1")->vtepResolverSm("pg-vtepless");
+  };
+  auto const registration = [](W& w) -> VtepRegistrationSm& {
+    return *w.sm->portGroupCollectionSm()->portGroupSm("vmk-dvs-1")->vtepSm();
+  };
+  // What the other entity holds keeps each machine waiting: no resolver or registration ends in a row.
+  auto const switched = [](W&) {
+    PortGroup::Ptr const pg(new PortGroup("pg-other"));
+    pg->switchRefIs("dvs-9");
+    return pg;
+  };
+  auto const vtepNamed = [](W&) {
+    PortGroup::Ptr const pg(new PortGroup("vmk-dvs-2"));
+    pg->pgNameIs("vxw-vmknicPg-dvs-2");
+    return pg;
+  };
+  std::vector<Case<W>> const cases = {
+      row<&LSPortGroupResolverSmInputs::status, W>(
+          "LSPortGroupResolverSm status", "void GuestWatch::LSPortGroupResolverSm::handlePortGroup(", portGroupWait,
+          fresh<Status>("other"), [](W& w) { w.portGroup("pg-elsewhere"); }),
+      row<&VtepSwitchRefResolverSmInputs::portGroup, W>(
+          "VtepSwitchRefResolverSm portGroup", "Found VTEP switchRef", switchRefWait, switched,
+          [](W& w) { w.vi.portGroup("pg-unswitched")->switchRefIs("dvs-1"); }),
+      row<&VtepResolverSmInputs::status, W>("VtepResolverSm status", "void GuestWatch::VtepResolverSm::handleVtep(",
+                                            vtepWait, fresh<Status>("other"), [](W& w) { w.vtep("dvs-2"); }),
+      row<&VtepRegistrationSmInputs::portGroup, W>(
+          "VtepRegistrationSm portGroup", "void GuestWatch::VtepRegistrationSm::handlePgName()", registration,
+          vtepNamed, [](W& w) { w.vi.portGroup("vmk-dvs-1")->pgNameIs("vxw-vmknicPg-dvs-1-9"); }),
+  };
+  checkEachInAWorldOfItsOwn(cases);
+}
+
+TEST(VmknicWatchedInputsTest, SameInputNothingAnotherReplaysRemovedIsNoLongerHeard) {
+  using W = VmknicWorld;
+  auto const vmknics = [](W& w) -> VnicCollectionSm& { return w.vmknics(); };
+  auto const vmknic = [](W& w) -> VnicPortGroupSm& { return *w.vmknics().portGroupSm("vmk1"); };
+  auto const host = [](W& w) { return w.vi.esxHost("host-1"); };
+  std::vector<Case<W>> const cases = {
+      row<&VnicCollectionSmInputs::esxHost, W>(
+          "VnicCollectionSm esxHost", "void GuestWatch::VnicCollectionSm::handleVnic(", vmknics,
+          fresh<VmwareVI::EsxHost>("host-2"), [=](W& w) { host(w)->vnicIs("vmk2"); }),
+      row<&VnicPortGroupSmInputs::vnic, W>(
+          "VnicPortGroupSm vnic", "void GuestWatch::VnicPortGroupSm::handleIpAddr()", vmknic,
+          fresh<VmwareVI::Vnic>("vmk2"),
+          [=](W& w) { host(w)->vnic("vmk1")->ipAddrWithMaskIs(*Lan::IpAddrWithMask::parse("10.0.0.1/24")); }),
+  };
+  checkEachInAWorldOfItsOwn(cases);
 }
 
 }  // namespace
