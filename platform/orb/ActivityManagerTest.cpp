@@ -247,7 +247,8 @@ long residentKiB() {
 }
 
 // What a long pass freed goes back to the system, also when blocks still in use lie between (glibc keeps
-// it otherwise); a short pass leaves the allocator alone. The sanitizers' allocators keep memory their own way.
+// it otherwise). That a short pass leaves the allocator alone is not asserted: the resident size does not
+// show it on a machine short of memory. The sanitizers' allocators keep memory their own way.
 TEST_F(ActivityManagerTest, WhatALongPassFreedIsGivenBackToTheSystem) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator does not give memory back when told";
@@ -256,7 +257,8 @@ TEST_F(ActivityManagerTest, WhatALongPassFreedIsGivenBackToTheSystem) {
   constexpr std::size_t kBlockBytes = 512;
   constexpr long kFreedKiB = kBlocks * kBlockBytes / 1024;
   std::vector<std::unique_ptr<char[]>> kept;
-  auto const work = [&](std::chrono::milliseconds duration) {
+  long const before = residentKiB();
+  loop->post([&] {
     std::vector<std::unique_ptr<char[]>> blocks;
     for (std::size_t i = 0; i < kBlocks; ++i) {
       blocks.emplace_back(new char[kBlockBytes]);
@@ -264,22 +266,10 @@ TEST_F(ActivityManagerTest, WhatALongPassFreedIsGivenBackToTheSystem) {
     }
     // One block in a thousand stays, so the freed memory lies between blocks in use.
     for (std::size_t i = 999; i < kBlocks; i += 1000) kept.push_back(std::move(blocks[i]));
-    std::this_thread::sleep_for(duration);
-  };
-  struct Case {
-    std::chrono::milliseconds duration;
-    bool givenBack;
-  } const cases[] = {{std::chrono::milliseconds(150), true}, {std::chrono::milliseconds(0), false}};
-  for (auto const& c : cases) {
-    long const before = residentKiB();
-    loop->post([&] { work(c.duration); });
-    loop->runOnce(0.0);
-    long const grown = residentKiB() - before;
-    if (c.givenBack)
-      EXPECT_LT(grown, kFreedKiB / 4) << c.duration.count() << " ms";
-    else
-      EXPECT_GT(grown, kFreedKiB / 2) << c.duration.count() << " ms";
-  }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  });
+  loop->runOnce(0.0);
+  EXPECT_LT(residentKiB() - before, kFreedKiB / 4);
 }
 
 }  // namespace
